@@ -1,0 +1,228 @@
+#include "ConstraintGraph.h"
+
+#include <cassert>
+
+#include "util.h"
+
+const char* color_string[3] = {"H", "L", "G"};
+
+namespace {
+
+COLOR opposite(COLOR c) { return c == H ? L : H; }
+
+// The value a line takes when joined to a line of value c by an edge of this type.
+COLOR implied(COLOR c, EType type) { return type == SAME ? c : opposite(c); }
+
+enum ChangeKind { COLOR_CHANGE = 0, ECOUNT_CHANGE = 1, CELL_CHANGE = 2 };
+
+}  // namespace
+
+ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
+    : n_hline(n_hline_), n_vline(n_vline_) {
+  const int n = num_lines();
+  nodes.reserve(n);
+  for (int y = 0; y < n_hline; ++y) nodes.push_back(GNode(HLINE, y));
+  for (int x = 0; x < n_vline; ++x) nodes.push_back(GNode(VLINE, x));
+  cells_.assign(static_cast<size_t>(n) * n, Cell{0, NO_EDGE});
+  neighbours_.assign(static_cast<size_t>(n) * 2, 0);
+}
+
+GEdge ConstraintGraph::edge(int i, int j) const {
+  GEdge e;
+  e.u = line_at(i);
+  e.v = line_at(j);
+  e.type = static_cast<EType>(cell(i, j).type);
+  e.count = cell(i, j).count;
+  return e;
+}
+
+// ---- Journaled mutations ----
+
+void ConstraintGraph::set_color(int s, COLOR c) {
+  if (journaling_) journal_.push_back(Change{COLOR_CHANGE, s, nodes[s].color, 0});
+  nodes[s].color = c;
+}
+
+void ConstraintGraph::add_ecount(int s, int delta) {
+  if (journaling_) journal_.push_back(Change{ECOUNT_CHANGE, s, nodes[s].ecount, 0});
+  nodes[s].ecount += delta;
+}
+
+void ConstraintGraph::set_cell(int i, int j, int count, EType type) {
+  Cell& c = cell(i, j);
+  if (journaling_) journal_.push_back(Change{CELL_CHANGE, i * num_lines() + j, c.count, c.type});
+  c.count = count;
+  c.type = static_cast<int8_t>(type);
+  const uint64_t bit = uint64_t{1} << (j & 63);
+  if (type == NO_EDGE) {
+    neighbours_[2 * i + (j >> 6)] &= ~bit;
+  } else {
+    neighbours_[2 * i + (j >> 6)] |= bit;
+  }
+}
+
+void ConstraintGraph::begin_trial() {
+  journal_.clear();
+  journaling_ = true;
+}
+
+void ConstraintGraph::rollback() {
+  journaling_ = false;
+  const int n = num_lines();
+  for (size_t k = journal_.size(); k-- > 0;) {
+    const Change& ch = journal_[k];
+    switch (ch.what) {
+      case COLOR_CHANGE:
+        nodes[ch.index].color = static_cast<COLOR>(ch.old_value);
+        break;
+      case ECOUNT_CHANGE:
+        nodes[ch.index].ecount = ch.old_value;
+        break;
+      default:
+        set_cell(ch.index / n, ch.index % n, ch.old_value, static_cast<EType>(ch.old_type));
+        break;
+    }
+  }
+  journal_.clear();
+}
+
+// ---- Edges ----
+
+bool ConstraintGraph::has_edge(const GNode& u, const GNode& v) const {
+  return cell(slot(u), slot(v)).type != NO_EDGE;
+}
+
+bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
+  const int su = slot(u);
+  const int sv = slot(v);
+  const EType current = static_cast<EType>(cell(su, sv).type);
+  if (current != NO_EDGE && current != type) {
+    _report_exit("ConstraintGraph:do_add_edge", "Trying to add incompatible edge type");
+  }
+  set_cell(su, sv, cell(su, sv).count + 1, type);
+  add_ecount(su, 1);
+  set_cell(sv, su, cell(sv, su).count + 1, type);
+  add_ecount(sv, 1);
+  return true;
+}
+
+bool ConstraintGraph::remove_edge(const GNode& u, const GNode& v) {
+  const int su = slot(u);
+  const int sv = slot(v);
+  const Cell& uv = cell(su, sv);
+  const Cell& vu = cell(sv, su);
+  assert(uv.count == vu.count);
+  if (uv.count == 0) return false;
+  const int uv = cell(su, sv).count - 1;
+  set_cell(su, sv, uv, uv == 0 ? NO_EDGE : static_cast<EType>(cell(su, sv).type));
+  add_ecount(su, -1);
+  if (nodes[su].ecount == 0) erase_color(nodes[su]);
+  const int vu = cell(sv, su).count - 1;
+  set_cell(sv, su, vu, vu == 0 ? NO_EDGE : static_cast<EType>(cell(sv, su).type));
+  add_ecount(sv, -1);
+  if (nodes[sv].ecount == 0) erase_color(nodes[sv]);
+  return true;
+}
+
+COLOR ConstraintGraph::erase_color(const GNode& n) {
+  const int s = slot(n);
+  const COLOR old = nodes[s].color;
+  set_color(s, G);
+  return old;
+}
+
+// ---- Colouring ----
+
+bool ConstraintGraph::add_edge_color(const GNode& u, const GNode& v, EType type) {
+  const int su = slot(u);
+  const int sv = slot(v);
+  const EType existing = static_cast<EType>(cell(su, sv).type);
+  if (existing != NO_EDGE) {
+    if (existing != type) return false;
+    return do_add_edge(u, v, type);
+  }
+  assert(u != v);
+  const COLOR cu = nodes[su].color;
+  const COLOR cv = nodes[sv].color;
+  if (cu == G) {
+    const GNode& unode = nodes[su];
+    assert(unode.ecount == 0);
+    do_add_edge(u, v, type);
+    if (cv == G) {
+      set_color(su, H);
+      set_color(sv, type == DIFF ? L : H);
+    } else {
+      set_color(su, implied(cv, type));
+    }
+    return true;
+  }
+  if (cv == G) {
+    const GNode& vnode = nodes[sv];
+    assert(vnode.ecount == 0);
+    do_add_edge(v, u, type);
+    set_color(sv, implied(cu, type));
+    return true;
+  }
+  if ((type == DIFF && cu != cv) || (type == SAME && cu == cv)) return do_add_edge(u, v, type);
+  reverse_color(nodes[sv]);
+  if (nodes[su].color != cu) return false;  // u shares v's component: unsatisfiable
+  return do_add_edge(u, v, type);
+}
+
+void ConstraintGraph::reverse_color(const GNode& n) {
+  uint64_t visited[2] = {0, 0};
+  invert_component(slot(n), visited);
+}
+
+// Depth first in slot order; the neighbour sets make each visit cost its degree, not N.
+void ConstraintGraph::invert_component(int s, uint64_t visited[2]) {
+  const uint64_t bit = uint64_t{1} << (s & 63);
+  if (visited[s >> 6] & bit) return;
+  visited[s >> 6] |= bit;
+  set_color(s, nodes[s].color == H ? L : H);
+  for (int w = 0; w < 2; ++w) {
+    uint64_t next = neighbours_[2 * s + w] & ~visited[w];
+    while (next != 0) {
+      const int i = 64 * w + __builtin_ctzll(next);
+      next &= next - 1;
+      if (i == s) continue;
+      invert_component(i, visited);
+      next &= ~visited[w];
+    }
+  }
+}
+
+void ConstraintGraph::recur_reverse_color(const GNode& n, std::vector<bool>& visited) {
+  const int s = slot(n);
+  if (visited[s]) return;
+  visited[s] = true;
+  set_color(s, nodes[s].color == H ? L : H);
+  const GNode& node = nodes[s];
+  for (int i = 0; i < num_lines(); ++i) {
+    if (i == s || cell(s, i).type == NO_EDGE) continue;
+    const GEdge e = edge(s, i);
+    assert(e.v != node);
+    recur_reverse_color(e.v, visited);
+  }
+}
+
+bool ConstraintGraph::recur_color(const GNode& n, COLOR to_assign) {
+  assert(to_assign != G);
+  const int s = slot(n);
+  if (nodes[s].color == to_assign) return true;
+  if (nodes[s].color != G) return false;
+  set_color(s, to_assign);
+  for (int i = 0; i < num_lines(); ++i) {
+    if (i == s || cell(s, i).count <= 0) continue;
+    const COLOR next = cell(s, i).type == DIFF ? opposite(to_assign) : to_assign;
+    if (!recur_color(line_at(i), next)) return false;
+  }
+  return true;
+}
+
+bool ConstraintGraph::try_coloring() {
+  for (int i = 0; i < num_lines(); ++i) {
+    if (nodes[i].ecount != 0 && nodes[i].color == G && !recur_color(nodes[i], H)) return false;
+  }
+  return true;
+}

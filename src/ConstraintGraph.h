@@ -1,0 +1,113 @@
+// Per-step constraint graph over the row and column lines, with the line values that satisfy it.
+#ifndef ROUTER_CONSTRAINTGRAPH_H_
+#define ROUTER_CONSTRAINTGRAPH_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "header.h"
+
+enum COLOR { H = 0, L = 1, G = 2 };              // driving values; G = undriven
+enum NType { HLINE = 0, VLINE = 1 };             // row line (index y), column line (index x)
+enum EType { SAME = 0, DIFF = 1, NO_EDGE = 2 };  // constraint between two lines
+
+extern const char* color_string[3];  // names of the COLOR values: "H", "L", "G"
+
+const int MAX_LINES = 2 * MAX_GRID;  // rows plus columns
+
+// One line. Equality and order look at type and index only.
+struct GNode {
+  NType type = HLINE;
+  int index = 0;
+  COLOR color = G;
+  int ecount = 0;  // successful edge additions that touched this line
+
+  GNode() = default;
+  GNode(NType type_, int index_, COLOR color_ = G, int ecount_ = 0)
+      : type(type_), index(index_), color(color_), ecount(ecount_) {}
+  bool operator==(const GNode& o) const { return type == o.type && index == o.index; }
+  bool operator!=(const GNode& o) const { return !(*this == o); }
+  // Every column line orders before every row line.
+  bool operator<(const GNode& o) const {
+    if (type != o.type) return type == VLINE;
+    return index < o.index;
+  }
+};
+
+// One cell of the adjacency matrix as the interface shows it: u and v name the lines of the
+// cell's matrix row and column.
+struct GEdge {
+  GNode u;
+  GNode v;
+  EType type = NO_EDGE;
+  int count = 0;  // additions not yet removed
+};
+
+class ConstraintGraph {
+ public:
+  // Column lines first, row lines second: the caller passes (width, height).
+  ConstraintGraph(int n_vline_, int n_hline_);
+
+  COLOR get_node_color(const GNode& n) const { return nodes[slot(n)].color; }
+  COLOR get_node_color(NType type, int index) const { return nodes[slot(type, index)].color; }
+  bool has_edge(const GNode& u, const GNode& v) const;
+  // Records one addition of the edge without looking at colours; always true.
+  bool do_add_edge(const GNode& u, const GNode& v, EType type);
+  // Undoes one addition; false when there is no edge. A line left without edges becomes G.
+  bool remove_edge(const GNode& u, const GNode& v);
+  // Sets the line to G and returns its previous value.
+  COLOR erase_color(const GNode& n);
+  // Adds a constraint and keeps the values consistent, inverting one component where needed;
+  // false when the constraint cannot be met (the second line's component may stay inverted).
+  bool add_edge_color(const GNode& u, const GNode& v, EType type);
+  // Inverts every line of n's component.
+  void reverse_color(const GNode& n);
+  void recur_reverse_color(const GNode& n, std::vector<bool>& visited);
+  // Colour from scratch by propagation.
+  bool recur_color(const GNode& n, COLOR to_assign);
+  bool try_coloring();
+
+  // The matrix cell [slot u][slot v] with its endpoint lines.
+  GEdge edge(int i, int j) const;
+  int num_lines() const { return n_hline + n_vline; }
+  int slot(const GNode& n) const { return slot(n.type, n.index); }
+  int slot(NType type, int index) const { return type == HLINE ? index : n_hline + index; }
+  GNode line_at(int s) const {
+    return s < n_hline ? GNode(HLINE, s) : GNode(VLINE, s - n_hline);
+  }
+
+  // Trial mode: every change after begin_trial is journaled, and rollback restores the graph
+  // exactly (values, counts, cells) as it was at begin_trial.
+  void begin_trial();
+  void rollback();
+
+  // ---- State ----
+  int n_hline;               // row lines: the array's height
+  int n_vline;               // column lines: the array's width
+  std::vector<GNode> nodes;  // slot y = row line y, slot n_hline + x = column line x
+
+ private:
+  struct Cell {
+    int32_t count;
+    int8_t type;  // EType
+  };
+  struct Change {
+    int32_t what;  // 0 colour, 1 ecount, 2 cell
+    int32_t index;
+    int32_t old_value;
+    int32_t old_type;
+  };
+  Cell& cell(int i, int j) { return cells_[i * num_lines() + j]; }
+  const Cell& cell(int i, int j) const { return cells_[i * num_lines() + j]; }
+  void set_color(int s, COLOR c);
+  void add_ecount(int s, int delta);
+  void set_cell(int i, int j, int count, EType type);
+  void invert_component(int s, uint64_t visited[2]);
+
+  std::vector<Cell> cells_;          // flat N x N matrix, symmetric
+  std::vector<uint64_t> neighbours_; // per slot, two words: the slots it has an edge with
+  bool journaling_ = false;
+  std::vector<Change> journal_;
+};
+
+#endif  // ROUTER_CONSTRAINTGRAPH_H_

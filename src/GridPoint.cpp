@@ -1,0 +1,69 @@
+#include "GridPoint.h"
+
+#include <iomanip>
+#include <new>
+
+int GridPoint::counter = 0;
+
+namespace {
+
+// Free list of node-sized slots. Slots come in chunks and are never returned to the system:
+// after the first large search, later searches allocate nothing.
+struct NodeSlot {
+  NodeSlot* next;
+};
+NodeSlot* free_slots = nullptr;
+const size_t kSlotsPerChunk = 4096;
+const size_t kSlotSize = sizeof(GridPoint) > sizeof(NodeSlot) ? sizeof(GridPoint) : sizeof(NodeSlot);
+
+void refill() {
+  char* chunk = static_cast<char*>(::operator new(kSlotSize * kSlotsPerChunk));
+  for (size_t i = kSlotsPerChunk; i-- > 0;) {
+    NodeSlot* slot = reinterpret_cast<NodeSlot*>(chunk + i * kSlotSize);
+    slot->next = free_slots;
+    free_slots = slot;
+  }
+}
+
+}  // namespace
+
+void* GridPoint::operator new(size_t size) {
+  if (size != sizeof(GridPoint)) return ::operator new(size);
+  if (free_slots == nullptr) refill();
+  NodeSlot* slot = free_slots;
+  free_slots = slot->next;
+  return slot;
+}
+
+void GridPoint::operator delete(void* p) {
+  if (p == nullptr) return;
+  NodeSlot* slot = static_cast<NodeSlot*>(p);
+  slot->next = free_slots;
+  free_slots = slot;
+}
+
+GridPoint::GridPoint(Point pt_, GridPoint* parent_, int t_, int steps_, double cost_, int mht_)
+    : pt(pt_), parent(parent_), weight(0.0), t(t_), steps(steps_), cost(cost_), mht(mht_),
+      id(counter++) {
+  updateWeight();
+}
+
+void GridPoint::updateWeight() { weight = static_cast<double>(t + steps) + cost + mht; }
+
+std::ostream& operator<<(std::ostream& os, const GridPoint& node) {
+  os << std::left;
+  os << "t=" << std::setw(2) << node.t;
+  os << " at " << node.pt;
+  os << ",\tw=" << std::setw(3) << node.mht;
+  os << " +" << std::setw(3) << node.t;
+  os << " +" << std::setw(3) << node.steps;
+  os << " +" << std::setw(3) << node.cost;
+  os << " =" << std::setw(3) << node.weight;
+  os << ", par=";
+  if (node.parent != nullptr) {
+    os << node.parent->pt;
+  } else {
+    os << "NULL";
+  }
+  return os;
+}

@@ -1,0 +1,24 @@
+// Reader of the problem file.
+#ifndef ROUTER_PARSER_H_
+#define ROUTER_PARSER_H_
+
+#include <cstdio>
+
+#include "header.h"
+
+// Reads a whole problem file from an open stream into *chip and returns chip. A file that does
+// not follow the format ends the process through _report_exit with one line naming the line
+// number and what was expected, before any table is written out of range.
+// REQUIRES: file is open for reading and positioned at its start.
+Chip* parse(FILE* file, Chip* chip);
+
+// Figure of one subproblem as read: a copy of "template.tex" from the working directory followed
+// by the figure body, written to "<prefix>_p<id>.tex". Block and pin names have their
+// underscores replaced by hyphens in place.
+void drawSubproblem(Subproblem* prob, int width, int height, Point wat, int id, char* prefix);
+// The next of the nine figure colours; the cycle is shared by all figures of a run.
+const char* getColor();
+// Replaces every '_' of s by '-' in place; returns s.
+char* replace_hyphen(char* s);
+
+#endif  // ROUTER_PARSER_H_

@@ -1,0 +1,18 @@
+// The one fatal-error path and the direction helpers shared by the search and the checks.
+#ifndef ROUTER_UTIL_H_
+#define ROUTER_UTIL_H_
+
+#include "header.h"
+
+// Writes msg and a newline to standard error and ends the process with status 1.
+// tag names the call site ("Router:71") and is not printed.
+[[noreturn]] void _report_exit(const char* tag, const char* msg);
+
+// Direction code of a seen from b: 0 a.x < b.x, 1 a.x > b.x, else 2 a.y > b.y, 3 a.y < b.y,
+// 4 equal. Indexes the move tables dx = {-1, 1, 0, 0, 0}, dy = {0, 0, 1, -1, 0}.
+int pt_relative_pos(const Point& a, const Point& b);
+
+// True when a and b share neither column nor row.
+bool check_bending(const Point& a, const Point& b);
+
+#endif  // ROUTER_UTIL_H_
