@@ -29,12 +29,12 @@ bench: build
 
 # LaTeX figures of the example into build/figures/.
 figures: build
-	./$(BUILD)/tools/figures/router-figures examples/chip.txt --out $(BUILD)/figures
+	./$(BUILD)/router-figures examples/chip.txt --out $(BUILD)/figures
 
 # Self-contained HTML view of the example's routing.
 view: build
 	./$(BUILD)/router examples/chip.txt > $(BUILD)/chip.report
-	./$(BUILD)/tools/view/router-view examples/chip.txt $(BUILD)/chip.report -o $(BUILD)/view.html
+	./$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report -o $(BUILD)/view.html
 
 FUZZ_SECONDS ?= 180
 fuzz:
