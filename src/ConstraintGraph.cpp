@@ -6,6 +6,8 @@
 
 const char* color_string[3] = {"H", "L", "G"};
 
+static_assert(MAX_LINES <= 128, "neighbour sets hold two 64-bit words per line");
+
 namespace {
 
 COLOR opposite(COLOR c) { return c == H ? L : H; }
@@ -19,6 +21,8 @@ enum ChangeKind { COLOR_CHANGE = 0, ECOUNT_CHANGE = 1, CELL_CHANGE = 2 };
 
 ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
     : n_hline(n_hline_), n_vline(n_vline_) {
+  // The neighbour sets hold two 64-bit words per line.
+  assert(0 <= n_hline && 0 <= n_vline && num_lines() <= MAX_LINES);
   const int n = num_lines();
   nodes.reserve(n);
   for (int y = 0; y < n_hline; ++y) nodes.push_back(GNode(HLINE, y));
@@ -28,6 +32,7 @@ ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
 }
 
 GEdge ConstraintGraph::edge(int i, int j) const {
+  assert(0 <= i && i < num_lines() && 0 <= j && j < num_lines());
   GEdge e;
   e.u = line_at(i);
   e.v = line_at(j);
@@ -62,6 +67,7 @@ void ConstraintGraph::set_cell(int i, int j, int count, EType type) {
 }
 
 void ConstraintGraph::begin_trial() {
+  assert(!journaling_);
   journal_.clear();
   journaling_ = true;
 }
@@ -109,19 +115,25 @@ bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
 bool ConstraintGraph::remove_edge(const GNode& u, const GNode& v) {
   const int su = slot(u);
   const int sv = slot(v);
-  const Cell& uv = cell(su, sv);
-  const Cell& vu = cell(sv, su);
-  assert(uv.count == vu.count);
-  if (uv.count == 0) return false;
-  const int uv = cell(su, sv).count - 1;
-  set_cell(su, sv, uv, uv == 0 ? NO_EDGE : static_cast<EType>(cell(su, sv).type));
-  add_ecount(su, -1);
-  if (nodes[su].ecount == 0) erase_color(nodes[su]);
-  const int vu = cell(sv, su).count - 1;
-  set_cell(sv, su, vu, vu == 0 ? NO_EDGE : static_cast<EType>(cell(sv, su).type));
-  add_ecount(sv, -1);
-  if (nodes[sv].ecount == 0) erase_color(nodes[sv]);
+  {
+    const Cell& uv = cell(su, sv);
+    const Cell& vu = cell(sv, su);
+    assert(uv.count == vu.count);
+    if (uv.count == 0) return false;
+  }
+  release_cell(su, sv);
+  release_cell(sv, su);
   return true;
+}
+
+// One half of a removal: the cell loses one addition, its row line one touch; either falls
+// back to empty (NO_EDGE, G) at zero. Values of lines that keep other edges are not recomputed.
+void ConstraintGraph::release_cell(int i, int j) {
+  const Cell& c = cell(i, j);
+  const int count = c.count - 1;
+  set_cell(i, j, count, count == 0 ? NO_EDGE : static_cast<EType>(c.type));
+  add_ecount(i, -1);
+  if (nodes[i].ecount == 0) erase_color(nodes[i]);
 }
 
 COLOR ConstraintGraph::erase_color(const GNode& n) {

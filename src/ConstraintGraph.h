@@ -2,6 +2,7 @@
 #ifndef ROUTER_CONSTRAINTGRAPH_H_
 #define ROUTER_CONSTRAINTGRAPH_H_
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -71,13 +72,17 @@ class ConstraintGraph {
   GEdge edge(int i, int j) const;
   int num_lines() const { return n_hline + n_vline; }
   int slot(const GNode& n) const { return slot(n.type, n.index); }
-  int slot(NType type, int index) const { return type == HLINE ? index : n_hline + index; }
+  // Every matrix and node access goes through here, so a line outside the array stops at once.
+  int slot(NType type, int index) const {
+    assert(0 <= index && index < (type == HLINE ? n_hline : n_vline));
+    return type == HLINE ? index : n_hline + index;
+  }
   GNode line_at(int s) const {
     return s < n_hline ? GNode(HLINE, s) : GNode(VLINE, s - n_hline);
   }
 
   // Trial mode: every change after begin_trial is journaled, and rollback restores the graph
-  // exactly (values, counts, cells) as it was at begin_trial.
+  // exactly (values, counts, cells) as it was at begin_trial. Trials do not nest.
   void begin_trial();
   void rollback();
 
@@ -102,6 +107,7 @@ class ConstraintGraph {
   void set_color(int s, COLOR c);
   void add_ecount(int s, int delta);
   void set_cell(int i, int j, int count, EType type);
+  void release_cell(int i, int j);
   void invert_component(int s, uint64_t visited[2]);
 
   std::vector<Cell> cells_;          // flat N x N matrix, symmetric
