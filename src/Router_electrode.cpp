@@ -1,0 +1,154 @@
+// Electrode check: a droplet move and its interference with every other droplet, as row/column
+// constraints on the step's graph.
+#include <cassert>
+#include <cstdlib>
+
+#include "Router.h"
+#include "util.h"
+
+namespace {
+
+// Restores a graph's journal on every exit of a check-mode call.
+class TrialScope {
+ public:
+  explicit TrialScope(ConstraintGraph* graph) : graph_(graph) {
+    if (graph_ != nullptr) graph_->begin_trial();
+  }
+  ~TrialScope() {
+    if (graph_ != nullptr) graph_->rollback();
+  }
+  TrialScope(const TrialScope&) = delete;
+  TrialScope& operator=(const TrialScope&) = delete;
+
+ private:
+  ConstraintGraph* graph_;
+};
+
+bool same_or_side_neighbour(const Point& a, const Point& b) {
+  const int dx = abs(a.x - b.x);
+  const int dy = abs(a.y - b.y);
+  return dx + dy <= 1;
+}
+
+}  // namespace
+
+bool Router::electrode_check(int net, int subnet, const Point& cur, const Point& prev, int t,
+                             RouteResult& result, ConflictSet& conflict_set, int commit) {
+  if (t == 0) return true;
+  ConstraintGraph* g = graph[t];
+  // Check mode journals every change to the stored graph and rolls it back on return, which
+  // costs what the call touches instead of a copy of the whole matrix.
+  TrialScope trial(commit == 0 ? g : nullptr);
+  const bool moves = prev != cur;
+  if (moves && !g->add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
+
+  for (int k = 0; k < num_nets; ++k) {
+    const int n = net_order[k];
+    const NetRoute& route = result.net_routes[n];
+    for (int j = 0; j <= route.num_pins - 2; ++j) {
+      if (n == net && j == subnet) continue;
+      if (static_cast<int>(route.paths[j].size()) <= t) continue;
+      const Point other_cur = route.committed_cell(j, t);
+      if (route.num_pins == 3 && same_or_side_neighbour(other_cur, cur)) continue;
+      const Point other_prev = route.committed_cell(j, t - 1);
+      if ((moves && !check_droplet_conflict(prev, cur, other_prev, other_cur, g, t, commit)) ||
+          (other_prev != other_cur &&
+           !check_droplet_conflict(other_prev, other_cur, prev, cur, g, t, commit))) {
+        conflict_set.record(n);
+        return false;
+      }
+    }
+    if (n == net) break;
+  }
+  return true;
+}
+
+bool Router::check_droplet_conflict(const Point& from, const Point& to, const Point& other_from,
+                                    const Point& other_to, ConstraintGraph* graph, int t,
+                                    int mode) {
+  (void)mode;
+  if (from == to) return true;
+  const bool other_moves = other_from != other_to;
+  if (!(other_moves && other_to.y == to.y) &&
+      !try_add_edge(HLINE, to.y, other_from, other_to, t, graph)) {
+    return false;
+  }
+  if (!(other_moves && other_to.x == to.x)) {
+    return try_add_edge(VLINE, to.x, other_from, other_to, t, graph);
+  }
+  return true;
+}
+
+bool Router::try_add_edge(NType kind, int line, const Point& other_from, const Point& other_to,
+                          int t, ConstraintGraph* graph) {
+  (void)t;
+  Point cells[4];
+  const int n = geometry_cells(kind, line, other_from, other_to, cells);
+  for (int i = 0; i < n; ++i) {
+    const GNode column = kind == HLINE ? GNode(VLINE, cells[i].x) : GNode(VLINE, line);
+    const GNode row = kind == HLINE ? GNode(HLINE, line) : GNode(HLINE, cells[i].y);
+    const GNode& crossing = kind == HLINE ? column : row;
+    if (graph->get_node_color(crossing) == G) continue;  // an undriven line actuates nothing
+    if (!graph->add_edge_color(column, row, SAME)) return false;
+  }
+  return true;
+}
+
+std::vector<Point> Router::geometry_check(NType kind, int line, const Point& other_from,
+                                          const Point& other_to) {
+  Point cells[4];
+  const int n = geometry_cells(kind, line, other_from, other_to, cells);
+  return std::vector<Point>(cells, cells + n);
+}
+
+std::vector<Point> Router::geometry_check_H(int hline, const Point& other_from,
+                                            const Point& other_to) {
+  return geometry_check(HLINE, hline, other_from, other_to);
+}
+
+std::vector<Point> Router::geometry_check_V(int vline, const Point& other_from,
+                                            const Point& other_to) {
+  return geometry_check(VLINE, vline, other_from, other_to);
+}
+
+// The cells of a row (HLINE) or column (VLINE) that lie within one cell, diagonals included, of
+// the other droplet at t - 1 or t, clipped to the array. Rows and columns follow one rule with
+// the axes exchanged: "along" is the coordinate that varies along the line, "across" the line's
+// own. A line two away from the droplet counts only when the droplet has just moved off it.
+int Router::geometry_cells(NType kind, int line, const Point& other_from, const Point& other_to,
+                           Point out[4]) const {
+  const bool row = kind == HLINE;
+  // clang-format off
+  if (row) { int hline = line; assert(hline>=0); (void)hline; }
+  else { int vline = line; assert(vline >= 0); (void)vline; }
+  // clang-format on
+  const int limit = row ? width : height;
+  const int to_along = row ? other_to.x : other_to.y;
+  const int to_across = row ? other_to.y : other_to.x;
+  const int from_along = row ? other_from.x : other_from.y;
+  const int from_across = row ? other_from.y : other_from.x;
+  const int r = pt_relative_pos(other_from, other_to);
+  // Direction codes that add the cell before / after from_along on a near line, and that make a
+  // line two away count when it lies before / after from_across.
+  const int extra_before = row ? 0 : 3;
+  const int extra_after = row ? 1 : 2;
+  const int two_away_before = row ? 3 : 0;
+  const int two_away_after = row ? 2 : 1;
+
+  auto cell = [&](int along) { return row ? Point(along, line) : Point(line, along); };
+  const int d = line - to_across;
+  if (abs(d) > 2) return 0;
+  if (abs(d) == 2 && !(r == two_away_before && line == from_across - 1) &&
+      !(r == two_away_after && line == from_across + 1)) {
+    return 0;
+  }
+  int n = 0;
+  for (int a = to_along - 1; a <= to_along + 1; ++a) {
+    if (0 <= a && a < limit) out[n++] = cell(a);
+  }
+  if (abs(d) <= 1) {
+    if (r == extra_before && from_along - 1 >= 0) out[n++] = cell(from_along - 1);
+    if (r == extra_after && from_along + 1 < limit) out[n++] = cell(from_along + 1);
+  }
+  return n;
+}

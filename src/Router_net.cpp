@@ -1,0 +1,83 @@
+// Routing of whole nets: two-pin and three-pin nets, with rip-up and retry.
+#include <cstdlib>
+#include <iostream>
+
+#include "Router.h"
+
+namespace {
+
+int manhattan(const Point& a, const Point& b) { return abs(a.x - b.x) + abs(a.y - b.y); }
+
+}  // namespace
+
+bool Router::route_net(int net, RouteResult& result) {
+  std::cout << "** Routing net[" << net << "] **" << std::endl;
+  output_netinfo(&pProb->nets[net]);
+  ConflictSet conflict_set(num_nets);
+  while (true) {
+    const bool routed = pProb->nets[net].num_pins == 2 ? route_2pin(net, result, conflict_set)
+                                                       : route_3pin(net, result, conflict_set);
+    if (routed) return true;
+    if (net_order[0] == net) return false;  // nothing is routed before it
+    std::cerr << "** Warning: route net[" << net << "] failed, try ripup-reroute **" << std::endl;
+    if (!ripup_reroute(net, result, conflict_set)) return false;
+    output_netorder(net_order, num_nets);
+    std::cout << "re-route net [" << net << "]" << std::endl;
+  }
+}
+
+bool Router::route_2pin(int net, RouteResult& result, ConflictSet& conflict_set) {
+  const Net& n = pProb->nets[net];
+  return route_subnet(n.pins[0].pt, n.pins[1].pt, net, 0, result, conflict_set);
+}
+
+bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set) {
+  const Net& n = pProb->nets[net];
+  const Point target = n.pins[2].pt;
+  int first = 0;
+  int second = 1;
+  if (manhattan(n.pins[0].pt, target) > manhattan(n.pins[1].pt, target)) swap(first, second);
+  std::cout << "subnet routing order: <" << first << " " << second << ">" << std::endl;
+
+  NetRoute& route = result.net_routes[net];
+  for (int j = 0; j < 2; ++j) {
+    route.paths[j].clear();
+    route.cells[j].clear();
+    route.arrival[j] = -1;
+  }
+  route.merge_time = -1;
+  route.routed = false;
+  route.first_routed = first;
+  route.merge_overwritten = false;
+
+  if (!route_subnet(n.pins[first].pt, target, net, first, result, conflict_set)) return false;
+  if (!route_subnet(n.pins[second].pt, target, net, second, result, conflict_set)) return false;
+
+  // The merge record: the first droplet is shown on its partner's cell one step before the
+  // partner arrives. The committed cell it replaces is kept for the checks and rebuilds that need
+  // where the droplet really was.
+  const int m = route.arrival[second] - 1;
+  if (m < 0) {
+    route.merge_time = 0;  // both sources on the target
+  } else {
+    route.merge_time = m;
+    if (m < static_cast<int>(route.paths[first].size())) {
+      route.merge_cell = route.paths[first][m];
+      route.merge_overwritten = true;
+      route.paths[first][m] = route.paths[second][m];
+    }
+  }
+  return true;
+}
+
+void Router::output_netorder(int* order, int n) {
+  std::cout << "net order: [ ";
+  for (int i = 0; i < n; ++i) std::cout << order[i] << " ";
+  std::cout << "]" << std::endl;
+}
+
+void Router::output_netinfo(Net* net) {
+  for (int i = 0; i < net->num_pins; ++i) {
+    std::cout << "\tpin " << i << ":" << net->pins[i].pt << std::endl;
+  }
+}
