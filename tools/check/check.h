@@ -19,7 +19,6 @@ enum ViolationKind {
   V_WASTE,          // a droplet enters the waste reservoir before its target, or stops short
   V_TARGET,         // a path does not reach its target, or leaves it again before step T
   V_LENGTH,         // a path has the wrong number of entries for its target
-  V_MERGE,          // the two droplets of a three-pin net do not end on the common target
   V_FLUIDIC,        // droplets of two nets within one cell of each other
   V_ACT_MISMATCH,   // the Act: line differs from the crossings that ROW:/COL: actuate
   V_LINE_VALUE,     // a line out of range or listed twice, or a value other than H and L
