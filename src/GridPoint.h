@@ -21,16 +21,18 @@ class GridPoint {
   static void operator delete(void* p);
 
   // True when a must leave the queue after b: larger weight (beyond 1e-9), then larger mht,
-  // then earlier t, then younger id.
+  // then earlier t, then younger id. A is a node or anything with the same four fields.
+  template <class A>
+  static bool lower_priority(const A& a, const A& b) {
+    const double d = a.weight - b.weight;
+    if (d > 1e-9) return true;
+    if (d < -1e-9) return false;
+    if (a.mht != b.mht) return a.mht > b.mht;
+    if (a.t != b.t) return a.t < b.t;
+    return a.id > b.id;
+  }
   struct GPpointerCmp {
-    bool operator()(const GridPoint* a, const GridPoint* b) const {
-      const double d = a->weight - b->weight;
-      if (d > 1e-9) return true;
-      if (d < -1e-9) return false;
-      if (a->mht != b->mht) return a->mht > b->mht;
-      if (a->t != b->t) return a->t < b->t;
-      return a->id > b->id;
-    }
+    bool operator()(const GridPoint* a, const GridPoint* b) const { return lower_priority(*a, *b); }
   };
 
   Point pt;           // cell of the state
@@ -49,8 +51,30 @@ class GridPoint {
 // stream left-adjusted.
 std::ostream& operator<<(std::ostream& os, const GridPoint& node);
 
+// What the heap sifts by. By default the element itself; for node pointers a copy of the four
+// fields the order reads, so that sifting compares contiguous keys instead of chasing pointers.
+template <class T, class Compare>
+struct heap_key {
+  typedef T type;
+  static type of(const T& x) { return x; }
+  static bool lower(const type& a, const type& b) { return Compare()(a, b); }
+};
+
+template <>
+struct heap_key<GridPoint*, GridPoint::GPpointerCmp> {
+  struct type {
+    double weight;
+    int mht;
+    int t;
+    int id;
+  };
+  static type of(const GridPoint* n) { return type{n->weight, n->mht, n->t, n->id}; }
+  static bool lower(const type& a, const type& b) { return GridPoint::lower_priority(a, b); }
+};
+
 // Binary heap whose front is the element the comparison ranks highest. Every pushed element is
 // also recorded in a pool shared by all heaps of the instance type, which free() deletes.
+// Sifting follows std::push_heap and std::pop_heap step for step, so the array order is theirs.
 template <class T, class Container, class Compare>
 class heap {
  public:
@@ -62,14 +86,21 @@ class heap {
   void push(T x) {
     store(x);
     c.push_back(x);
-    std::push_heap(c.begin(), c.end(), Compare());
+    keys_.push_back(Key::of(x));
+    sift_up(c.size() - 1, 0, x, Key::of(x));
   }
   // REQUIRES: !empty()
   T top() const { return c.front(); }
   // REQUIRES: !empty()
   void pop() {
-    std::pop_heap(c.begin(), c.end(), Compare());
+    const size_t last = c.size() - 1;
+    const T value = c[last];
+    const KeyType value_key = keys_[last];
+    c[last] = c[0];
+    keys_[last] = keys_[0];
+    adjust(0, last, value, value_key);
     c.pop_back();
+    keys_.pop_back();
   }
   bool empty() const { return c.empty(); }
   int size() const { return static_cast<int>(c.size()); }
@@ -81,8 +112,47 @@ class heap {
     resource.clear();
   }
 
-  Container c;               // queued elements in heap order
-  static Container resource; // every element pushed since the last free
+  Container c;                // queued elements in heap order
+  static Container resource;  // every element pushed since the last free
+
+ private:
+  typedef heap_key<T, Compare> Key;
+  typedef typename Key::type KeyType;
+
+  void move(size_t to, size_t from) {
+    c[to] = c[from];
+    keys_[to] = keys_[from];
+  }
+  void sift_up(size_t hole, size_t top, const T& value, const KeyType& key) {
+    size_t parent = (hole - 1) / 2;
+    while (hole > top && Key::lower(keys_[parent], key)) {
+      move(hole, parent);
+      hole = parent;
+      parent = (hole - 1) / 2;
+    }
+    c[hole] = value;
+    keys_[hole] = key;
+  }
+  // Moves the hole at `hole` down to a leaf along the better children of the first len
+  // elements, then sifts value up from there.
+  void adjust(size_t hole, size_t len, const T& value, const KeyType& key) {
+    const size_t top = hole;
+    size_t child = hole;
+    while (len > 2 && child < (len - 1) / 2) {
+      child = 2 * (child + 1);
+      if (Key::lower(keys_[child], keys_[child - 1])) child--;
+      move(hole, child);
+      hole = child;
+    }
+    if ((len & 1) == 0 && len >= 2 && child == (len - 2) / 2) {
+      child = 2 * (child + 1);
+      move(hole, child - 1);
+      hole = child - 1;
+    }
+    sift_up(hole, top, value, key);
+  }
+
+  std::vector<KeyType> keys_;  // keys_[i] is the key of c[i]
 };
 
 template <class T, class Container, class Compare>
