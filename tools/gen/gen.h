@@ -1,0 +1,45 @@
+// Generator of random but sensible problem files: every pin on a free cell of the array,
+// sources of different droplets and targets of different nets apart, and every source within
+// reach of its target in time. The same options and seed always give the same chip.
+#ifndef ROUTER_TOOLS_GEN_H_
+#define ROUTER_TOOLS_GEN_H_
+
+#include <cstdint>
+#include <string>
+
+#include "header.h"
+
+struct GenOptions {
+  int width = 16;
+  int height = 16;
+  int time_constraint = 40;  // T
+  int time = 100;            // the TIME line, not used by the routing
+  int subproblems = 1;
+  int min_nets = 2;  // nets per subproblem, drawn uniformly from min_nets..max_nets
+  int max_nets = 6;
+  double three_pin_fraction = 0.2;  // chance that a net has three pins
+  int min_blocks = 0;               // blocks per subproblem, drawn from min_blocks..max_blocks
+  int max_blocks = 2;
+  double waste_fraction = 0.1;  // chance that a two-pin net ends in the waste reservoir
+  bool wat_given = false;       // otherwise the reservoir is the cell (width - 1, 0)
+  Point wat;
+  uint64_t seed = 1;
+};
+
+// Least Chebyshev distance between the sources of two droplets, between the targets of two
+// nets (the waste reservoir excepted), and between the reservoir and any other pin.
+const int GEN_PIN_SPACING = 3;
+
+// Fills *chip from the options. Returns false with a one-line reason in *error when the options
+// are out of range or the nets cannot be placed under the rules (after a bounded number of
+// tries); *chip is then unspecified.
+bool generate_chip(const GenOptions& options, Chip* chip, std::string* error);
+
+// The chip in the problem file format.
+std::string chip_to_text(const Chip& chip);
+
+// Fewest moves from a to b around the subproblem's blocks on a width x height array; -1 when b
+// cannot be reached. The chip is read for its size only.
+int shortest_path_length(const Chip& chip, const Subproblem& prob, Point a, Point b);
+
+#endif  // ROUTER_TOOLS_GEN_H_
