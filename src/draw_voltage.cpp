@@ -11,9 +11,11 @@ namespace {
 
 // The document is created (or emptied) even when the header cannot be read: the figures are
 // then written after nothing and the document lacks its preamble.
-bool start_from_header(const char* header, const char* to) {
+enum StartResult { STARTED, NOT_CREATED, COPY_FAILED };
+
+StartResult start_from_header(const char* header, const char* to) {
   FILE* out = fopen(to, "wb");
-  if (out == nullptr) return false;
+  if (out == nullptr) return NOT_CREATED;
   FILE* in = fopen(header, "rb");
   if (in != nullptr) {
     char buffer[8192];
@@ -21,7 +23,8 @@ bool start_from_header(const char* header, const char* to) {
     while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0) fwrite(buffer, 1, n, out);
     fclose(in);
   }
-  return fclose(out) == 0;
+  const bool write_failed = ferror(out) != 0;
+  return fclose(out) != 0 || write_failed ? COPY_FAILED : STARTED;
 }
 
 // The macros take 1 for H and 2 for L; an undriven line draws nothing.
@@ -58,8 +61,9 @@ void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_
          result.actuated.size() == static_cast<size_t>(result.T) + 1);
   assert(result.net_routes.size() == static_cast<size_t>(prob->num_nets));
 
-  if (!start_from_header("result_header.tex", file_name))
-    fail("Error: cannot create", file_name, "");
+  const StartResult started = start_from_header("result_header.tex", file_name);
+  if (started == NOT_CREATED) fail("Error: cannot create", file_name, "");
+  if (started == COPY_FAILED) fail("Error: writing", file_name, " failed");
   FILE* file = fopen(file_name, "a");
   if (file == nullptr) fail("Error: cannot open", file_name, " for appending");
 

@@ -1,0 +1,241 @@
+// Subproblem figure writer: the body byte for byte, the colour cycle shared by the figures of a
+// run, the in-place hyphenation of names, and what happens around the template copy.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "parser.h"
+
+namespace {
+
+std::string read_file(const std::string& name) {
+  FILE* f = fopen(name.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+void write_file(const std::string& name, const std::string& text) {
+  FILE* f = fopen(name.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << name;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+// The colour counter is never reset; this brings it back to "blue" whatever ran before.
+void rewind_colors() {
+  for (int i = 0; i < 9; ++i) {
+    if (strcmp(getColor(), "cyan") == 0) return;
+  }
+  FAIL() << "getColor never returned cyan in nine calls";
+}
+
+void set_name(char* field, const char* name) {
+  snprintf(field, NAME_LEN, "%s", name);
+}
+
+void add_block(Subproblem& p, const char* name, Point ll, Point ur) {
+  Block& b = p.blocks[p.num_blocks++];
+  set_name(b.name, name);
+  b.ll = ll;
+  b.ur = ur;
+}
+
+void add_net(Subproblem& p, const char* name, std::vector<std::pair<const char*, Point>> pins) {
+  Net& n = p.nets[p.num_nets++];
+  set_name(n.name, name);
+  n.num_pins = static_cast<int>(pins.size());
+  for (size_t i = 0; i < pins.size(); ++i) {
+    set_name(n.pins[i].name, pins[i].first);
+    n.pins[i].pt = pins[i].second;
+  }
+}
+
+// Two blocks, two two-pin nets, a three-pin net, one more two-pin net; underscores everywhere.
+Subproblem small_subproblem() {
+  Subproblem p;
+  add_block(p, "mix_1", Point(1, 2), Point(2, 3));
+  add_block(p, "wall", Point(5, 0), Point(5, 1));
+  add_net(p, "n_a", {{"a_in", Point(0, 0)}, {"a_out", Point(7, 5)}});
+  add_net(p, "n_b", {{"b_in", Point(1, 5)}, {"b_out", Point(3, 5)}});
+  add_net(p, "n_c", {{"c_1", Point(0, 3)}, {"c_2", Point(2, 5)}, {"c_t", Point(4, 4)}});
+  add_net(p, "n_d", {{"d_in", Point(6, 1)}, {"d_out", Point(7, 0)}});
+  return p;
+}
+
+const char* const SMALL_BODY = R"FIG(% define the row and column number
+\def \W{8}  \def \H{6}
+% blockages
+\blockage{1}{2}{2}{3}{mix-1}
+\blockage{5}{0}{5}{1}{wall}
+% nets
+\drawtwopin{a-in}{0}{0}{a-out}{7}{5}{blue!70}
+\drawtwopin{b-in}{1}{5}{b-out}{3}{5}{green!70}
+\drawthreepin{c-1}{0}{3}{c-2}{2}{5}{c-t}{4}{4}
+\drawtwopin{d-in}{6}{1}{d-out}{7}{0}{orange!70}
+\drawgrid{\W}{\H}
+\drawWAT{7}{0}
+\end{tikzpicture}
+\caption{run-1-subproblem-3}
+\end{figure}
+\clearpage
+)FIG";
+
+// Each test runs in a fresh scratch directory, the writer's working directory.
+class DrawSubproblemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(old_cwd_, sizeof(old_cwd_)), nullptr);
+    char pattern[] = "/tmp/draw_subproblem_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    rewind_colors();
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_cwd_), 0);
+    const std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  void draw(Subproblem& p, int id, const char* prefix, int width = 8, int height = 6,
+            Point wat = Point(7, 0)) {
+    std::vector<char> buffer(prefix, prefix + strlen(prefix) + 1);
+    drawSubproblem(&p, width, height, wat, id, buffer.data());
+  }
+
+  char old_cwd_[4096];
+  std::string dir_;
+};
+
+TEST_F(DrawSubproblemTest, GoldenFigureFollowsTheTemplate) {
+  write_file("template.tex", "% template\n\\begin{tikzpicture}\n");
+  Subproblem p = small_subproblem();
+  draw(p, 3, "run_1");
+  // The file name keeps the prefix's underscore; the caption hyphenates it.
+  EXPECT_EQ(read_file("run_1_p3.tex"),
+            std::string("% template\n\\begin{tikzpicture}\n") + SMALL_BODY);
+  EXPECT_EQ(read_file("run-1_p3.tex"), "<missing>");
+}
+
+TEST_F(DrawSubproblemTest, NamesAreHyphenatedInPlaceExceptNetNames) {
+  write_file("template.tex", "");
+  Subproblem p = small_subproblem();
+  draw(p, 1, "x");
+  EXPECT_STREQ(p.blocks[0].name, "mix-1");
+  EXPECT_STREQ(p.nets[0].pins[0].name, "a-in");
+  EXPECT_STREQ(p.nets[0].pins[1].name, "a-out");
+  EXPECT_STREQ(p.nets[2].pins[2].name, "c-t");
+  EXPECT_STREQ(p.nets[0].name, "n_a") << "net names are neither changed nor written";
+  EXPECT_EQ(read_file("x_p1.tex").find("n_a"), std::string::npos);
+  EXPECT_EQ(read_file("x_p1.tex").find("n-a"), std::string::npos);
+}
+
+TEST_F(DrawSubproblemTest, EmptySubproblemStillDrawsGridReservoirAndClosing) {
+  write_file("template.tex", "T\n");
+  Subproblem p;
+  draw(p, 12, "e", 3, 4, Point(0, 3));
+  EXPECT_EQ(read_file("e_p12.tex"),
+            "T\n"
+            "% define the row and column number\n"
+            "\\def \\W{3}  \\def \\H{4}\n"
+            "% blockages\n"
+            "% nets\n"
+            "\\drawgrid{\\W}{\\H}\n"
+            "\\drawWAT{0}{3}\n"
+            "\\end{tikzpicture}\n"
+            "\\caption{e-subproblem-12}\n"
+            "\\end{figure}\n\\clearpage\n");
+}
+
+// Only two-pin nets take a colour, and the cycle carries on from one figure to the next.
+TEST_F(DrawSubproblemTest, ColourCycleContinuesAcrossFigures) {
+  write_file("template.tex", "");
+  Subproblem first = small_subproblem();  // takes blue, green, orange
+  draw(first, 1, "c");
+  Subproblem second;
+  for (int i = 0; i < 7; ++i) add_net(second, "n", {{"s", Point(i, 0)}, {"t", Point(i, 1)}});
+  draw(second, 2, "c");
+  const std::string body = read_file("c_p2.tex");
+  const char* const expected[7] = {"purple", "yellow", "pink", "violet", "red", "cyan", "blue"};
+  size_t at = 0;
+  for (int i = 0; i < 7; ++i) {
+    char line[128];
+    snprintf(line, sizeof(line), "\\drawtwopin{s}{%d}{0}{t}{%d}{1}{%s!70}\n", i, i, expected[i]);
+    const size_t found = body.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "net " << i << " of the second figure: " << line;
+    at = found;
+  }
+  EXPECT_STREQ(getColor(), "green") << "ten two-pin nets drawn: the counter stands at 1";
+}
+
+TEST(GetColor, CyclesThroughTheNineColoursInOrder) {
+  rewind_colors();
+  const char* const cycle[10] = {"blue", "green",  "orange", "purple", "yellow",
+                                 "pink", "violet", "red",    "cyan",   "blue"};
+  for (int i = 0; i < 10; ++i) EXPECT_STREQ(getColor(), cycle[i]) << "call " << i + 1;
+}
+
+TEST(ReplaceHyphen, ReplacesEveryUnderscoreInPlace) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},           {"plain", "plain"}, {"_", "-"},         {"a_b_c", "a-b-c"},
+      {"__x__", "--x--"}, {"a-b", "a-b"},     {"mix_1", "mix-1"},
+  };
+  for (const auto& c : cases) {
+    char buffer[NAME_LEN];
+    snprintf(buffer, sizeof(buffer), "%s", c.in);
+    EXPECT_EQ(replace_hyphen(buffer), buffer) << "returns its argument for '" << c.in << "'";
+    EXPECT_STREQ(buffer, c.out) << "input '" << c.in << "'";
+  }
+}
+
+TEST_F(DrawSubproblemTest, TemplateReplacesAnOldFigureFile) {
+  write_file("template.tex", "NEW\n");
+  write_file("r_p1.tex", "old contents that must go\n");
+  Subproblem p;
+  draw(p, 1, "r");
+  const std::string text = read_file("r_p1.tex");
+  EXPECT_EQ(text.rfind("NEW\n% define the row and column number\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("old contents"), std::string::npos);
+}
+
+// Without a template the copy fails silently: the body goes after whatever the file held.
+TEST_F(DrawSubproblemTest, MissingTemplateAppendsToWhatIsThere) {
+  write_file("m_p1.tex", "KEPT\n");
+  Subproblem p;
+  draw(p, 1, "m");
+  draw(p, 2, "m");
+  const std::string kept = read_file("m_p1.tex");
+  EXPECT_EQ(kept.rfind("KEPT\n% define the row and column number\n", 0), 0u) << kept;
+  EXPECT_EQ(read_file("m_p2.tex").rfind("% define the row and column number\n", 0), 0u)
+      << "a missing figure file is created";
+}
+
+TEST_F(DrawSubproblemTest, UnopenableFigureFileEndsTheRunWithAMessage) {
+  write_file("template.tex", "T\n");
+  ASSERT_EQ(mkdir("d_p1.tex", 0755), 0);
+  Subproblem p;
+  EXPECT_EXIT(draw(p, 1, "d"), ::testing::ExitedWithCode(1),
+              "^Error: cannot open figure file 'd_p1.tex' for appending\n$");
+}
+
+TEST_F(DrawSubproblemTest, FailedWriteEndsTheRunWithAMessage) {
+  ASSERT_EQ(symlink("/dev/full", "f_p1.tex"), 0);
+  Subproblem p = small_subproblem();
+  EXPECT_EXIT(draw(p, 1, "f"), ::testing::ExitedWithCode(1),
+              "^Error: writing figure file 'f_p1.tex' failed\n$");
+}
+
+}  // namespace
