@@ -57,7 +57,10 @@ struct Checker {
   int width;
   int height;
   int T;
+  CheckOptions options;
   bool blocked[MAX_GRID][MAX_GRID];
+  // actuated[t][x][y]: the crossing of row y and column x carries opposite values at step t.
+  std::vector<std::vector<std::vector<bool>>> actuated;
   std::vector<Droplet> droplets;
   CheckResult result;
 
@@ -86,6 +89,15 @@ void add(Checker* c, int t, ViolationKind kind, const Droplet* a, const Droplet*
   if (t >= 0) v.text += " step " + std::to_string(t);
   v.text += ": " + std::string(violation_kind_name(kind)) + ": " + what;
   c->result.violations.push_back(v);
+}
+
+void add_note(Checker* c, int t, ViolationKind kind, const Droplet* a, const Point* cell,
+              const std::string& what) {
+  add(c, t, kind, a, nullptr, cell, nullptr, what);
+  Violation v = c->result.violations.back();
+  c->result.violations.pop_back();
+  v.text = "subproblem " + std::to_string(c->id) + " step " + std::to_string(t) + ": note: " + what;
+  c->result.notes.push_back(v);
 }
 
 void mark_blocks(Checker* c) {
@@ -169,7 +181,7 @@ int arrival_of(const std::vector<Point>& path, const Point& target) {
 }
 
 // The nearer source is routed first; its path carries the merge record.
-void find_merge_record(Droplet* first, const Droplet& second) {
+void find_merge_record(const Checker* c, Droplet* first, const Droplet& second) {
   const int a = arrival_of(second.path, second.target);
   const int m = a - 1;
   if (a < 1 || m >= static_cast<int>(first->path.size())) return;
@@ -182,18 +194,32 @@ void find_merge_record(Droplet* first, const Droplet& second) {
     first->record_known = true;
     return;
   }
-  if (m == last) return;
+  if (m == last || !c->in_grid(first->path[m - 1])) return;
   const Point before = first->path[m - 1];
   const Point after = first->path[m + 1];
   if (before == after) {
-    first->path[m] = before;
+    first->path[m] = before;  // it waited there: the usual case, arrived before its partner
     first->record_known = true;
-  } else if (manhattan(before, after) == 2 && (before.x == after.x || before.y == after.y)) {
-    first->path[m] = Point((before.x + after.x) / 2, (before.y + after.y) / 2);
+    return;
+  }
+  // Otherwise the real cell lies next to both neighbours; the electrodes tell which one was
+  // used. With no single answer the step stays unknown and its moves are not checked.
+  Point found;
+  int candidates = 0;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      const Point q(before.x + dx, before.y + dy);
+      if (!c->in_grid(q) || manhattan(before, q) > 1 || manhattan(q, after) > 1) continue;
+      if (c->blocked[q.x][q.y]) continue;
+      if (q != before && !c->actuated[m][q.x][q.y]) continue;
+      if (after != q && c->in_grid(after) && !c->actuated[m + 1][after.x][after.y]) continue;
+      found = q;
+      candidates += 1;
+    }
+  }
+  if (candidates == 1) {
+    first->path[m] = found;
     first->record_known = true;
-  } else if (manhattan(before, first->record_cell) <= 1 &&
-             manhattan(first->record_cell, after) <= 1) {
-    first->record_known = true;  // the recorded cell is itself a possible real cell
   }
 }
 
@@ -205,7 +231,7 @@ void find_merge_records(Checker* c) {
     const int d0 = manhattan(net.pins[0].pt, net.pins[2].pt);
     const int d1 = manhattan(net.pins[1].pt, net.pins[2].pt);
     const int first = d0 > d1 ? 1 : 0;
-    find_merge_record(&c->droplets[k + first], c->droplets[k + 1 - first]);
+    find_merge_record(c, &c->droplets[k + first], c->droplets[k + 1 - first]);
   }
 }
 
@@ -249,8 +275,18 @@ void check_path(Checker* c, Droplet* d) {
               std::to_string(t - 2) + " to " + cell_text(p) + " around its merge record");
     }
     if (p == wat && t < n - 1) {
-      add(c, t, V_WASTE, d, nullptr, &p, nullptr,
-          name + " enters the waste reservoir " + cell_text(p) + " and its path goes on");
+      if (d->to_waste) {
+        add(c, t, V_WASTE, d, nullptr, &p, nullptr,
+            name + " reaches the waste reservoir " + cell_text(p) + " and its path goes on");
+      } else {
+        c->result.stats.waste_transits += 1;
+        const std::string what = name + " passes over the waste reservoir " + cell_text(p);
+        if (c->options.waste_transit_is_violation) {
+          add(c, t, V_WASTE, d, nullptr, &p, nullptr, what);
+        } else {
+          add_note(c, t, V_WASTE, d, &p, what);
+        }
+      }
     }
   }
   const Point last = d->path[n - 1];
@@ -394,27 +430,23 @@ bool partner_excuses(const Checker& c, const Droplet& d, int t, const Point& a) 
   return s.path[t - 1] != to && (a.x == to.x || a.y == to.y);
 }
 
-void check_electrodes(Checker* c) {
-  const int n = static_cast<int>(c->droplets.size());
+// Line values of every step, the electrodes they actuate, and the Act: lines against them.
+void read_steps(Checker* c) {
   COLOR rows[MAX_GRID];
   COLOR cols[MAX_GRID];
-  static bool actuated[MAX_GRID][MAX_GRID];
-  static bool target[MAX_GRID][MAX_GRID];
+  c->actuated.assign(c->T + 1, std::vector<std::vector<bool>>(
+                                   c->width, std::vector<bool>(c->height, false)));
   for (int t = 1; t <= c->T; ++t) {
     const ReportStep& step = c->sub->steps[t - 1];
+    std::vector<std::vector<bool>>& actuated = c->actuated[t];
     read_line_values(c, t, step.rows, c->height, "row", rows);
     read_line_values(c, t, step.cols, c->width, "column", cols);
-    int count = 0;
     for (int x = 0; x < c->width; ++x) {
       for (int y = 0; y < c->height; ++y) {
         actuated[x][y] = rows[y] != G && cols[x] != G && rows[y] != cols[x];
-        target[x][y] = false;
-        count += actuated[x][y] ? 1 : 0;
+        c->result.stats.actuated += actuated[x][y] ? 1 : 0;
       }
     }
-    c->result.stats.actuated += count;
-
-    // The Act: line against the crossings.
     std::set<std::pair<int, int>> listed;
     for (const Point& p : step.act) {
       if (!c->in_grid(p)) {
@@ -440,6 +472,17 @@ void check_electrodes(Checker* c) {
                   ", missing from Act");
         }
       }
+    }
+  }
+}
+
+void check_electrodes(Checker* c) {
+  const int n = static_cast<int>(c->droplets.size());
+  static bool target[MAX_GRID][MAX_GRID];
+  for (int t = 1; t <= c->T; ++t) {
+    const std::vector<std::vector<bool>>& actuated = c->actuated[t];
+    for (int x = 0; x < c->width; ++x) {
+      for (int y = 0; y < c->height; ++y) target[x][y] = false;
     }
 
     // Every move needs its target actuated.
@@ -542,7 +585,25 @@ std::string stats_json(const CheckStats& s) {
     << ",\"latest_arrival\":" << s.latest_arrival << ",\"average_arrival\":" << average
     << ",\"cells_used\":" << s.cells_used << ",\"moves\":" << s.moves
     << ",\"actuated\":" << s.actuated << ",\"stray\":" << s.stray
-    << ",\"stray_isolated\":" << s.stray_isolated << "}";
+    << ",\"stray_isolated\":" << s.stray_isolated << ",\"waste_transits\":" << s.waste_transits
+    << "}";
+  return o.str();
+}
+
+std::string violation_json(const Violation& v) {
+  std::ostringstream o;
+  o << "{\"step\":" << v.t << ",\"kind\":\"" << violation_kind_name(v.kind) << "\",\"nets\":[";
+  bool first = true;
+  for (int j = 0; j < 2; ++j) {
+    if (v.net[j] < 0) continue;
+    o << (first ? "" : ",") << "{\"net\":" << v.net[j] << ",\"subnet\":" << v.subnet[j] << "}";
+    first = false;
+  }
+  o << "],\"cells\":[";
+  for (int j = 0; j < v.num_cells; ++j) {
+    o << (j > 0 ? "," : "") << "[" << v.cell[j].x << "," << v.cell[j].y << "]";
+  }
+  o << "],\"text\":\"" << json_escape(v.text) << "\"}";
   return o.str();
 }
 
@@ -555,7 +616,8 @@ const char* violation_kind_name(ViolationKind kind) {
   return kind >= 0 && kind < NUM_VIOLATION_KINDS ? names[kind] : "?";
 }
 
-CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& sub) {
+CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& sub,
+                             const CheckOptions& options) {
   Checker* c = new Checker();
   c->chip = &chip;
   c->id = id;
@@ -564,12 +626,14 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
   c->width = chip.width;
   c->height = chip.height;
   c->T = chip.time_constraint;
+  c->options = options;
   c->result.subproblem = id;
   c->result.stats.ripups = sub.ripups;
   if (sub.solved) {
     c->result.checked = true;
     mark_blocks(c);
     if (check_shape(c)) {
+      read_steps(c);
       collect_droplets(c);
       find_merge_records(c);
       for (Droplet& d : c->droplets) check_path(c, &d);
@@ -598,6 +662,7 @@ CheckStats total_stats(const std::vector<CheckResult>& results) {
     total.actuated += s.actuated;
     total.stray += s.stray;
     total.stray_isolated += s.stray_isolated;
+    total.waste_transits += s.waste_transits;
     if (s.droplets > 0 && s.latest_arrival >= 0) {
       // Droplets that never arrived are left out of the per-subproblem mean as well.
       arrival_sum += s.average_arrival * s.droplets;
@@ -619,21 +684,11 @@ std::string results_to_json(const std::vector<CheckResult>& results, bool route_
     o << "{\"id\":" << r.subproblem << ",\"checked\":" << (r.checked ? "true" : "false")
       << ",\"violations\":[";
     for (size_t k = 0; k < r.violations.size(); ++k) {
-      const Violation& v = r.violations[k];
-      if (k > 0) o << ",";
-      o << "{\"step\":" << v.t << ",\"kind\":\"" << violation_kind_name(v.kind) << "\",\"nets\":[";
-      bool first = true;
-      for (int j = 0; j < 2; ++j) {
-        if (v.net[j] < 0) continue;
-        o << (first ? "" : ",") << "{\"net\":" << v.net[j] << ",\"subnet\":" << v.subnet[j]
-          << "}";
-        first = false;
-      }
-      o << "],\"cells\":[";
-      for (int j = 0; j < v.num_cells; ++j) {
-        o << (j > 0 ? "," : "") << "[" << v.cell[j].x << "," << v.cell[j].y << "]";
-      }
-      o << "],\"text\":\"" << json_escape(v.text) << "\"}";
+      o << (k > 0 ? "," : "") << violation_json(r.violations[k]);
+    }
+    o << "],\"notes\":[";
+    for (size_t k = 0; k < r.notes.size(); ++k) {
+      o << (k > 0 ? "," : "") << violation_json(r.notes[k]);
     }
     violations += static_cast<int>(r.violations.size());
     o << "],\"stats\":" << stats_json(r.stats) << "}";

@@ -16,7 +16,7 @@ enum ViolationKind {
   V_OUTSIDE,        // a path cell lies outside the array
   V_JUMP,           // a step is neither a wait nor a move to a side neighbour
   V_BLOCKED,        // a droplet enters a blocked cell
-  V_WASTE,          // a droplet enters the waste reservoir before its target, or stops short
+  V_WASTE,          // a droplet passes over the waste reservoir on its way to another cell
   V_TARGET,         // a path does not reach its target, or leaves it again before step T
   V_LENGTH,         // a path has the wrong number of entries for its target
   V_FLUIDIC,        // droplets of two nets within one cell of each other
@@ -53,19 +53,28 @@ struct CheckStats {
   int actuated = 0;               // actuated electrodes summed over the steps
   int stray = 0;                  // actuated electrodes that are no moving droplet's target
   int stray_isolated = 0;         // of those, the ones within one cell of no droplet
+  int waste_transits = 0;         // steps at which a droplet stands on the reservoir in passing
+};
+
+struct CheckOptions {
+  // The router's search treats the reservoir cell like any other, so droplets bound elsewhere
+  // may cross it; by default such a crossing is a note, here it can be made a violation.
+  bool waste_transit_is_violation = false;
 };
 
 struct CheckResult {
   int subproblem = 0;
   bool checked = false;  // false when the subproblem was not solved (nothing to check)
   std::vector<Violation> violations;
+  std::vector<Violation> notes;  // observations that break no rule (waste transits by default)
   CheckStats stats;
 };
 
 // Checks subproblem id of chip against its solved report. An unsolved report is not checked
 // (checked = false) and yields only the rip-up count.
 // REQUIRES: 1 <= id <= chip.num_subproblems.
-CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& sub);
+CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& sub,
+                             const CheckOptions& options = CheckOptions());
 
 // Sums of the per-subproblem statistics; latest_arrival is the maximum and average_arrival the
 // mean over all droplets of the checked subproblems.

@@ -1,11 +1,12 @@
 // router-check: checks router's output against the problem it was run on.
 //
-//   router-check problem.txt [report.txt | -] [subproblem id ...] [--json]
+//   router-check problem.txt [report.txt | -] [subproblem id ...] [--json] [--strict-waste]
 //
 // The report is read from standard input when it is omitted or given as "-". The second
 // argument is taken for a subproblem id when it is a plain decimal number. Exit status: 0 when
 // every checked subproblem obeys the rules, 1 when a rule is broken, 2 when an input cannot be
-// read.
+// read. --strict-waste counts a droplet passing over the waste reservoir on its way elsewhere
+// as a broken rule instead of a note.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ const int EXIT_UNREADABLE = 2;
 
 void usage() {
   std::cerr << "Usage: router-check problem.txt [report.txt | -] [subproblem id ...] [--json]"
+               " [--strict-waste]"
             << std::endl;
   exit(EXIT_UNREADABLE);
 }
@@ -98,17 +100,21 @@ std::string stats_text(const CheckStats& s) {
          std::to_string(s.latest_arrival) + ", average arrival " + average + ", cells used " +
          std::to_string(s.cells_used) + ", moves " + std::to_string(s.moves) + ", actuated " +
          std::to_string(s.actuated) + ", stray " + std::to_string(s.stray) +
-         ", stray next to nobody " + std::to_string(s.stray_isolated);
+         ", stray next to nobody " + std::to_string(s.stray_isolated) + ", waste transits " +
+         std::to_string(s.waste_transits);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool json = false;
+  CheckOptions options;
   std::vector<const char*> positional;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--json") == 0) {
       json = true;
+    } else if (strcmp(argv[i], "--strict-waste") == 0) {
+      options.waste_transit_is_violation = true;
     } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
       usage();
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
@@ -173,7 +179,7 @@ int main(int argc, char** argv) {
       results.push_back(skipped);
       continue;
     }
-    results.push_back(check_subproblem(*chip, id, *sub));
+    results.push_back(check_subproblem(*chip, id, *sub, options));
     violations += static_cast<int>(results.back().violations.size());
   }
 
@@ -183,6 +189,7 @@ int main(int argc, char** argv) {
     int checked = 0;
     for (const CheckResult& r : results) {
       for (const Violation& v : r.violations) std::cout << v.text << "\n";
+      for (const Violation& v : r.notes) std::cout << v.text << "\n";
     }
     for (const CheckResult& r : results) {
       if (r.checked) {
