@@ -33,7 +33,8 @@ void scanner_start(Scanner* in, FILE* file) {
 }
 
 void advance(Scanner* in) {
-  if (in->next == '\n') in->line += 1;
+  // Saturates: a file of more than INT_MAX lines gets a wrong number, not an overflow.
+  if (in->next == '\n' && in->line < INT_MAX) in->line += 1;
   in->next = getc(in->file);
 }
 
