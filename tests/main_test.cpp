@@ -212,6 +212,19 @@ TEST_F(CommandLine, RouterSeedMustBeADecimalUnsigned) {
   EXPECT_EQ(r.err, kSeedError);
 }
 
+// The file gives TIME before TIMECONSTRAINT; only the latter bounds the routing.
+TEST_F(CommandLine, TimeConstraintIsTheTimeBound) {
+  write("bound.txt",
+        "ARRAY: 3 3\nTIME: 9\nTIMECONSTRAINT: 2\nWAT: 7 7\nNUMSUBPROBLEMS: 1\n"
+        "BEGIN SUBPROBLEM 1\nNUMBLOCKS: 0\nNUMNETS: 1\nNET n\nNUMPINS: 2\n"
+        "PIN a\n0 0\nPIN b\n1 0\nEND SUBPROBLEM 1\n");
+  const RunResult r = run({"bound.txt"});
+  remove((dir_ + "/bound.txt").c_str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[t = 2]\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("[t = 3]"), std::string::npos) << r.out;
+}
+
 TEST_F(CommandLine, SameSeedGivesTheSameRun) {
   const std::string example = ROUTER_SOURCE_DIR "/examples/chip.txt";
   const RunResult first = run({example}, "42");
