@@ -108,6 +108,8 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
     const Point q = candidates[i];
     if (blocked[q.x][q.y] == 1) continue;
     const bool moved = q != p;
+    // A droplet that reaches the waste reservoir leaves the array: only its own goal may be there.
+    if (moved && q == chip.wat && q != dst) continue;
     if (moved && visit_map[q.x][q.y][s] == 1) continue;
     visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
     if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1) continue;
