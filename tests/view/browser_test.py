@@ -398,7 +398,10 @@ def main():
                 if vstep >= 0 and browser.js("document.querySelectorAll('#layer-marks .mark').length") == 0:
                     fail("subproblem %d: the chosen violation's cells are not outlined" % sub_id)
             if not shot_taken:
-                t = args.screenshot_step if args.screenshot_step >= 0 else T // 2
+                # By default the busiest step: the most actuated electrodes, the earliest of them.
+                t = args.screenshot_step
+                if t < 0:
+                    t = max(range(T + 1), key=lambda s: (len(sub["act"].get(s, ())), -s))
                 browser.js("(() => { const s = document.getElementById('slider'); s.value = '%d';"
                            " s.dispatchEvent(new Event('input')); })()" % t)
                 compare_step(browser, sub_id, sub, t, T)

@@ -1,0 +1,673 @@
+// router-view: escaping of input text, the page's data, the command line's failures, and the
+// BioGram files checked against the format's grammar rules and against the report.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser.h"
+#include "report.h"
+#include "view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SOURCE = ROUTER_SOURCE_DIR;
+const std::string FIXTURES = SOURCE + "/tests/view";
+
+std::string view_binary() {
+  return (fs::path(ROUTER_BINARY).parent_path() / "router-view").string();
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::unique_ptr<Chip> read_chip(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "r");
+  EXPECT_NE(file, nullptr) << path;
+  std::unique_ptr<Chip> chip(new Chip());
+  parse(file, chip.get());
+  fclose(file);
+  return chip;
+}
+
+Report read_report_file(const std::string& path) {
+  std::ifstream in(path);
+  Report report;
+  std::string error;
+  EXPECT_TRUE(read_report(in, &report, &error)) << path << ": " << error;
+  return report;
+}
+
+// A scratch directory of its own per test.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ =
+        fs::temp_directory_path() / ("router_view_test_" + std::string(info->test_suite_name()) +
+                                     "_" + info->name() + "_" + std::to_string(getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run_view(const TempDir& dir, const std::string& args,
+                   const std::string& stdin_file = "") {
+  const std::string out = dir / "stdout.txt";
+  const std::string err = dir / "stderr.txt";
+  std::string command = "'" + view_binary() + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  command += stdin_file.empty() ? " </dev/null" : " <'" + stdin_file + "'";
+  const int raw = std::system(command.c_str());
+  RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return result;
+}
+
+std::string quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+// ---- escaping ----
+
+TEST(Escaping, JsonTextCannotLeaveItsStringOrScript) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain", "alpha_1", "alpha_1"},
+      {"script end", "</script>", "\\u003c/script\\u003e"},
+      {"comment open", "<!--", "\\u003c!--"},
+      {"quote and backslash", "a\"b\\c", "a\\\"b\\\\c"},
+      {"ampersand", "a&amp;b", "a\\u0026amp;b"},
+      {"control characters", std::string("a\nb\tc\x01", 6), "a\\u000ab\\u0009c\\u0001"},
+      {"delete", "a\x7f", "a\\u007f"},
+      {"valid UTF-8 kept", "t\xC3\xA9", "t\xC3\xA9"},
+      {"four-byte UTF-8 kept", "\xF0\x9F\x92\xA7", "\xF0\x9F\x92\xA7"},
+      {"stray continuation byte", "a\x80z", "a\\ufffdz"},
+      {"truncated sequence", "a\xC3", "a\\ufffd"},
+      {"overlong encoding", "\xC0\xAF", "\\ufffd\\ufffd"},
+      {"surrogate", "\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},
+      {"line separator", "\xE2\x80\xA8", "\\u2028"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json_escape(c.in), c.want) << c.name;
+}
+
+TEST(Escaping, HtmlText) {
+  EXPECT_EQ(html_escape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&#39;");
+  EXPECT_EQ(html_escape("chip.txt"), "chip.txt");
+}
+
+// ---- merge step of a three-pin net ----
+
+TEST(MergeStep, FirstStepOfTheCommonTail) {
+  const Point a(1, 1), b(2, 1), c(3, 1), d(2, 2);
+  struct Case {
+    const char* name;
+    std::vector<Point> first, second;
+    int want;
+  };
+  const Case cases[] = {
+      {"merge record one step before the arrival", {a, b, b, c, c}, {d, d, b, c, c}, 2},
+      {"never on one cell", {a, a, a}, {c, c, c}, -1},
+      {"together at the end only", {a, b, c}, {d, d, c}, 2},
+      {"together from the start", {b, b}, {b, b}, 0},
+      {"apart again at the end", {a, b, a}, {c, b, c}, -1},
+      {"shorter path into the reservoir", {a, b, c}, {d, b}, 1},
+      {"an empty path", {}, {a}, -1},
+  };
+  for (const Case& c2 : cases) EXPECT_EQ(merge_step(c2.first, c2.second), c2.want) << c2.name;
+}
+
+// ---- report against problem ----
+
+TEST(ReportMismatch, NamesWhatDoesNotFit) {
+  const auto chip = read_chip(SOURCE + "/examples/chip.txt");
+  const Report good = read_report_file(FIXTURES + "/chip_hand.report");
+  ASSERT_EQ(report_mismatch(*chip, good), "");
+
+  struct Case {
+    const char* name;
+    void (*mutate)(Report*);
+    const char* want;  // part of the message
+  };
+  const Case cases[] = {
+      {"id beyond the file", [](Report* r) { r->subproblems[0].id = 2; }, "has 1 subproblem"},
+      {"id zero", [](Report* r) { r->subproblems[0].id = 0; }, "has 1 subproblem"},
+      {"same id twice", [](Report* r) { r->subproblems.push_back(r->subproblems[0]); }, "twice"},
+      {"a net missing", [](Report* r) { r->subproblems[0].paths.pop_back(); }, "1 net(s)"},
+      {"a subnet missing", [](Report* r) { r->subproblems[0].paths[1].pop_back(); },
+       "net 1: the report has 1 path(s), the net needs 2"},
+      {"an extra subnet",
+       [](Report* r) { r->subproblems[0].paths[0].push_back(r->subproblems[0].paths[0][0]); },
+       "net 0: the report has 2 path(s)"},
+      {"a path beyond T", [](Report* r) { r->subproblems[0].paths[0][0].push_back(Point(12, 3)); },
+       "longer than"},
+      {"another time bound", [](Report* r) { r->subproblems[0].time_bound = 41; }, "time bound 41"},
+      {"a step block missing", [](Report* r) { r->subproblems[0].steps.pop_back(); },
+       "39 step block(s)"},
+  };
+  for (const Case& c : cases) {
+    Report report = good;
+    c.mutate(&report);
+    const std::string why = report_mismatch(*chip, report);
+    EXPECT_NE(why.find(c.want), std::string::npos) << c.name << ": " << why;
+  }
+}
+
+TEST(ReportMismatch, UnsolvedSubproblemNeedsNoPaths) {
+  const auto chip = read_chip(FIXTURES + "/names.txt");
+  const Report report = read_report_file(FIXTURES + "/names.report");
+  ASSERT_EQ(report.subproblems.size(), 2u);
+  EXPECT_FALSE(report.subproblems[1].solved);
+  EXPECT_EQ(report_mismatch(*chip, report), "");
+}
+
+// ---- the page ----
+
+// The JSON between the data script's tags.
+std::string page_data(const std::string& page) {
+  const std::string open = "<script id=\"router-data\" type=\"application/json\">";
+  const size_t from = page.find(open);
+  EXPECT_NE(from, std::string::npos);
+  const size_t start = from + open.size();
+  const size_t end = page.find("</script>", start);
+  EXPECT_NE(end, std::string::npos);
+  return page.substr(start, end - start);
+}
+
+TEST(Page, InputNamesStayInsideTheirStrings) {
+  const auto chip = read_chip(FIXTURES + "/names.txt");
+  const Report report = read_report_file(FIXTURES + "/names.report");
+  std::ostringstream out;
+  write_view_html(out, *chip, report, "a<b>&\"'.txt");
+  const std::string page = out.str();
+  const std::string data = page_data(page);
+  EXPECT_EQ(data.find('<'), std::string::npos) << "markup could start inside the data";
+  EXPECT_EQ(data.find('>'), std::string::npos);
+  EXPECT_NE(data.find("\"\\u003c/script\\u003e\\u003cimg/src=x/onerror=1\\u003e\""),
+            std::string::npos);
+  EXPECT_NE(data.find("\"p\\\"1\""), std::string::npos);
+  EXPECT_NE(data.find("\"blk\\u003c1\\u003e\""), std::string::npos);
+  EXPECT_NE(page.find("<title>router-view: a&lt;b&gt;&amp;&quot;&#39;.txt</title>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("@@"), std::string::npos) << "a template mark was left";
+  // Exactly the two scripts of the template: the data and the code.
+  size_t scripts = 0;
+  for (size_t at = page.find("<script"); at != std::string::npos;
+       at = page.find("<script", at + 1)) {
+    scripts++;
+  }
+  EXPECT_EQ(scripts, 2u);
+  EXPECT_EQ(page.find("http://", page.find("<body")), page.find("http://www.w3.org/2000/svg"))
+      << "the page must not reach for anything on the network";
+}
+
+TEST(Page, FailedRunAndItsSubproblems) {
+  const auto chip = read_chip(FIXTURES + "/names.txt");
+  const Report report = read_report_file(FIXTURES + "/names.report");
+  const std::string data = view_json(*chip, report, "names.txt");
+  EXPECT_NE(data.find("\"failed\":true,\"failed_id\":2"), std::string::npos) << data.substr(0, 200);
+  EXPECT_NE(data.find("{\"id\":1,\"solved\":true"), std::string::npos);
+  EXPECT_NE(data.find("{\"id\":2,\"solved\":false"), std::string::npos);
+  // The droplet into the waste reservoir: nine moves right, then gone.
+  EXPECT_NE(data.find("\"paths\":[[0,0,\"RRRRRRRRR\"]]"), std::string::npos);
+  EXPECT_NE(data.find("\"violation_count\":0"), std::string::npos);
+}
+
+TEST(Page, PathsKeepEveryRecord) {
+  // The merge record is a jump of the first droplet onto its partner, not a move.
+  const auto chip = read_chip(SOURCE + "/examples/chip.txt");
+  const Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  const std::string data = view_json(*chip, report, "chip.txt");
+  const std::vector<Point>& second = report.subproblems[0].paths[1][1];
+  ASSERT_EQ(second[32], Point(10, 13));
+  std::string moves(15, '.');
+  moves += "RRRRRRUU";
+  moves += std::string(8, '.');
+  moves += "U";  // the merge record (10,13) at step 32, a single move up here
+  moves += "D";
+  moves += std::string(7, '.');
+  EXPECT_NE(data.find("[4,10,\"" + moves + "\"]"), std::string::npos);
+  EXPECT_NE(data.find("\"merge\":32"), std::string::npos);
+  EXPECT_NE(data.find("\"act_report\":{}"), std::string::npos) << "Act: lines agree here";
+}
+
+TEST(Page, ActLineThatDisagreesIsShownAsReported) {
+  const auto chip = read_chip(SOURCE + "/examples/chip.txt");
+  Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  report.subproblems[0].steps[4].act = {Point(1, 1)};
+  const std::string data = view_json(*chip, report, "chip.txt");
+  EXPECT_NE(data.find("\"act_report\":{\"5\":[[1,1]]}"), std::string::npos);
+  EXPECT_EQ(data.find("\"violation_count\":0"), std::string::npos) << "router-check sees it too";
+}
+
+// A valid routing of a 48 x 48 array with T = 100 in many subproblems: one droplet moves per
+// step, rows two apart, so that nothing breaks a rule and the page holds no violation list.
+void write_large_case(const std::string& problem, const std::string& report, int subproblems) {
+  const int nets = 24, T = 100;
+  std::ostringstream p, r;
+  p << "ARRAY: 48 48\nTIME: 100\nTIMECONSTRAINT: " << T
+    << "\nWAT: 47 0\nNUMSUBPROBLEMS: " << subproblems << "\n";
+  for (int s = 1; s <= subproblems; s++) {
+    p << "BEGIN SUBPROBLEM " << s << "\nNUMBLOCKS: 1\nBLOCK b\n20 20 30 30\nNUMNETS: " << nets
+      << "\n";
+    r << "--- Solving subproblem [" << s << "] ---\nnet order: [ ";
+    for (int i = 0; i < nets; i++) r << i << ' ';
+    r << "]\n";
+    for (int i = 0; i < nets; i++) {
+      p << "NET net_" << i << "\nNUMPINS: 2\nPIN s" << i << "\n0 " << 2 * i << "\nPIN d" << i
+        << "\n4 " << 2 * i << "\n";
+    }
+    p << "END SUBPROBLEM " << s << "\n";
+    r << "*** Subproblem [" << s << "] solved! ***\n";
+    for (int i = 0; i < nets; i++) {
+      r << "net[" << i << "]:" << T << "\n";
+      for (int t = 0; t <= T; t++) {
+        const int moved = std::min(4, std::max(0, t - 4 * i));
+        r << '\t' << t << ":(" << moved << ',' << 2 * i << ")\n";
+      }
+    }
+    for (int t = 1; t <= T; t++) {
+      r << "[t = " << t << "]\n";
+      const int i = (t - 1) / 4;
+      if (i < nets) {
+        const int x = (t - 1) % 4 + 1;
+        r << "ROW:\t(" << 2 * i << "=H) \nCOL:\t(" << x << "=L) \nAct:\t(" << x << ',' << 2 * i
+          << ") \n";
+      } else {
+        r << "ROW:\t\nCOL:\t\nAct:\t\n";
+      }
+    }
+  }
+  write_file(problem, p.str());
+  write_file(report, r.str());
+}
+
+TEST(Page, LargeRoutingStaysSmall) {
+  TempDir dir;
+  write_large_case(dir / "large.txt", dir / "large.report", 30);
+  const RunResult run =
+      run_view(dir, quoted(dir / "large.txt") + " " + quoted(dir / "large.report") + " -o " +
+                        quoted(dir / "large.html"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = slurp(dir / "large.html");
+  int valid = 0;
+  for (size_t at = page.find("\"violation_count\":0,"); at != std::string::npos;
+       at = page.find("\"violation_count\":0,", at + 1)) {
+    valid++;
+  }
+  EXPECT_EQ(valid, 30) << "the fixture must break no rule";
+  EXPECT_LT(page.size(), 300u * 1024) << "48 x 48, T = 100, 30 subproblems of 24 nets";
+}
+
+// ---- command line ----
+
+TEST(CommandLine, BadUseGivesOneLineAndStatusOne) {
+  TempDir dir;
+  const std::string chip = quoted(SOURCE + "/examples/chip.txt");
+  const std::string report = quoted(FIXTURES + "/chip_hand.report");
+  write_file(dir / "garbage.report", "hello\n");
+  write_file(dir / "bad.txt", "ARRAY: x\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    const char* want;  // start of the message
+  };
+  const Case cases[] = {
+      {"no arguments", "", "Usage: router-view"},
+      {"no report", chip, "Usage: router-view"},
+      {"three files", chip + " " + report + " extra", "Error: too many arguments"},
+      {"unknown option", chip + " " + report + " --fast", "Error: unknown option '--fast'"},
+      {"-o without a file", chip + " " + report + " -o", "Error: -o needs a value"},
+      {"--biogram without a directory", chip + " " + report + " --biogram",
+       "Error: --biogram needs a value"},
+      {"problem missing", quoted(dir / "none.txt") + " " + report,
+       "Error: cannot open problem file"},
+      {"report missing", chip + " " + quoted(dir / "none.report"), "Error: cannot open report"},
+      {"report not router output", chip + " " + quoted(dir / "garbage.report"), "Error: report '"},
+      {"report of another problem", chip + " " + quoted(FIXTURES + "/names.report"),
+       "Error: report does not fit the problem"},
+      {"problem not readable", quoted(dir / "bad.txt") + " " + report, ""},
+      {"page not writable", chip + " " + report + " -o " + quoted(dir / "no/such/dir/v.html"),
+       "Error: cannot write"},
+      {"BioGram directory not creatable",
+       chip + " " + report + " --biogram " + quoted(SOURCE + "/examples/chip.txt/sub"),
+       "Error: cannot create directory"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_view(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    ASSERT_FALSE(run.err.empty()) << c.name;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.rfind(c.want, 0), 0u) << c.name << ": " << run.err;
+  }
+}
+
+TEST(CommandLine, ReportFromStandardInputAndPageToStandardOutput) {
+  TempDir dir;
+  const RunResult run =
+      run_view(dir, quoted(SOURCE + "/examples/chip.txt") + " -", FIXTURES + "/chip_hand.report");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(run.out.find("\"violation_count\":0"), std::string::npos);
+}
+
+// ---- BioGram ----
+
+struct BioFile {
+  std::vector<std::string> comments;                                      // lines starting with '#'
+  std::map<std::string, std::vector<std::vector<std::string>>> sections;  // keyword -> items
+};
+
+// Parses a BioGram file by the format's lexical rules; every rule broken is a test failure
+// naming the line.
+BioFile parse_bio(const std::string& text, const std::string& name) {
+  static const std::set<std::string> keywords = {"grid",           "nets",
+                                                 "routes",         "blockages",
+                                                 "sinks",          "dispensers",
+                                                 "detectors",      "heaters",
+                                                 "magnets",        "mixers",
+                                                 "fluids",         "droplets",
+                                                 "annotations",    "pin assignments",
+                                                 "pin actuations", "cell actuations",
+                                                 "meda routes",    "meda nets"};
+  BioFile bio;
+  EXPECT_FALSE(text.empty()) << name;
+  EXPECT_EQ(text.back(), '\n') << name << ": the file must end with a line break";
+  std::istringstream in(text);
+  std::string line;
+  std::string open;  // the section being read
+  std::vector<std::vector<std::string>>* items = nullptr;
+  int number = 0;
+  while (std::getline(in, line)) {
+    number++;
+    const std::string where = name + ":" + std::to_string(number) + ": " + line;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) {
+      EXPECT_EQ(hash, 0u) << where << ": a comment after an item swallows its line break";
+      EXPECT_TRUE(open.empty()) << where << ": comment inside a section";
+      bio.comments.push_back(line);
+      continue;
+    }
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      EXPECT_TRUE(open.empty() || line.empty()) << where << ": blank-only line inside a section";
+      EXPECT_TRUE(open.empty()) << where << ": empty line inside a section";
+      continue;
+    }
+    std::string without_arrows = line;
+    for (size_t at; (at = without_arrows.find("->")) != std::string::npos;) {
+      without_arrows.erase(at, 2);
+    }
+    EXPECT_EQ(without_arrows.find('-'), std::string::npos) << where << ": numbers are unsigned";
+    if (open.empty()) {
+      EXPECT_TRUE(keywords.count(line)) << where << ": not a section keyword";
+      open = line;
+      items = &bio.sections[line];
+      EXPECT_TRUE(items->empty()) << where << ": section written twice";
+      continue;
+    }
+    if (line == "end") {
+      EXPECT_FALSE(items->empty()) << where << ": empty section " << open;
+      open.clear();
+      continue;
+    }
+    EXPECT_TRUE(open == "cell actuations" || line.find(':') == std::string::npos)
+        << where << ": a colon outside actuations";
+    std::vector<std::string> tokens;
+    std::istringstream words(line);
+    for (std::string w; words >> w;) tokens.push_back(w);
+    items->push_back(tokens);
+  }
+  EXPECT_TRUE(open.empty()) << name << ": section " << open << " not closed";
+  return bio;
+}
+
+Point bio_cell(const std::string& token, const std::string& where) {
+  static const std::regex cell("\\(([0-9]+),([0-9]+)\\),?");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_match(token, m, cell)) << where << ": not a cell: " << token;
+  if (m.empty()) return Point(-1000, -1000);
+  return Point(std::stoi(m[1]) - 1, std::stoi(m[2]) - 1);
+}
+
+// Checks one written file against the grammar and against the report's subproblem.
+void check_biogram(const std::string& text, const std::string& name, const Chip& chip,
+                   const ReportSubproblem& sp) {
+  const BioFile bio = parse_bio(text, name);
+  const Subproblem& prob = chip.subproblems[sp.id];
+  const int T = chip.time_constraint;
+
+  ASSERT_EQ(bio.sections.count("grid"), 1u) << name;
+  ASSERT_EQ(bio.sections.at("grid").size(), 1u);
+  EXPECT_EQ(bio.sections.at("grid")[0],
+            (std::vector<std::string>{"(1,1)", "(" + std::to_string(chip.width) + "," +
+                                                   std::to_string(chip.height) + ")"}));
+
+  // One annotation per step with every line's value.
+  std::vector<std::string> annotations;
+  for (const std::string& c : bio.comments) {
+    if (c.rfind("#!", 0) == 0) annotations.push_back(c);
+  }
+  ASSERT_EQ(static_cast<int>(annotations.size()), T) << name;
+  for (int t = 1; t <= T; t++) {
+    std::string rows(chip.height, 'G'), cols(chip.width, 'G');
+    for (const auto& [y, c] : sp.steps[t - 1].rows) rows[y] = c == H ? 'H' : 'L';
+    for (const auto& [x, c] : sp.steps[t - 1].cols) cols[x] = c == H ? 'H' : 'L';
+    EXPECT_EQ(annotations[t - 1], "#! t=" + std::to_string(t) + " rows=" + rows + " cols=" + cols);
+  }
+
+  // Nets and routes: droplet ids in net order, one per subnet, routes equal to the report's
+  // paths shifted by one, T + 1 positions unless the droplet ends in the waste reservoir.
+  ASSERT_EQ(bio.sections.count("nets"), prob.num_nets > 0 ? 1u : 0u);
+  ASSERT_EQ(bio.sections.at("nets").size(), static_cast<size_t>(prob.num_nets));
+  const auto& routes = bio.sections.at("routes");
+  size_t route = 0;
+  int id = 1;
+  for (int i = 0; i < prob.num_nets; i++) {
+    const Net& net = prob.nets[i];
+    const auto& item = bio.sections.at("nets")[i];
+    const std::string where = name + " net " + std::to_string(i);
+    if (net.num_pins == 2) {
+      ASSERT_EQ(item.size(), 4u) << where;
+      EXPECT_EQ(item[0], std::to_string(id));
+      EXPECT_EQ(bio_cell(item[1], where), net.pins[0].pt);
+      EXPECT_EQ(item[2], "->");
+      EXPECT_EQ(bio_cell(item[3], where), net.pins[1].pt);
+    } else {
+      ASSERT_EQ(item.size(), 6u) << where;
+      EXPECT_EQ(item[0], std::to_string(id));
+      EXPECT_EQ(item[1].back(), ',') << where;
+      EXPECT_EQ(bio_cell(item[1], where), net.pins[0].pt);
+      EXPECT_EQ(item[2], std::to_string(id + 1));
+      EXPECT_EQ(bio_cell(item[3], where), net.pins[1].pt);
+      EXPECT_EQ(item[4], "->");
+      EXPECT_EQ(bio_cell(item[5], where), net.pins[2].pt);
+    }
+    for (size_t j = 0; j < sp.paths[i].size(); j++, id++, route++) {
+      ASSERT_LT(route, routes.size()) << where;
+      const auto& r = routes[route];
+      const std::vector<Point>& path = sp.paths[i][j];
+      EXPECT_EQ(r[0], std::to_string(id)) << where;
+      ASSERT_EQ(r.size(), path.size() + 1) << where;
+      const bool to_waste = net.pins[net.num_pins - 1].pt == chip.wat;
+      if (!to_waste) {
+        EXPECT_EQ(static_cast<int>(path.size()), T + 1) << where;
+      }
+      for (size_t t = 0; t < path.size(); t++) {
+        EXPECT_EQ(bio_cell(r[t + 1], where), path[t]) << where << " position " << t;
+      }
+    }
+  }
+  EXPECT_EQ(route, routes.size()) << name << ": more routes than subnets";
+
+  // Every cell once, T + 1 characters, X first, 1 exactly where the report's Act: line has it.
+  const auto& act = bio.sections.at("cell actuations");
+  ASSERT_EQ(static_cast<int>(act.size()), chip.width * chip.height) << name;
+  std::set<Point> seen;
+  for (const auto& item : act) {
+    ASSERT_EQ(item.size(), 2u) << name;
+    ASSERT_EQ(item[0].back(), ':') << name;
+    const Point p = bio_cell(item[0].substr(0, item[0].size() - 1), name);
+    EXPECT_TRUE(seen.insert(p).second) << name << ": cell written twice";
+    const std::string& v = item[1];
+    ASSERT_EQ(static_cast<int>(v.size()), T + 1) << name;
+    EXPECT_EQ(v[0], 'X');
+    for (int t = 1; t <= T; t++) {
+      const auto& listed = sp.steps[t - 1].act;
+      const bool on = std::find(listed.begin(), listed.end(), p) != listed.end();
+      EXPECT_EQ(v[t], on ? '1' : '0') << name << " cell (" << p.x << "," << p.y << ") step " << t;
+    }
+  }
+}
+
+TEST(BioGram, WrittenFilesFollowTheGrammarAndTheReport) {
+  struct Case {
+    const char* problem;
+    const char* report;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"/examples/chip.txt", "/tests/view/chip_hand.report", {"chip_sp1.bio"}},
+      {"/tests/view/names.txt", "/tests/view/names.report", {"names_sp1.bio"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult run =
+        run_view(dir, quoted(SOURCE + c.problem) + " " + quoted(SOURCE + c.report) + " --biogram " +
+                          quoted(dir / "bio"));
+    ASSERT_EQ(run.status, 0) << c.problem << ": " << run.err;
+    EXPECT_EQ(run.out, "") << "no page asked for";
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir / "bio")) {
+      written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, c.files) << c.problem << ": one file per solved subproblem";
+    const auto chip = read_chip(SOURCE + c.problem);
+    const Report report = read_report_file(SOURCE + c.report);
+    for (size_t k = 0; k < c.files.size(); k++) {
+      check_biogram(slurp(dir / ("bio/" + c.files[k])), c.files[k], *chip, report.subproblems[k]);
+    }
+  }
+}
+
+TEST(BioGram, ReservoirSinkBlockagesAndMergingNet) {
+  const auto chip = read_chip(FIXTURES + "/names.txt");
+  const Report report = read_report_file(FIXTURES + "/names.report");
+  std::ostringstream out;
+  write_biogram(out, *chip, report.subproblems[0], "names.txt");
+  const BioFile bio = parse_bio(out.str(), "names");
+  // WAT (9,0) on the east edge of a 10-column array.
+  ASSERT_EQ(bio.sections.count("sinks"), 1u);
+  EXPECT_EQ(bio.sections.at("sinks")[0], (std::vector<std::string>{"(10,1)", "E"}));
+  EXPECT_EQ(bio.sections.at("blockages")[0], (std::vector<std::string>{"(6,4)", "(7,6)"}));
+  EXPECT_EQ(bio.sections.at("nets")[1],
+            (std::vector<std::string>{"2", "(1,8),", "3", "(5,8)", "->", "(3,5)"}));
+  // The droplet into the reservoir vanishes on arrival: ten positions, not T + 1.
+  EXPECT_EQ(bio.sections.at("routes")[0].size(), 11u);
+}
+
+TEST(BioGram, SinkDirectionFollowsTheEdge) {
+  struct Case {
+    Point wat;
+    const char* want;  // "" for no sink
+  };
+  const Case cases[] = {{Point(0, 5), "W"},  {Point(15, 5), "E"}, {Point(5, 0), "S"},
+                        {Point(5, 15), "N"}, {Point(0, 0), "W"},  {Point(5, 5), ""},
+                        {Point(16, 5), ""}};
+  auto chip = read_chip(SOURCE + "/examples/chip.txt");
+  const Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  for (const Case& c : cases) {
+    chip->wat = c.wat;
+    std::ostringstream out;
+    write_biogram(out, *chip, report.subproblems[0], "chip.txt");
+    const BioFile bio = parse_bio(out.str(), "chip");
+    const std::string where =
+        "WAT (" + std::to_string(c.wat.x) + "," + std::to_string(c.wat.y) + ")";
+    if (std::string(c.want).empty()) {
+      EXPECT_EQ(bio.sections.count("sinks"), 0u) << where;
+    } else {
+      ASSERT_EQ(bio.sections.count("sinks"), 1u) << where;
+      EXPECT_EQ(bio.sections.at("sinks")[0][1], c.want) << where;
+    }
+  }
+}
+
+TEST(BioGram, BlocksAreCutToTheArrayAndEmptyOnesLeftOut) {
+  auto chip = read_chip(SOURCE + "/examples/chip.txt");
+  const Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  Subproblem& prob = chip->subproblems[1];
+  prob.blocks[0].ll = Point(8, 9);  // corners swapped: covers no cell
+  prob.blocks[0].ur = Point(6, 6);
+  std::ostringstream none;
+  write_biogram(none, *chip, report.subproblems[0], "chip.txt");
+  EXPECT_EQ(parse_bio(none.str(), "swapped").sections.count("blockages"), 0u)
+      << "an empty section is a syntax error";
+  prob.blocks[0].ll = Point(-3, 14);
+  prob.blocks[0].ur = Point(2, 20);
+  std::ostringstream cut;
+  write_biogram(cut, *chip, report.subproblems[0], "chip.txt");
+  EXPECT_EQ(parse_bio(cut.str(), "cut").sections.at("blockages")[0],
+            (std::vector<std::string>{"(1,15)", "(3,16)"}));
+}
+
+TEST(BioGram, OffArrayCellsRefusedBeforeAnyFileIsWritten) {
+  TempDir dir;
+  std::string text = slurp(FIXTURES + "/chip_hand.report");
+  const std::string from = "\t5:(5,0)\n";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), "\t5:(-1,0)\n");
+  write_file(dir / "off.report", text);
+  const RunResult run =
+      run_view(dir, quoted(SOURCE + "/examples/chip.txt") + " " + quoted(dir / "off.report") +
+                        " --biogram " + quoted(dir / "bio"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.err,
+      "Error: cannot write BioGram: subproblem 1, net 0: step 5 is on (-1,0), off the array\n");
+  EXPECT_TRUE(fs::is_empty(dir / "bio"));
+  // The page still shows such a report, with router-check's findings.
+  const RunResult page =
+      run_view(dir, quoted(SOURCE + "/examples/chip.txt") + " " + quoted(dir / "off.report") +
+                        " -o " + quoted(dir / "off.html"));
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(slurp(dir / "off.html").find("\"violation_count\":0"), std::string::npos);
+}
+
+}  // namespace
