@@ -1,6 +1,6 @@
 // router-gen: writes a random but sensible problem file.
 //
-//   router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX]
+//   router-gen [--size WxH or N] [--time T] [--subproblems N] [--nets N|MIN-MAX]
 //              [--three-pin F] [--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--seed S]
 //              [-o FILE]
 //
