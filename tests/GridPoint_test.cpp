@@ -208,6 +208,45 @@ TEST_F(GridPointTest, HeapPopsInRemovalOrder) {
   EXPECT_EQ(queue.size(), 0);
 }
 
+TEST_F(GridPointTest, ArrayOrderIsThatOfTheStandardHeapAlgorithms) {
+  // output_heap shows the array order, so it must be the standard push/pop order, step for
+  // step, under every mix of pushes and pops and with near-tied weights.
+  const GridPoint::GPpointerCmp cmp;
+  GridHeap queue;
+  std::vector<GridPoint*> reference;
+  unsigned state = 12345;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const bool do_push = reference.empty() || next() % 3 != 0;
+    if (do_push) {
+      const int t = next() % 6;
+      GridPoint* n = new GridPoint(Point(next() % 48, next() % 48), nullptr, t, 0, 0.0, 0);
+      n->mht = next() % 4;
+      n->weight = static_cast<double>(next() % 5) + (next() % 2 ? 5e-10 : 0.0);
+      queue.push(n);
+      reference.push_back(n);
+      std::push_heap(reference.begin(), reference.end(), cmp);
+    } else {
+      ASSERT_EQ(queue.top(), reference.front()) << "round " << round;
+      queue.pop();
+      std::pop_heap(reference.begin(), reference.end(), cmp);
+      reference.pop_back();
+    }
+    ASSERT_EQ(queue.c, reference) << "round " << round << (do_push ? " push" : " pop");
+  }
+  while (!reference.empty()) {
+    ASSERT_EQ(queue.top(), reference.front());
+    queue.pop();
+    std::pop_heap(reference.begin(), reference.end(), cmp);
+    reference.pop_back();
+    ASSERT_EQ(queue.c, reference) << "draining, " << reference.size() << " left";
+  }
+  EXPECT_TRUE(queue.empty());
+}
+
 TEST_F(GridPointTest, PoolKeepsPoppedNodesUntilFree) {
   GridHeap queue;
   GridPoint* a = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 2);
