@@ -159,7 +159,9 @@ TEST_F(NetTest, ThreePinNetRoutesTheNearerSourceFirst) {
 // Two droplets arriving together: the merge record puts the first one on its partner's cell,
 // three cells from where it really was; what was committed for it is kept.
 TEST_F(NetTest, MergeRecordKeepsTheCommittedCell) {
-  start({9, 9, 12, Point(8, 8), {}, {{Point(4, 0), Point(4, 8), Point(4, 4)}}});
+  start({9, 9, 12, Point(8, 8), {},
+         {{Point(4, 0), Point(4, 8), Point(4, 4)}, {Point(0, 8), Point(1, 8)}}},
+        {0, 1});
   std::string out;
   ASSERT_TRUE(route_3pin(0, &out));
   EXPECT_EQ(out,
@@ -182,6 +184,11 @@ TEST_F(NetTest, MergeRecordKeepsTheCommittedCell) {
   EXPECT_EQ(router->graph[3]->get_node_color(HLINE, 3), L);
   EXPECT_EQ(router->graph[3]->get_node_color(HLINE, 5), L);
   EXPECT_EQ(router->graph[3]->get_node_color(VLINE, 4), H);
+  // A later net sees the droplet where it was: (4,2) at step 4 is next to (4,3) at step 3, and
+  // two or more cells from every other position of both droplets at steps 3 and 4.
+  ConflictSet later(2);
+  EXPECT_EQ(router->fluidic_check(1, 0, Point(4, 2), 4, *result, later), 1);
+  EXPECT_EQ(later.conflicts[0], 1);
 }
 
 TEST_F(NetTest, BothSourcesOnTheTargetJoinAtStepZeroWithoutOverwriting) {

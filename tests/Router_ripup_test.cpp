@@ -1,0 +1,399 @@
+// Rip-up and reroute: the weighted choice of the victim and its fallback, the rewrite of the
+// routing order and the queue, what the victim gives back, the rebuild of the graphs from the
+// kept nets as they were committed, and the per-subproblem rip-up limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Router.h"
+#include "parser.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+struct Board {
+  int width;
+  int height;
+  int T;
+  Point wat;
+  std::vector<std::array<int, 4>> blocks;  // ll.x ll.y ur.x ur.y
+  std::vector<std::vector<Point>> nets;    // pins of each net
+};
+
+std::string problem_text(const Board& b) {
+  std::ostringstream s;
+  s << "ARRAY: " << b.width << " " << b.height << "\nTIME: 100\nTIMECONSTRAINT: " << b.T
+    << "\nWAT: " << b.wat.x << " " << b.wat.y << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
+  s << "NUMBLOCKS: " << b.blocks.size() << "\n";
+  for (size_t i = 0; i < b.blocks.size(); ++i) {
+    s << "BLOCK b" << i << "\n"
+      << b.blocks[i][0] << " " << b.blocks[i][1] << " " << b.blocks[i][2] << " "
+      << b.blocks[i][3] << "\n";
+  }
+  s << "NUMNETS: " << b.nets.size() << "\n";
+  for (size_t i = 0; i < b.nets.size(); ++i) {
+    s << "NET n" << i << "\nNUMPINS: " << b.nets[i].size() << "\n";
+    for (size_t k = 0; k < b.nets[i].size(); ++k) {
+      s << "PIN p" << k << "\n" << b.nets[i][k].x << " " << b.nets[i][k].y << "\n";
+    }
+  }
+  s << "END SUBPROBLEM 1\n";
+  return s.str();
+}
+
+// Five two-pin nets far apart on an open board; the choice tests only set flags and tallies.
+const Board kFiveNets = {16,
+                         16,
+                         10,
+                         Point(15, 15),
+                         {},
+                         {{Point(0, 0), Point(2, 0)},
+                          {Point(0, 5), Point(2, 5)},
+                          {Point(0, 10), Point(2, 10)},
+                          {Point(10, 0), Point(12, 0)},
+                          {Point(10, 10), Point(12, 10)}}};
+
+// A router that has read the board's file and done everything solve_subproblem does before its
+// queue loop, with net_order as given (the identity when empty).
+class RipupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ROUTER_SEED", "1", 1);
+    srand(1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+
+  void start(const Board& board, const std::vector<int>& order = {}) {
+    router.reset(new Router());
+    const std::string text = problem_text(board);
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    parse(file, &router->chip);
+    fclose(file);
+    router->input_read = true;
+    Router::pProb = &router->chip.subproblems[1];
+    router->num_nets = Router::pProb->num_nets;
+    router->init();
+    for (size_t i = 0; i < order.size(); ++i) router->net_order[i] = order[i];
+    router->init_place(Router::pProb);
+    result.reset(new RouteResult(router->T, router->width, router->height, Router::pProb));
+    router->net_queue.clear();
+  }
+
+  void set_routed(const std::vector<int>& nets) {
+    for (NetRoute& r : result->net_routes) r.routed = false;
+    for (int n : nets) result->net_routes[n].routed = true;
+  }
+
+  // Routes a net as the solve loop does, without its output.
+  void route(int net) {
+    CaptureStdout();
+    CaptureStderr();
+    const bool ok = router->route_net(net, *result);
+    GetCapturedStdout();
+    GetCapturedStderr();
+    ASSERT_TRUE(ok) << "net " << net;
+    result->net_routes[net].routed = true;
+  }
+
+  int choose(int net, const ConflictSet& cs) { return router->choose_ripped(net, *result, cs); }
+
+  std::vector<int> order() const {
+    return std::vector<int>(router->net_order, router->net_order + router->num_nets);
+  }
+
+  // Every line value of every step, to compare whole sets of graphs.
+  std::vector<std::vector<COLOR>> line_values() const {
+    std::vector<std::vector<COLOR>> values;
+    for (int t = 1; t <= router->T; ++t) {
+      std::vector<COLOR> step;
+      for (const GNode& n : router->graph[t]->nodes) step.push_back(n.color);
+      values.push_back(step);
+    }
+    return values;
+  }
+
+  std::unique_ptr<Router> router;
+  std::unique_ptr<RouteResult> result;
+};
+
+// Weights conflicts + 1, zero for the failed net and last_ripup_net, picked by rand() % total
+// over the running sums in index order.
+TEST_F(RipupTest, ChoiceFollowsTheConflictWeights) {
+  start(kFiveNets);
+  set_routed({0, 1, 3, 4});
+  router->last_ripup_net = 4;
+  ConflictSet cs(5);
+  cs.conflicts = {3, 0, 7, 0, 5};  // weights 4, 1, 0 (failed), 1, 0 (last ripped)
+  std::vector<int> seen(5, 0);
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    srand(seed);
+    const int r = rand() % 6;
+    const int expected = r < 4 ? 0 : (r < 5 ? 1 : 3);
+    srand(seed);
+    EXPECT_EQ(choose(2, cs), expected) << "seed " << seed;
+    seen[expected] += 1;
+  }
+  // The seeds reach every net with a weight.
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[3], 0);
+}
+
+// An unrouted pick falls back to a second draw among the routed nets that are not last ripped.
+TEST_F(RipupTest, UnroutedPickFallsBackToASecondDrawAmongRoutedNets) {
+  start(kFiveNets);
+  set_routed({1, 3});
+  ConflictSet cs(5);  // no conflicts: nets 1 to 4 weigh 1, the failed net 0 weighs 0
+  const int candidates[2] = {1, 3};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    srand(seed);
+    const int pick = 1 + rand() % 4;
+    const int expected = (pick == 1 || pick == 3) ? pick : candidates[rand() % 2];
+    srand(seed);
+    EXPECT_EQ(choose(0, cs), expected) << "seed " << seed;
+  }
+}
+
+TEST_F(RipupTest, LastRippedNetIsNeverChosen) {
+  start(kFiveNets);
+  set_routed({0, 1, 2});
+  router->last_ripup_net = 1;
+  ConflictSet cs(5);
+  cs.conflicts = {0, 1000, 0, 0, 0};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    srand(seed);
+    const int victim = choose(3, cs);
+    EXPECT_TRUE(victim == 0 || victim == 2) << "seed " << seed << " chose " << victim;
+  }
+}
+
+TEST_F(RipupTest, NoVictimLeavesEverythingUnchanged) {
+  struct Case {
+    const char* name;
+    int num_nets;
+    std::vector<int> routed;
+    int last_ripup_net;
+  };
+  // Two nets, the other one ripped last: total weight 0. Three nets, none routed: the pick is
+  // unrouted and no candidate is left.
+  const Case cases[] = {{"total weight zero", 2, {1}, 1}, {"nothing routed", 3, {}, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board = kFiveNets;
+    board.nets.resize(c.num_nets);
+    start(board);
+    set_routed(c.routed);
+    router->last_ripup_net = c.last_ripup_net;
+    ConflictSet cs(c.num_nets);
+    cs.record(1);
+    EXPECT_EQ(choose(0, cs), -1);
+    const std::vector<int> before = order();
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_FALSE(router->ripup_reroute(0, *result, cs));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(order(), before);
+    EXPECT_TRUE(router->net_queue.empty());
+    EXPECT_EQ(router->last_ripup_net, c.last_ripup_net);
+    EXPECT_EQ(cs.total, 1);
+  }
+}
+
+// The victim moves directly behind the failed net and to the front of the queue; repeated
+// rip-ups for one failed net stack their victims.
+TEST_F(RipupTest, VictimMovesBehindTheFailedNetAndToTheQueueFront) {
+  Board board = kFiveNets;
+  board.nets.resize(4);
+  start(board, {2, 0, 3, 1});
+  ConflictSet cs(4);
+  set_routed({0});  // only net 0 can be the victim
+
+  CaptureStdout();
+  ASSERT_TRUE(router->ripup_reroute(1, *result, cs));
+  EXPECT_EQ(GetCapturedStdout(), "** ripup net [0] **\n");
+  EXPECT_EQ(order(), (std::vector<int>{2, 3, 1, 0}));
+  EXPECT_EQ(router->net_queue, std::deque<int>{0});
+  EXPECT_EQ(router->last_ripup_net, 1);
+
+  set_routed({3});
+  CaptureStdout();
+  ASSERT_TRUE(router->ripup_reroute(1, *result, cs));
+  EXPECT_EQ(GetCapturedStdout(), "** ripup net [3] **\n");
+  EXPECT_EQ(order(), (std::vector<int>{2, 1, 3, 0}));
+  EXPECT_EQ(router->net_queue, (std::deque<int>{3, 0}));
+}
+
+// A three-pin victim gives back both subnets' cells (a shared cell counts once per subnet),
+// its route is emptied, the tally is reset, and nothing of it or of the failed net's attempt
+// stays in the graphs.
+TEST_F(RipupTest, VictimGivesBackItsCellsAndConstraints) {
+  Board board = {9, 9, 12, Point(8, 8), {}, {{Point(4, 0), Point(4, 8), Point(4, 4)},
+                                             {Point(0, 0), Point(0, 2)}}};
+  start(board, {0, 1});
+  route(0);
+  ASSERT_EQ(router->cell_use[4][4], 2);
+  // Net 1 commits a path, as a failed three-pin attempt would leave its first subnet.
+  ConflictSet scratch(2);
+  CaptureStdout();
+  ASSERT_TRUE(router->route_subnet(Point(0, 0), Point(0, 2), 1, 0, *result, scratch));
+  GetCapturedStdout();
+
+  ConflictSet cs(2);
+  cs.record(0);
+  cs.record(0);
+  CaptureStdout();
+  ASSERT_TRUE(router->ripup_reroute(1, *result, cs));
+  GetCapturedStdout();
+
+  const NetRoute& victim = result->net_routes[0];
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_TRUE(victim.paths[j].empty()) << "subnet " << j;
+    EXPECT_TRUE(victim.cells[j].empty()) << "subnet " << j;
+    EXPECT_EQ(victim.arrival[j], -1) << "subnet " << j;
+  }
+  EXPECT_EQ(victim.merge_time, -1);
+  EXPECT_FALSE(victim.routed);
+  for (int y = 0; y <= 8; ++y) EXPECT_EQ(router->cell_use[4][y], 0) << "(4," << y << ")";
+  EXPECT_EQ(cs.n_net, 2);
+  EXPECT_EQ(cs.worst_net, -1);
+  EXPECT_EQ(cs.total, 0);
+  EXPECT_EQ(cs.conflicts, (std::vector<int>{0, 0}));
+  for (int t = 1; t <= 12; ++t) {
+    for (const GNode& n : router->graph[t]->nodes) {
+      EXPECT_EQ(n.color, G) << "step " << t << " line " << n.type << "/" << n.index;
+    }
+  }
+}
+
+// The rebuild replays a kept three-pin net where its droplets really were (not the merge record)
+// and in the order it was committed, so the graphs come back exactly as they were before the
+// victim was routed.
+TEST_F(RipupTest, RebuildRestoresTheGraphsOfTheKeptNets) {
+  Board board = {9,
+                 12,
+                 12,
+                 Point(8, 11),
+                 {},
+                 {{Point(4, 0), Point(4, 8), Point(4, 4)},
+                  {Point(0, 11), Point(3, 11)},
+                  {Point(8, 0), Point(8, 3)}}};
+  start(board, {0, 1, 2});
+  route(0);
+  const std::vector<std::vector<COLOR>> after_join = line_values();
+  route(1);
+  ASSERT_NE(line_values(), after_join);
+
+  // Net 2 fails; net 1 is chosen when the first draw of rand() % 2 lands on it.
+  unsigned seed = 1;
+  for (;; ++seed) {
+    srand(seed);
+    if (rand() % 2 == 1) break;
+  }
+  srand(seed);
+  ConflictSet cs(3);
+  CaptureStdout();
+  ASSERT_TRUE(router->ripup_reroute(2, *result, cs));
+  EXPECT_EQ(GetCapturedStdout(), "** ripup net [1] **\n");
+  EXPECT_EQ(order(), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(line_values(), after_join);
+  // The kept net's merge record is untouched by the replay.
+  EXPECT_EQ(result->net_routes[0].paths[0][3], Point(4, 5));
+  EXPECT_TRUE(result->net_routes[0].routed);
+}
+
+TEST_F(RipupTest, LimitOfTwentyRipupsPerNetEndsTheRetries) {
+  start(kFiveNets, {0, 1, 2, 3, 4});
+  const int limit = 20 * 5;
+  set_routed({0, 1});
+  ConflictSet cs(5);
+  cs.record(1);
+
+  router->ripup_count = limit;
+  CaptureStdout();
+  CaptureStderr();
+  EXPECT_FALSE(router->ripup_reroute(2, *result, cs));
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(GetCapturedStderr(), "** Warning: rip-up limit of 100 reached **\n");
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(router->net_queue.empty());
+  EXPECT_TRUE(result->net_routes[0].routed);
+  EXPECT_TRUE(result->net_routes[1].routed);
+  EXPECT_EQ(cs.total, 1);
+  EXPECT_EQ(router->last_ripup_net, -1);
+  EXPECT_EQ(router->ripup_count, limit);
+
+  // The last rip-up within the limit still happens.
+  router->ripup_count = limit - 1;
+  CaptureStdout();
+  EXPECT_TRUE(router->ripup_reroute(2, *result, cs));
+  GetCapturedStdout();
+  EXPECT_EQ(router->ripup_count, limit);
+}
+
+// Three nets that route alone but not together: without the limit the rip-ups cycle for ever.
+TEST_F(RipupTest, EndlessRipupsEndWithTheLimitAndRouteFailed) {
+  const Board cycle = {6,
+                       10,
+                       12,
+                       Point(4, 9),
+                       {{1, 6, 2, 8}, {4, 0, 4, 2}},
+                       {{Point(4, 3), Point(4, 9)},
+                        {Point(3, 7), Point(3, 2)},
+                        {Point(2, 1), Point(4, 9)}}};
+  for (const char* seed : {"1", "2", "3"}) {
+    SCOPED_TRACE(seed);
+    start(cycle);
+    srand(atoi(seed));
+    EXPECT_EXIT(
+        {
+          CaptureStdout();
+          router->solve_subproblem(1);
+        },
+        testing::ExitedWithCode(1),
+        "\\*\\* Warning: rip-up limit of 60 reached \\*\\*\nError: route failed!\n$");
+  }
+}
+
+// Rebuilds after rip-ups with three-pin nets in front replay only moves that were accepted: the
+// run ends normally (solved, or route failed), never on a refused commit.
+TEST_F(RipupTest, RebuildNeverRefusesACommittedMove) {
+  const Board board = {15,
+                       16,
+                       17,
+                       Point(1, 5),
+                       {{13, 13, 13, 13}, {5, 10, 7, 10}, {4, 14, 4, 15}},
+                       {{Point(3, 6), Point(4, 3)},
+                        {Point(4, 9), Point(8, 7), Point(5, 8)},
+                        {Point(11, 7), Point(0, 9), Point(2, 0)},
+                        {Point(13, 10), Point(13, 2)},
+                        {Point(12, 6), Point(0, 4), Point(9, 0)}}};
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    start(board);
+    srand(seed);
+    EXPECT_EXIT(
+        {
+          CaptureStdout();
+          CaptureStderr();
+          router->solve_subproblem(1);
+          exit(0);
+        },
+        [](int status) { return WIFEXITED(status); }, "");
+  }
+}
+
+}  // namespace
