@@ -8,3 +8,39 @@ if(TARGET router_gen_test)
   target_link_libraries(router_gen_test PRIVATE routergen)
   add_dependencies(router_gen_test router-gen)
 endif()
+
+# Property runs over generated problems: each group is one CTest test over a fixed list of
+# seeds. The default groups stay small enough for every build; the `long` ones are larger.
+set(PROPERTY_TIME_LIMIT 120)
+function(add_property_group name label seeds)
+  add_test(NAME property.${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/property/run.sh ${CMAKE_BINARY_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/property/${name} ${PROPERTY_TIME_LIMIT}
+                   "${seeds}" ${ARGN})
+  set_tests_properties(property.${name} PROPERTIES LABELS "property;${label}"
+                       TIMEOUT 3600)
+endfunction()
+
+add_property_group(small default "1 2 3 4 5 6 7 8"
+  --size 8x8 --time 20 --subproblems 2 --nets 1-5 --three-pin 0.3 --blocks 0-2 --waste 0.3)
+add_property_group(medium default "11 12 13 14 15 16"
+  --size 16x16 --time 40 --subproblems 1 --nets 4-10 --three-pin 0.3 --blocks 1-3 --waste 0.2)
+add_property_group(large default "21 22 23"
+  --size 24x24 --time 60 --subproblems 1 --nets 8-12 --three-pin 0.3 --blocks 2-5 --waste 0.2)
+
+set(PROPERTY_LONG_SEEDS "")
+foreach(seed RANGE 100 159)
+  list(APPEND PROPERTY_LONG_SEEDS ${seed})
+endforeach()
+string(REPLACE ";" " " PROPERTY_LONG_SEEDS "${PROPERTY_LONG_SEEDS}")
+add_property_group(long_small long "${PROPERTY_LONG_SEEDS}"
+  --size 8x8 --time 20 --subproblems 3 --nets 1-6 --three-pin 0.4 --blocks 0-3 --waste 0.3)
+add_property_group(long_dense long "${PROPERTY_LONG_SEEDS}"
+  --size 12x12 --time 30 --subproblems 2 --nets 6-10 --three-pin 0.4 --blocks 1-3 --waste 0.3)
+add_property_group(long_medium long "${PROPERTY_LONG_SEEDS}"
+  --size 16x16 --time 40 --subproblems 2 --nets 4-12 --three-pin 0.3 --blocks 0-4 --waste 0.2)
+add_property_group(long_large long "${PROPERTY_LONG_SEEDS}"
+  --size 24x24 --time 60 --subproblems 1 --nets 8-12 --three-pin 0.3 --blocks 2-6 --waste 0.2)
+add_property_group(long_narrow long "${PROPERTY_LONG_SEEDS}"
+  --size 20x8 --time 30 --subproblems 1 --nets 3-8 --three-pin 0.5 --blocks 0-2 --waste 0.4
+  --wat 0,4)
