@@ -2,6 +2,8 @@
 #include "Router.h"
 
 #include <cassert>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +29,23 @@ Router::~Router() { destroy_graph(); }
 
 // ---- Reading and driving ----
 
+namespace {
+
+// atoi's reading (optional sign, leading digits, 0 without any), but a value beyond int, where
+// atoi is undefined, becomes an id that no file has instead of wrapping onto a real one.
+int parse_id(const char* text) {
+  errno = 0;
+  const long value = strtol(text, nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return 0;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
 void Router::read_file(int argc, char** argv) {
   if (argc <= 1) _report_exit("Router:61", "Usage: \n$ ./router filename [subproblem id]");
   filename = argv[1];
-  subprob_id = argc == 3 ? atoi(argv[2]) : -1;
+  subprob_id = argc == 3 ? parse_id(argv[2]) : -1;
   FILE* file = fopen(filename.c_str(), "r");
   if (file == nullptr) {
     std::string msg = "Open file '" + filename + "' error";

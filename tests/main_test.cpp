@@ -155,6 +155,8 @@ TEST_F(CommandLine, SubproblemIdForms) {
       {{"two.txt", "3"}, 1, {}, kOutOfBound},
       {{"two.txt", "-2"}, 1, {}, kOutOfBound},
       {{"two.txt", ""}, 1, {}, kOutOfBound},
+      {{"two.txt", "4294967297"}, 1, {}, kOutOfBound},  // beyond int: no wrap onto id 1
+      {{"two.txt", "-4294967295"}, 1, {}, kOutOfBound},
   };
   for (const Case& c : cases) {
     std::string name;
