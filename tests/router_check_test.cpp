@@ -354,23 +354,26 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
   }
 }
 
-TEST(RouterCheck, PassingOverTheReservoirIsANoteUnlessStrict) {
+TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // Net 0 runs along row 0 through the reservoir at (4,0) to (6,0).
   std::unique_ptr<Chip> chip =
       make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
   Paths paths = {{walk(Point(2, 0), "RRRR", 8)}};
   const ReportSubproblem sub = read_one(report_text(*chip, paths));
-  CheckResult relaxed = check_subproblem(*chip, 1, sub);
-  EXPECT_TRUE(relaxed.violations.empty()) << all_text(relaxed);
-  ASSERT_EQ(relaxed.notes.size(), 1u);
-  EXPECT_EQ(relaxed.notes[0].t, 2);
-  EXPECT_EQ(relaxed.stats.waste_transits, 1);
-  CheckOptions strict;
-  strict.waste_transit_is_violation = true;
-  CheckResult r = check_subproblem(*chip, 1, sub, strict);
+  CheckResult r = check_subproblem(*chip, 1, sub);
   ASSERT_EQ(r.violations.size(), 1u) << all_text(r);
   EXPECT_EQ(r.violations[0].kind, V_WASTE);
   EXPECT_EQ(r.violations[0].t, 2);
+  EXPECT_EQ(r.stats.waste_transits, 1);
+  CheckOptions allow;
+  allow.waste_transit_is_violation = false;
+  CheckResult relaxed = check_subproblem(*chip, 1, sub, allow);
+  EXPECT_TRUE(relaxed.violations.empty()) << all_text(relaxed);
+  ASSERT_EQ(relaxed.notes.size(), 1u);
+  EXPECT_EQ(relaxed.notes[0].t, 2);
+  EXPECT_NE(relaxed.notes[0].text.find("note: net 0 passes over the waste reservoir (4,0)"),
+            std::string::npos)
+      << relaxed.notes[0].text;
 }
 
 TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {

@@ -57,16 +57,16 @@ struct CheckStats {
 };
 
 struct CheckOptions {
-  // The router's search treats the reservoir cell like any other, so droplets bound elsewhere
-  // may cross it; by default such a crossing is a note, here it can be made a violation.
-  bool waste_transit_is_violation = false;
+  // A droplet bound elsewhere that steps on the reservoir would fall in; a router that treats
+  // the reservoir as an ordinary cell can be checked with this off, which makes it a note.
+  bool waste_transit_is_violation = true;
 };
 
 struct CheckResult {
   int subproblem = 0;
   bool checked = false;  // false when the subproblem was not solved (nothing to check)
   std::vector<Violation> violations;
-  std::vector<Violation> notes;  // observations that break no rule (waste transits by default)
+  std::vector<Violation> notes;  // observations that break no rule (allowed waste transits)
   CheckStats stats;
 };
 

@@ -1,12 +1,12 @@
 // router-check: checks router's output against the problem it was run on.
 //
-//   router-check problem.txt [report.txt | -] [subproblem id ...] [--json] [--strict-waste]
+//   router-check problem.txt [report.txt | -] [subproblem id ...] [--json] [--allow-waste-transit]
 //
 // The report is read from standard input when it is omitted or given as "-". The second
 // argument is taken for a subproblem id when it is a plain decimal number. Exit status: 0 when
 // every checked subproblem obeys the rules, 1 when a rule is broken, 2 when an input cannot be
-// read. --strict-waste counts a droplet passing over the waste reservoir on its way elsewhere
-// as a broken rule instead of a note.
+// read. --allow-waste-transit makes a droplet that passes over the waste reservoir on its way
+// elsewhere a note instead of a broken rule.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ const int EXIT_UNREADABLE = 2;
 
 void usage() {
   std::cerr << "Usage: router-check problem.txt [report.txt | -] [subproblem id ...] [--json]"
-               " [--strict-waste]"
+               " [--allow-waste-transit]"
             << std::endl;
   exit(EXIT_UNREADABLE);
 }
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--json") == 0) {
       json = true;
-    } else if (strcmp(argv[i], "--strict-waste") == 0) {
-      options.waste_transit_is_violation = true;
+    } else if (strcmp(argv[i], "--allow-waste-transit") == 0) {
+      options.waste_transit_is_violation = false;
     } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
       usage();
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {

@@ -106,7 +106,7 @@ bool starts_with(const std::string& line, const char* prefix) {
 // Lines of standard error that show up when both streams are captured together.
 bool is_diagnostic(const std::string& line) {
   int v;
-  return starts_with(line, "** Warning: route net[") || starts_with(line, "Give up: time left=") ||
+  return starts_with(line, "** Warning: ") || starts_with(line, "Give up: time left=") ||
          line == "heap size exceed" || line == "Too much conflict" ||
          match_int_line(line, "Too much conflict by net [", "]", &v);
 }
