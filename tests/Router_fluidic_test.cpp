@@ -31,7 +31,9 @@ std::vector<Point> walk(Point start, const std::string& moves, int pad_to) {
   return path;
 }
 
-std::vector<Point> stay(Point p) { return walk(p, "", kT + 1); }
+std::vector<Point> stay(Point p) {
+  return walk(p, "", kT + 1);
+}
 
 // A subproblem on a 16 x 16 array, T = 20, waste reservoir (15,0). The check reads only the
 // paths written into the result (and each net's second pin), so the tests write paths directly.
@@ -152,11 +154,11 @@ TEST_F(FluidicTest, DropletGoneIntoWasteReservoirIsNotCompared) {
 TEST_F(FluidicTest, RecordsOnlyAgainstNetsWhoseSecondPinIsNotTheReservoir) {
   // The rule looks at pins[1]: for a three-pin net that is its second source, not its target.
   build({
-      {Point(13, 0), kWat},                       // 0: two-pin, bound for the reservoir
-      {Point(3, 3), Point(3, 3)},                 // 1: two-pin, elsewhere
-      {Point(4, 10), kWat, Point(8, 8)},          // 2: three-pin, second source on the reservoir
-      {Point(8, 2), Point(12, 12), kWat},         // 3: three-pin, target the reservoir
-      {Point(0, 15), Point(15, 15)},              // 4: the net being routed
+      {Point(13, 0), kWat},                // 0: two-pin, bound for the reservoir
+      {Point(3, 3), Point(3, 3)},          // 1: two-pin, elsewhere
+      {Point(4, 10), kWat, Point(8, 8)},   // 2: three-pin, second source on the reservoir
+      {Point(8, 2), Point(12, 12), kWat},  // 3: three-pin, target the reservoir
+      {Point(0, 15), Point(15, 15)},       // 4: the net being routed
   });
   place(0, 0, walk(Point(13, 0), "wwwwwwwwwrr", 0), 11);
   place(1, 0, stay(Point(3, 3)), 0);
@@ -185,10 +187,10 @@ TEST_F(FluidicTest, RecordsOnlyAgainstNetsWhoseSecondPinIsNotTheReservoir) {
 
 TEST_F(FluidicTest, WalksNetOrderAndStopsAtTheNetItself) {
   build({
-      {Point(4, 6), Point(4, 6)},                // 0
-      {Point(0, 15), Point(15, 15)},             // 1: the net being routed
-      {Point(6, 6), Point(6, 6)},                // 2
-      {Point(10, 10), Point(1, 1), Point(5, 1)}, // 3: after net 1 in the order
+      {Point(4, 6), Point(4, 6)},                 // 0
+      {Point(0, 15), Point(15, 15)},              // 1: the net being routed
+      {Point(6, 6), Point(6, 6)},                 // 2
+      {Point(10, 10), Point(1, 1), Point(5, 1)},  // 3: after net 1 in the order
   });
   set_order({2, 0, 1, 3});
   place(0, 0, stay(Point(4, 6)), 0);

@@ -29,7 +29,9 @@ std::vector<Point> walk(Point start, const std::string& moves, int pad_to) {
   return path;
 }
 
-bool near(const Point& a, const Point& b) { return abs(a.x - b.x) <= 1 && abs(a.y - b.y) <= 1; }
+bool near(const Point& a, const Point& b) {
+  return abs(a.x - b.x) <= 1 && abs(a.y - b.y) <= 1;
+}
 
 struct Captured {
   bool found;
@@ -185,7 +187,7 @@ TEST_F(SearchTest, InGridBounds) {
     bool inside;
   };
   const Case cases[] = {
-      {Point(0, 0), true},   {Point(7, 5), true},  {Point(7, 0), true},  {Point(0, 5), true},
+      {Point(0, 0), true},   {Point(7, 5), true},   {Point(7, 0), true},  {Point(0, 5), true},
       {Point(-1, 0), false}, {Point(0, -1), false}, {Point(8, 0), false}, {Point(0, 6), false},
       {Point(8, 6), false},  {Point(5, 7), false},
   };
