@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -51,8 +52,10 @@ class GridPoint {
 // stream left-adjusted.
 std::ostream& operator<<(std::ostream& os, const GridPoint& node);
 
-// What the heap sifts by. By default the element itself; for node pointers a copy of the four
-// fields the order reads, so that sifting compares contiguous keys instead of chasing pointers.
+// What the heap sifts by. By default the element itself. For node pointers the four fields the
+// order reads are packed into one integer, so that sifting makes one branch-free comparison on
+// contiguous keys instead of chasing two pointers. A search's weights are whole numbers, which
+// makes the packing exact there; a node outside the packed ranges compares through its fields.
 template <class T, class Compare>
 struct heap_key {
   typedef T type;
@@ -63,13 +66,24 @@ struct heap_key {
 template <>
 struct heap_key<GridPoint*, GridPoint::GPpointerCmp> {
   struct type {
-    double weight;
-    int mht;
-    int t;
-    int id;
+    uint64_t packed;  // weight | mht | 255 - t | id, most significant first; UNPACKED if none
+    const GridPoint* node;
   };
-  static type of(const GridPoint* n) { return type{n->weight, n->mht, n->t, n->id}; }
-  static bool lower(const type& a, const type& b) { return GridPoint::lower_priority(a, b); }
+  static const uint64_t UNPACKED = ~uint64_t{0};
+  static type of(const GridPoint* n) {
+    const double w = n->weight;
+    if (w >= 0 && w < 8192 && w == static_cast<double>(static_cast<uint64_t>(w)) && n->mht >= 0 &&
+        n->mht < 256 && n->t >= 0 && n->t < 256 && n->id >= 0) {
+      return type{(static_cast<uint64_t>(w) << 47) | (static_cast<uint64_t>(n->mht) << 39) |
+                      (static_cast<uint64_t>(255 - n->t) << 31) | static_cast<uint64_t>(n->id),
+                  n};
+    }
+    return type{UNPACKED, n};
+  }
+  static bool lower(const type& a, const type& b) {
+    if (a.packed != UNPACKED && b.packed != UNPACKED) return a.packed > b.packed;
+    return GridPoint::GPpointerCmp()(a.node, b.node);
+  }
 };
 
 // Binary heap whose front is the element the comparison ranks highest. Every pushed element is
