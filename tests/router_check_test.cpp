@@ -185,8 +185,8 @@ TEST(RouterCheck, RightRoutingPassesWithExactStatistics) {
 // and droplet. Cases marked alone must produce no other kind of violation.
 struct BrokenCase {
   const char* name;
-  std::function<void(Chip*, Paths*)> break_paths;          // applied before the report is made
-  std::function<void(ReportSubproblem*)> break_report;     // applied to the report read back
+  std::function<void(Chip*, Paths*)> break_paths;       // applied before the report is made
+  std::function<void(ReportSubproblem*)> break_report;  // applied to the report read back
   ViolationKind kind;
   int t;
   int net;
@@ -200,8 +200,11 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
        [](Chip* c, Paths*) { c->subproblems[1].nets[0].pins[0].pt = Point(0, 4); }, nullptr,
        V_START, 0, 0, 0, true},
       {"jump of two cells",
-       [](Chip*, Paths* p) { (*p)[0][0] = walk(Point(0, 5), "R", 12); (*p)[0][0][2] = Point(3, 5);
-         for (int t = 3; t <= 12; ++t) (*p)[0][0][t] = Point(3, 5); },
+       [](Chip*, Paths* p) {
+         (*p)[0][0] = walk(Point(0, 5), "R", 12);
+         (*p)[0][0][2] = Point(3, 5);
+         for (int t = 3; t <= 12; ++t) (*p)[0][0][t] = Point(3, 5);
+       },
        nullptr, V_JUMP, 2, 0, 0, true},
       {"enters a block",
        [](Chip* c, Paths*) {
@@ -212,45 +215,43 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
        },
        nullptr, V_BLOCKED, 2, 0, 0, true},
       {"stops short of its target",
-       [](Chip*, Paths* p) { (*p)[0][0] = walk(Point(0, 5), "RR", 12); }, nullptr, V_TARGET, 12,
+       [](Chip*, Paths* p) { (*p)[0][0] = walk(Point(0, 5), "RR", 12); }, nullptr, V_TARGET, 12, 0,
+       0, true},
+      {"path ends before T", [](Chip*, Paths* p) { (*p)[0][0].resize(10); }, nullptr, V_LENGTH, -1,
        0, 0, true},
-      {"path ends before T",
-       [](Chip*, Paths* p) { (*p)[0][0].resize(10); }, nullptr, V_LENGTH, -1, 0, 0, true},
       {"path goes on after the reservoir",
-       [](Chip*, Paths* p) { (*p)[1][0].push_back(Point(9, 0)); }, nullptr, V_WASTE, 6, 1, 0,
-       true},
-      {"cell outside the array",
-       [](Chip*, Paths* p) { (*p)[0][0][12] = Point(10, 5); }, nullptr, V_OUTSIDE, 12, 0, 0,
-       false},
-      {"Act misses an actuated crossing",
-       nullptr, [](ReportSubproblem* s) { s->steps[0].act.clear(); }, V_ACT_MISMATCH, 1, -1,
+       [](Chip*, Paths* p) { (*p)[1][0].push_back(Point(9, 0)); }, nullptr, V_WASTE, 6, 1, 0, true},
+      {"cell outside the array", [](Chip*, Paths* p) { (*p)[0][0][12] = Point(10, 5); }, nullptr,
+       V_OUTSIDE, 12, 0, 0, false},
+      {"Act misses an actuated crossing", nullptr,
+       [](ReportSubproblem* s) { s->steps[0].act.clear(); }, V_ACT_MISMATCH, 1, -1, -1, true},
+      {"Act lists a cell nothing actuates", nullptr,
+       [](ReportSubproblem* s) { s->steps[11].act.push_back(Point(5, 5)); }, V_ACT_MISMATCH, 12, -1,
        -1, true},
-      {"Act lists a cell nothing actuates",
-       nullptr, [](ReportSubproblem* s) { s->steps[11].act.push_back(Point(5, 5)); },
-       V_ACT_MISMATCH, 12, -1, -1, true},
-      {"row listed twice",
-       nullptr, [](ReportSubproblem* s) { s->steps[0].rows.push_back({5, H}); }, V_LINE_VALUE,
-       1, -1, -1, true},
-      {"row beyond the array",
-       nullptr, [](ReportSubproblem* s) { s->steps[11].rows.push_back({10, H}); },
+      {"row listed twice", nullptr,
+       [](ReportSubproblem* s) {
+         s->steps[0].rows.push_back({5, H});
+       },
+       V_LINE_VALUE, 1, -1, -1, true},
+      {"row beyond the array", nullptr,
+       [](ReportSubproblem* s) {
+         s->steps[11].rows.push_back({10, H});
+       },
        V_LINE_VALUE, 12, -1, -1, true},
-      {"move without actuation",
-       nullptr,
+      {"move without actuation", nullptr,
        [](ReportSubproblem* s) {
          s->steps[1].rows.clear();
          s->steps[1].cols.clear();
          s->steps[1].act.clear();
        },
        V_NOT_ACTUATED, 2, 0, 0, true},
-      {"stray actuation next to a moving droplet",
-       nullptr,
+      {"stray actuation next to a moving droplet", nullptr,
        [](ReportSubproblem* s) {
          s->steps[0].cols.insert(s->steps[0].cols.begin(), {2, L});
          s->steps[0].act = {Point(1, 5), Point(2, 5)};
        },
        V_STRAY, 1, 0, 0, true},
-      {"stray actuation next to a waiting droplet's previous cell",
-       nullptr,
+      {"stray actuation next to a waiting droplet's previous cell", nullptr,
        [](ReportSubproblem* s) {
          // Step 4: net 0 waits on (3,5); the crossing (4,4) is next to it.
          s->steps[3].rows.insert(s->steps[3].rows.begin(), {4, L});
@@ -312,8 +313,8 @@ TEST(RouterCheck, FluidicSpacingAtTheSameAndThePreviousStep) {
   const std::vector<SpacingCase> cases = {
       {"diagonal neighbour", Point(3, 3), Point(3, 3), "", true, 1},
       {"two cells apart", Point(4, 4), Point(4, 4), "", true, -1},
-      {"moves away from A's cell, A stays: close to B at step 0 only", Point(3, 3),
-       Point(5, 3), "RR", true, 1},
+      {"moves away from A's cell, A stays: close to B at step 0 only", Point(3, 3), Point(5, 3),
+       "RR", true, 1},
       {"moves next to A", Point(5, 2), Point(3, 2), ".LL", true, 3},
       {"enters the reservoir and is gone", Point(7, 4), Point(7, 0), "DDDD", false, -1},
       {"close to A only after starting two apart", Point(4, 2), Point(4, 2), "", true, -1},
@@ -339,8 +340,9 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
   const std::vector<std::pair<const char*, int>> cases = {{"arrives the step after", 3},
                                                           {"arrives the same step", 2}};
   for (const auto& c : cases) {
-    std::unique_ptr<Chip> chip = make_chip(
-        8, 8, 6, Point(7, 0), {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), Point(6, 1))});
+    std::unique_ptr<Chip> chip =
+        make_chip(8, 8, 6, Point(7, 0),
+                  {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), Point(6, 1))});
     Paths paths = {{walk(Point(7, 2), "DD", 6, false)},
                    {walk(Point(4, 1), c.second == 3 ? "R.R" : "RR", 6)}};
     CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
@@ -356,8 +358,7 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
 
 TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // Net 0 runs along row 0 through the reservoir at (4,0) to (6,0).
-  std::unique_ptr<Chip> chip =
-      make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
+  std::unique_ptr<Chip> chip = make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
   Paths paths = {{walk(Point(2, 0), "RRRR", 8)}};
   const ReportSubproblem sub = read_one(report_text(*chip, paths));
   CheckResult r = check_subproblem(*chip, 1, sub);
@@ -486,7 +487,8 @@ TEST(ReportReader, FailedRunLeavesTheLastSubproblemUnsolved) {
       "\tpin 0:(0,0)\n\tpin 1:(3,0)\nFind (3,0) at time 3!\n** Routing net[1] **\n"
       "\tpin 0:(0,2)\n\tpin 1:(3,2)\n";
   for (const std::string& text :
-       {stdout_only, stdout_only + "Give up: time left=0, remaining MHT=3\nError: route failed!\n"}) {
+       {stdout_only,
+        stdout_only + "Give up: time left=0, remaining MHT=3\nError: route failed!\n"}) {
     Report report;
     std::string error;
     std::istringstream in(text);
@@ -495,16 +497,17 @@ TEST(ReportReader, FailedRunLeavesTheLastSubproblemUnsolved) {
     EXPECT_EQ(report.failed_id, 1);
     ASSERT_EQ(report.subproblems.size(), 1u);
     EXPECT_FALSE(report.subproblems[0].solved);
-    CheckResult r = check_subproblem(*make_chip(4, 4, 3, Point(3, 3), {}), 1,
-                                     report.subproblems[0]);
+    CheckResult r =
+        check_subproblem(*make_chip(4, 4, 3, Point(3, 3), {}), 1, report.subproblems[0]);
     EXPECT_FALSE(r.checked);
     EXPECT_TRUE(r.violations.empty());
   }
 }
 
 TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
-  const std::string head = "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n"
-                           "*** Subproblem [1] solved! ***\nnet[0]:1\n\t0:(0,0)\n\t1:(1,0)\n";
+  const std::string head =
+      "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n"
+      "*** Subproblem [1] solved! ***\nnet[0]:1\n\t0:(0,0)\n\t1:(1,0)\n";
   const std::string step = "[t = 1]\nROW:\t(0=H) \nCOL:\t(1=L) \nAct:\t(1,0) \n";
   struct Case {
     const char* name;
@@ -519,8 +522,10 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
       {"value other than H, L, G", head + "[t = 1]\nROW:\t(0=X) \nCOL:\t\nAct:\t\n", 8},
       {"steps out of sequence", head + "[t = 2]\nROW:\t\nCOL:\t\nAct:\t\n", 7},
       {"number too large", head + "[t = 1]\nROW:\t(99999999999=H) \nCOL:\t\nAct:\t\n", 8},
-      {"output after the failure", "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n"
-                                   "Error: route failed!\n** Routing net[0] **\n", 4},
+      {"output after the failure",
+       "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n"
+       "Error: route failed!\n** Routing net[0] **\n",
+       4},
       {"unknown progress line", "--- Solving subproblem [1] ---\nnet order: [ 0 ]\nrouting\n", 3},
   };
   for (const Case& c : cases) {
@@ -559,9 +564,9 @@ std::string write_temp(const std::string& name, const std::string& text) {
 
 std::string chip_file_text(const Chip& chip) {
   std::ostringstream o;
-  o << "ARRAY: " << chip.width << " " << chip.height << "\nTIME: 100\nTIMECONSTRAINT: "
-    << chip.time_constraint << "\nWAT: " << chip.wat.x << " " << chip.wat.y
-    << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
+  o << "ARRAY: " << chip.width << " " << chip.height
+    << "\nTIME: 100\nTIMECONSTRAINT: " << chip.time_constraint << "\nWAT: " << chip.wat.x << " "
+    << chip.wat.y << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
   const Subproblem& p = chip.subproblems[1];
   o << "NUMBLOCKS: " << p.num_blocks << "\n";
   for (int b = 0; b < p.num_blocks; ++b) {

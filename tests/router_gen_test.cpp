@@ -2,7 +2,6 @@
 // the text is read back by the project's reader unchanged, and impossible or bad options are
 // refused with a reason.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -105,9 +104,9 @@ TEST(RouterGen, EveryInstanceIsSensible) {
     double three, waste;
   };
   const std::vector<Shape> shapes = {
-      {8, 8, 20, 1, 4, 0, 2, 0.3, 0.3},       {12, 12, 30, 4, 8, 1, 3, 0.4, 0.3},
-      {24, 24, 60, 8, 12, 2, 6, 0.3, 0.2},    {16, 8, 24, 2, 6, 0, 4, 1.0, 0.0},
-      {10, 10, 12, 2, 5, 3, 3, 0.0, 1.0},     {48, 48, 100, 20, 30, 12, 12, 0.5, 0.1},
+      {8, 8, 20, 1, 4, 0, 2, 0.3, 0.3},    {12, 12, 30, 4, 8, 1, 3, 0.4, 0.3},
+      {24, 24, 60, 8, 12, 2, 6, 0.3, 0.2}, {16, 8, 24, 2, 6, 0, 4, 1.0, 0.0},
+      {10, 10, 12, 2, 5, 3, 3, 0.0, 1.0},  {48, 48, 100, 20, 30, 12, 12, 0.5, 0.1},
   };
   for (size_t i = 0; i < shapes.size(); ++i) {
     const Shape& s = shapes[i];
@@ -192,21 +191,33 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
       {"time bound too large", [](GenOptions* o) { o->time_constraint = 101; }, "time bound"},
       {"time bound too small", [](GenOptions* o) { o->time_constraint = 1; }, "time bound"},
       {"too many nets", [](GenOptions* o) { o->max_nets = 49; }, "nets per subproblem"},
-      {"net range reversed", [](GenOptions* o) { o->min_nets = 5; o->max_nets = 4; },
+      {"net range reversed",
+       [](GenOptions* o) {
+         o->min_nets = 5;
+         o->max_nets = 4;
+       },
        "nets per subproblem"},
       {"too many blocks", [](GenOptions* o) { o->max_blocks = 13; }, "blocks per subproblem"},
       {"fraction above one", [](GenOptions* o) { o->waste_fraction = 1.5; }, "waste fraction"},
-      {"reservoir outside", [](GenOptions* o) { o->wat_given = true; o->wat = Point(16, 0); },
+      {"reservoir outside",
+       [](GenOptions* o) {
+         o->wat_given = true;
+         o->wat = Point(16, 0);
+       },
        "outside the array"},
-      {"more sources than fit", [](GenOptions* o) {
+      {"more sources than fit",
+       [](GenOptions* o) {
          o->width = o->height = 8;
          o->min_nets = o->max_nets = 12;
-       }, "cannot place"},
-      {"time too short to reach", [](GenOptions* o) {
+       },
+       "cannot place"},
+      {"time too short to reach",
+       [](GenOptions* o) {
          o->width = o->height = 40;
          o->time_constraint = 3;
          o->min_nets = o->max_nets = 20;
-       }, "cannot place"},
+       },
+       "cannot place"},
   };
   for (const Case& c : cases) {
     GenOptions o;
@@ -277,9 +288,9 @@ TEST(RouterGenCommand, OptionsReachTheGenerator) {
 
 TEST(RouterGenCommand, BadOptionsGiveOneLineAndStatusOne) {
   const std::string gen = tool("router-gen");
-  for (const char* args : {"--size 8y8", "--size 49x8", "--nets 3-x", "--three-pin 2",
-                           "--seed -1", "--wat 3", "--frobnicate 1", "--time", "stray",
-                           "--size 8x8 --nets 12"}) {
+  for (const char* args :
+       {"--size 8y8", "--size 49x8", "--nets 3-x", "--three-pin 2", "--seed -1", "--wat 3",
+        "--frobnicate 1", "--time", "stray", "--size 8x8 --nets 12"}) {
     std::string out, err;
     EXPECT_EQ(run(gen + " " + args, &out, &err), 1) << args;
     EXPECT_TRUE(out.empty()) << args;

@@ -61,12 +61,11 @@ struct Checker {
   bool blocked[MAX_GRID][MAX_GRID];
   // actuated[t][x][y]: the crossing of row y and column x carries opposite values at step t.
   std::vector<std::vector<std::vector<bool>>> actuated;
+  bool move_target[MAX_GRID][MAX_GRID];  // scratch of one step: some droplet moves onto the cell
   std::vector<Droplet> droplets;
   CheckResult result;
 
-  bool in_grid(const Point& p) const {
-    return 0 <= p.x && p.x < width && 0 <= p.y && p.y < height;
-  }
+  bool in_grid(const Point& p) const { return 0 <= p.x && p.x < width && 0 <= p.y && p.y < height; }
 };
 
 void add(Checker* c, int t, ViolationKind kind, const Droplet* a, const Droplet* b,
@@ -194,7 +193,7 @@ void find_merge_record(const Checker* c, Droplet* first, const Droplet& second) 
     first->record_known = true;
     return;
   }
-  if (m == last || !c->in_grid(first->path[m - 1])) return;
+  if (m == last || m + 1 > c->T || !c->in_grid(first->path[m - 1])) return;
   const Point before = first->path[m - 1];
   const Point after = first->path[m + 1];
   if (before == after) {
@@ -398,8 +397,7 @@ void read_line_values(Checker* c, int t, const std::vector<std::pair<int, COLOR>
   for (const std::pair<int, COLOR>& e : entries) {
     const std::string what = std::string(kind) + " " + std::to_string(e.first);
     if (e.first < 0 || e.first >= count) {
-      add(c, t, V_LINE_VALUE, nullptr, nullptr, nullptr, nullptr,
-          what + " is outside the array");
+      add(c, t, V_LINE_VALUE, nullptr, nullptr, nullptr, nullptr, what + " is outside the array");
     } else if (e.second != H && e.second != L) {
       add(c, t, V_LINE_VALUE, nullptr, nullptr, nullptr, nullptr,
           what + " is listed as driven with the value " + value_name(e.second));
@@ -434,8 +432,8 @@ bool partner_excuses(const Checker& c, const Droplet& d, int t, const Point& a) 
 void read_steps(Checker* c) {
   COLOR rows[MAX_GRID];
   COLOR cols[MAX_GRID];
-  c->actuated.assign(c->T + 1, std::vector<std::vector<bool>>(
-                                   c->width, std::vector<bool>(c->height, false)));
+  c->actuated.assign(c->T + 1,
+                     std::vector<std::vector<bool>>(c->width, std::vector<bool>(c->height, false)));
   for (int t = 1; t <= c->T; ++t) {
     const ReportStep& step = c->sub->steps[t - 1];
     std::vector<std::vector<bool>>& actuated = c->actuated[t];
@@ -478,7 +476,7 @@ void read_steps(Checker* c) {
 
 void check_electrodes(Checker* c) {
   const int n = static_cast<int>(c->droplets.size());
-  static bool target[MAX_GRID][MAX_GRID];
+  bool(&target)[MAX_GRID][MAX_GRID] = c->move_target;
   for (int t = 1; t <= c->T; ++t) {
     const std::vector<std::vector<bool>>& actuated = c->actuated[t];
     for (int x = 0; x < c->width; ++x) {
@@ -530,8 +528,8 @@ void check_electrodes(Checker* c) {
           if (partner_excuses(*c, d, t, a)) continue;
           add(c, t, V_STRAY, &d, nullptr, &a, near,
               cell_text(a) + " is actuated within one cell of " + droplet_name(d) + " at " +
-                  cell_text(*near) + (near - cells < now ? "" : " of step " +
-                                                                    std::to_string(t - 1)));
+                  cell_text(*near) +
+                  (near - cells < now ? "" : " of step " + std::to_string(t - 1)));
         }
         if (!near_any) c->result.stats.stray_isolated += 1;
       }
@@ -611,8 +609,8 @@ std::string violation_json(const Violation& v) {
 
 const char* violation_kind_name(ViolationKind kind) {
   static const char* const names[NUM_VIOLATION_KINDS] = {
-      "shape",   "start",        "outside",    "jump",          "blocked", "waste", "target",
-      "length",  "fluidic",      "act",        "line value",    "not actuated", "stray"};
+      "shape",  "start",   "outside", "jump",       "blocked",      "waste", "target",
+      "length", "fluidic", "act",     "line value", "not actuated", "stray"};
   return kind >= 0 && kind < NUM_VIOLATION_KINDS ? names[kind] : "?";
 }
 

@@ -11,19 +11,19 @@
 #include "report.h"
 
 enum ViolationKind {
-  V_SHAPE,          // the report does not fit the subproblem (net or subnet count, time bound)
-  V_START,          // a path does not begin on its source pin
-  V_OUTSIDE,        // a path cell lies outside the array
-  V_JUMP,           // a step is neither a wait nor a move to a side neighbour
-  V_BLOCKED,        // a droplet enters a blocked cell
-  V_WASTE,          // a droplet passes over the waste reservoir on its way to another cell
-  V_TARGET,         // a path does not reach its target, or leaves it again before step T
-  V_LENGTH,         // a path has the wrong number of entries for its target
-  V_FLUIDIC,        // droplets of two nets within one cell of each other
-  V_ACT_MISMATCH,   // the Act: line differs from the crossings that ROW:/COL: actuate
-  V_LINE_VALUE,     // a line out of range or listed twice, or a value other than H and L
-  V_NOT_ACTUATED,   // a droplet moves into a cell whose electrode is not actuated
-  V_STRAY,          // an actuated electrode within one cell of a droplet it is not meant for
+  V_SHAPE,         // the report does not fit the subproblem (net or subnet count, time bound)
+  V_START,         // a path does not begin on its source pin
+  V_OUTSIDE,       // a path cell lies outside the array
+  V_JUMP,          // a step is neither a wait nor a move to a side neighbour
+  V_BLOCKED,       // a droplet enters a blocked cell
+  V_WASTE,         // a droplet passes over the waste reservoir on its way to another cell
+  V_TARGET,        // a path does not reach its target, or leaves it again before step T
+  V_LENGTH,        // a path has the wrong number of entries for its target
+  V_FLUIDIC,       // droplets of two nets within one cell of each other
+  V_ACT_MISMATCH,  // the Act: line differs from the crossings that ROW:/COL: actuate
+  V_LINE_VALUE,    // a line out of range or listed twice, or a value other than H and L
+  V_NOT_ACTUATED,  // a droplet moves into a cell whose electrode is not actuated
+  V_STRAY,         // an actuated electrode within one cell of a droplet it is not meant for
   NUM_VIOLATION_KINDS
 };
 
@@ -46,14 +46,14 @@ struct CheckStats {
   int nets = 0;
   int droplets = 0;
   int ripups = 0;
-  int latest_arrival = -1;        // -1 without droplets
-  double average_arrival = 0.0;   // over droplets; 0 without droplets
-  int cells_used = 0;             // distinct cells on all paths
-  int moves = 0;                  // steps at which a droplet changes cell
-  int actuated = 0;               // actuated electrodes summed over the steps
-  int stray = 0;                  // actuated electrodes that are no moving droplet's target
-  int stray_isolated = 0;         // of those, the ones within one cell of no droplet
-  int waste_transits = 0;         // steps at which a droplet stands on the reservoir in passing
+  int latest_arrival = -1;       // -1 without droplets
+  double average_arrival = 0.0;  // over droplets; 0 without droplets
+  int cells_used = 0;            // distinct cells on all paths
+  int moves = 0;                 // steps at which a droplet changes cell
+  int actuated = 0;              // actuated electrodes summed over the steps
+  int stray = 0;                 // actuated electrodes that are no moving droplet's target
+  int stray_isolated = 0;        // of those, the ones within one cell of no droplet
+  int waste_transits = 0;        // steps at which a droplet stands on the reservoir in passing
 };
 
 struct CheckOptions {

@@ -154,8 +154,8 @@ bool place_net(Random* r, const GenOptions& o, const Chip& chip, Subproblem* pro
     for (int i = 0; i < num_pins; ++i) {
       net.pins[i].pt = pins[i];
       const bool is_target = i == target_index;
-      set_name(net.pins[i].name, "net" + std::to_string(k) +
-                                     (is_target ? "_dst" : "_src" + std::to_string(i)));
+      set_name(net.pins[i].name,
+               "net" + std::to_string(k) + (is_target ? "_dst" : "_src" + std::to_string(i)));
     }
     return true;
   }
@@ -191,8 +191,8 @@ int shortest_path_length(const Chip& chip, const Subproblem& prob, Point a, Poin
   if (a.x < 0 || a.x >= w || a.y < 0 || a.y >= h || b.x < 0 || b.x >= w || b.y < 0 || b.y >= h) {
     return -1;
   }
-  static int dist[MAX_GRID][MAX_GRID];
-  static Point queue[MAX_GRID * MAX_GRID];
+  int dist[MAX_GRID][MAX_GRID];
+  Point queue[MAX_GRID * MAX_GRID];
   for (int x = 0; x < w; ++x) {
     for (int y = 0; y < h; ++y) dist[x][y] = -1;
   }

@@ -72,8 +72,8 @@ bool read_lines(Cursor* c, const char* label, std::vector<std::pair<int, COLOR>>
   if (!eat(c, label)) return false;
   while (!at_end(*c)) {
     std::pair<int, COLOR> entry;
-    if (!(eat(c, "(") && read_int(c, &entry.first) && eat(c, "=") &&
-          read_color(c, &entry.second) && eat(c, ") "))) {
+    if (!(eat(c, "(") && read_int(c, &entry.first) && eat(c, "=") && read_color(c, &entry.second) &&
+          eat(c, ") "))) {
       return false;
     }
     out->push_back(entry);
@@ -119,9 +119,9 @@ struct ReaderState {
   std::string* error;
   int line_number;
   Section section;
-  int last_net;       // net index of the latest "net[i]:T" header, -1 before the first
-  int step_line;      // 0 after "[t = n]", then 1 ROW, 2 COL, 3 Act done
-  bool saw_failure;   // "Error: route failed!"
+  int last_net;      // net index of the latest "net[i]:T" header, -1 before the first
+  int step_line;     // 0 after "[t = n]", then 1 ROW, 2 COL, 3 Act done
+  bool saw_failure;  // "Error: route failed!"
 };
 
 bool fail(ReaderState* s, const std::string& why) {
@@ -298,8 +298,8 @@ bool read_line(ReaderState* s, const std::string& line) {
     return true;
   }
   c.pos = 0;
-  if (eat(&c, "subnet routing order: <") && read_int(&c, &a) && eat(&c, " ") &&
-      read_int(&c, &b) && eat(&c, ">") && at_end(c)) {
+  if (eat(&c, "subnet routing order: <") && read_int(&c, &a) && eat(&c, " ") && read_int(&c, &b) &&
+      eat(&c, ">") && at_end(c)) {
     return true;
   }
   return fail(s, "unrecognised line");

@@ -21,10 +21,10 @@ struct ReportStep {
 };
 
 struct ReportSubproblem {
-  int id = 0;           // number from "--- Solving subproblem [id] ---"
-  bool solved = false;  // "*** Subproblem [id] solved! ***" was seen
-  int ripups = 0;       // "** ripup net [" lines
-  int time_bound = -1;  // T from the "net[i]:T" headers; -1 when no header was printed
+  int id = 0;                      // number from "--- Solving subproblem [id] ---"
+  bool solved = false;             // "*** Subproblem [id] solved! ***" was seen
+  int ripups = 0;                  // "** ripup net [" lines
+  int time_bound = -1;             // T from the "net[i]:T" headers; -1 when no header was printed
   std::vector<int> initial_order;  // first "net order:" line
   std::vector<int> final_order;    // last "net order:" line
   std::vector<std::vector<std::vector<Point>>> paths;  // [net][subnet][t]
