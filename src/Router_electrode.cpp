@@ -50,6 +50,9 @@ bool Router::electrode_check(int net, int subnet, const Point& cur, const Point&
       if (static_cast<int>(route.paths[j].size()) <= t) continue;
       const Point other_cur = route.committed_cell(j, t);
       if (route.num_pins == 3 && same_or_side_neighbour(other_cur, cur)) continue;
+      // Lines driven by either droplet reach the other's neighbourhood only within two rows or
+      // two columns of it; farther apart, neither direction can add a constraint.
+      if (abs(other_cur.x - cur.x) > 2 && abs(other_cur.y - cur.y) > 2) continue;
       const Point other_prev = route.committed_cell(j, t - 1);
       if ((moves && !check_droplet_conflict(prev, cur, other_prev, other_cur, g, t, commit)) ||
           (other_prev != other_cur &&
