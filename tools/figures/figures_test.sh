@@ -98,6 +98,48 @@ cli)
   cmp -s "$src/templates/template.tex" "$scratch/self/template.tex" ||
     fail "--templates equal to --out: template.tex was damaged"
 
+  # A file without subproblems writes nothing and says so.
+  printf 'ARRAY: 4 4\nTIME: 1\nTIMECONSTRAINT: 5\nWAT: 0 0\nNUMSUBPROBLEMS: 0\n' >"$scratch/empty.txt"
+  status=0
+  "$figures" "$scratch/empty.txt" --out "$scratch/none" >/dev/null 2>"$scratch/empty.err" || status=$?
+  [[ $status -eq 0 ]] || fail "no subproblems: exit status $status"
+  grep -qF 'has no subproblems; nothing written' "$scratch/empty.err" ||
+    fail "no subproblems: no message: $(cat "$scratch/empty.err")"
+  [[ -e $scratch/none ]] && fail "no subproblems: the output directory was created"
+
+  # A net walled in by blockages: router's failure ends the run, the subproblem figure stays.
+  cat >"$scratch/walled.txt" <<'PROBLEM'
+ARRAY: 6 6
+TIME: 10
+TIMECONSTRAINT: 12
+WAT: 5 5
+NUMSUBPROBLEMS: 1
+BEGIN SUBPROBLEM 1
+NUMBLOCKS: 2
+BLOCK b1
+1 0 1 1
+BLOCK b2
+0 1 0 1
+NUMNETS: 1
+NET walled
+NUMPINS: 2
+PIN s
+3 3
+PIN t
+0 0
+END SUBPROBLEM 1
+PROBLEM
+  status=0
+  "$figures" "$scratch/walled.txt" --out "$scratch/walled" >/dev/null 2>"$scratch/walled.err" ||
+    status=$?
+  [[ $status -eq 1 ]] || fail "failed route: exit status $status, expected 1"
+  [[ $(tail -n 1 "$scratch/walled.err") == "Error: route failed!" ]] ||
+    fail "failed route: last message is not router's: $(tail -n 1 "$scratch/walled.err")"
+  [[ -s $scratch/walled/walled_p1.tex && -s $scratch/walled/walled_subproblems.tex ]] ||
+    fail "failed route: the subproblem figure was not written first"
+  [[ -e $scratch/walled/walled_p1_voltage.tex ]] &&
+    fail "failed route: a voltage document was written"
+
   # Refusals, each before anything is written.
   expect_refusal "no arguments" "Usage: router-figures problem.txt"
   expect_refusal "three positional arguments" "Usage:" "$src/examples/chip.txt" 1 2

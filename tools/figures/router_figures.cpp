@@ -295,6 +295,10 @@ int main(int argc, char** argv) {
   router->read_file(2, router_args.data());
   const std::vector<int> ids = requested_ids(options, router->chip.num_subproblems);
   const std::string prefix = figure_prefix(options.problem_file);
+  if (ids.empty()) {
+    note("'" + options.problem_file + "' has no subproblems; nothing written");
+    return 0;
+  }
 
   const fs::path out_dir = options.out_dir;
   std::error_code ec;
@@ -314,6 +318,7 @@ int main(int argc, char** argv) {
   // The writers read their templates from, and write into, the working directory.
   if (chdir(out_dir.c_str()) != 0) fail("cannot enter '" + out_dir.string() + "'");
 
+  // Every subproblem figure first: a route that fails later ends the run with them in place.
   std::vector<std::string> documents = {prefix + "_subproblems.tex"};
   std::vector<char> prefix_buffer(prefix.begin(), prefix.end());
   prefix_buffer.push_back('\0');
@@ -328,15 +333,17 @@ int main(int argc, char** argv) {
     drawSubproblem(&drawn, router->chip.width, router->chip.height, router->chip.wat, id,
                    prefix_buffer.data());
     note("wrote " + (out_dir / figure).string());
+  }
+  write_subproblem_document(documents[0], prefix, ids);
+  note("wrote " + (out_dir / documents[0]).string() + " (inputs the subproblem figures)");
 
+  for (int id : ids) {
     const RouteResult result = router->solve_subproblem(id);
     const std::string voltage = prefix + "_p" + std::to_string(id) + "_voltage.tex";
     draw_voltage(result, router->chip, voltage.c_str());
     note("wrote " + (out_dir / voltage).string());
     documents.push_back(voltage);
   }
-  write_subproblem_document(documents[0], prefix, ids);
-  note("wrote " + (out_dir / documents[0]).string() + " (inputs the subproblem figures)");
 
   if (!options.pdf) return 0;
   const std::string pdflatex = find_in_path("pdflatex");
@@ -347,7 +354,8 @@ int main(int argc, char** argv) {
   bool all_compiled = true;
   for (const std::string& document : documents) {
     const std::string stem = fs::path(document).stem().string();
-    if (run_pdflatex(pdflatex, document)) {
+    std::error_code pdf_ec;
+    if (run_pdflatex(pdflatex, document) && fs::is_regular_file(stem + ".pdf", pdf_ec)) {
       note("wrote " + (out_dir / (stem + ".pdf")).string());
     } else {
       note("pdflatex failed on " + (out_dir / document).string() + "; see " +
