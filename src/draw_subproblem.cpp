@@ -1,5 +1,6 @@
 // Subproblem figure: the array, its blockages, its nets' pins and the waste reservoir, as TikZ
 // macro calls appended to a copy of "template.tex".
+#include <cassert>
 #include <cstdio>
 #include <string>
 
@@ -53,6 +54,9 @@ char* replace_hyphen(char* s) {
 }
 
 void drawSubproblem(Subproblem* prob, int width, int height, Point wat, int id, char* prefix) {
+  assert(prob != nullptr && prefix != nullptr);
+  assert(0 <= prob->num_blocks && prob->num_blocks <= MAX_BLOCKS);
+  assert(0 <= prob->num_nets && prob->num_nets <= MAX_NETS);
   const std::string file_name = format_name("%s_p%d.tex", prefix, id);
   copy_template("template.tex", file_name.c_str());
   std::string caption = format_name("%s-subproblem-%d", prefix, id);

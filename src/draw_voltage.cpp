@@ -56,6 +56,7 @@ void end_figure(FILE* file, int time) {
 void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_name) {
   const Subproblem* prob = result.prob;
   assert(prob != nullptr);
+  assert(0 <= prob->num_blocks && prob->num_blocks <= MAX_BLOCKS);
   assert(result.T >= 0 && result.row_colors.size() == static_cast<size_t>(result.T) + 1 &&
          result.col_colors.size() == static_cast<size_t>(result.T) + 1 &&
          result.actuated.size() == static_cast<size_t>(result.T) + 1);
