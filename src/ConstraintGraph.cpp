@@ -10,12 +10,14 @@ static_assert(MAX_LINES <= 128, "neighbour sets hold two 64-bit words per line")
 
 namespace {
 
-COLOR opposite(COLOR c) { return c == H ? L : H; }
+COLOR opposite(COLOR c) {
+  return c == H ? L : H;
+}
 
 // The value a line takes when joined to a line of value c by an edge of this type.
-COLOR implied(COLOR c, EType type) { return type == SAME ? c : opposite(c); }
-
-enum ChangeKind { COLOR_CHANGE = 0, ECOUNT_CHANGE = 1, CELL_CHANGE = 2 };
+COLOR implied(COLOR c, EType type) {
+  return type == SAME ? c : opposite(c);
+}
 
 }  // namespace
 
@@ -41,55 +43,52 @@ GEdge ConstraintGraph::edge(int i, int j) const {
   return e;
 }
 
-// ---- Journaled mutations ----
+ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
+    : n_hline(o.n_hline),
+      n_vline(o.n_vline),
+      nodes(o.nodes),
+      cells_(o.cells_),
+      neighbours_(o.neighbours_) {}
 
-void ConstraintGraph::set_color(int s, COLOR c) {
-  if (journaling_) journal_.push_back(Change{COLOR_CHANGE, s, nodes[s].color, 0});
-  nodes[s].color = c;
+ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
+  assert(!journaling_);
+  n_hline = o.n_hline;
+  n_vline = o.n_vline;
+  nodes = o.nodes;
+  cells_ = o.cells_;
+  neighbours_ = o.neighbours_;
+  return *this;
 }
 
-void ConstraintGraph::add_ecount(int s, int delta) {
-  if (journaling_) journal_.push_back(Change{ECOUNT_CHANGE, s, nodes[s].ecount, 0});
-  nodes[s].ecount += delta;
-}
-
-void ConstraintGraph::set_cell(int i, int j, int count, EType type) {
-  Cell& c = cell(i, j);
-  if (journaling_) journal_.push_back(Change{CELL_CHANGE, i * num_lines() + j, c.count, c.type});
-  c.count = count;
-  c.type = static_cast<int8_t>(type);
-  const uint64_t bit = uint64_t{1} << (j & 63);
-  if (type == NO_EDGE) {
-    neighbours_[2 * i + (j >> 6)] &= ~bit;
-  } else {
-    neighbours_[2 * i + (j >> 6)] |= bit;
-  }
-}
+// ---- Trials ----
 
 void ConstraintGraph::begin_trial() {
   assert(!journaling_);
-  journal_.clear();
+  journal_size_ = 0;
+  inversions_.clear();
   journaling_ = true;
 }
 
 void ConstraintGraph::rollback() {
   journaling_ = false;
-  const int n = num_lines();
-  for (size_t k = journal_.size(); k-- > 0;) {
-    const Change& ch = journal_[k];
+  while (journal_size_ > 0) {
+    const Change& ch = journal_[--journal_size_];
     switch (ch.what) {
       case COLOR_CHANGE:
-        nodes[ch.index].color = static_cast<COLOR>(ch.old_value);
+        nodes[ch.i].color = static_cast<COLOR>(ch.old_value);
         break;
       case ECOUNT_CHANGE:
-        nodes[ch.index].ecount = ch.old_value;
+        nodes[ch.i].ecount = ch.old_value;
+        break;
+      case INVERSION:
+        inversions_.resize(inversions_.size() - 2);
+        flip_driven(inversions_.data() + inversions_.size());
         break;
       default:
-        set_cell(ch.index / n, ch.index % n, ch.old_value, static_cast<EType>(ch.old_type));
+        set_cell(ch.i, ch.j, ch.old_value, static_cast<EType>(ch.old_type));
         break;
     }
   }
-  journal_.clear();
 }
 
 // ---- Edges ----
@@ -182,24 +181,54 @@ bool ConstraintGraph::add_edge_color(const GNode& u, const GNode& v, EType type)
 }
 
 void ConstraintGraph::reverse_color(const GNode& n) {
-  uint64_t visited[2] = {0, 0};
-  invert_component(slot(n), visited);
+  invert_component(slot(n));
 }
 
-// Depth first in slot order; the neighbour sets make each visit cost its degree, not N.
-void ConstraintGraph::invert_component(int s, uint64_t visited[2]) {
-  const uint64_t bit = uint64_t{1} << (s & 63);
-  if (visited[s >> 6] & bit) return;
-  visited[s >> 6] |= bit;
-  set_color(s, nodes[s].color == H ? L : H);
+// The component is found word-parallel through the neighbour sets, so a visit costs two words
+// instead of a scan of N cells. The visiting order cannot change the outcome: every line of the
+// component is inverted once. A trial journals the driven lines as one mask, flipped back on
+// rollback; an undriven line (it becomes H, so flipping would not undo it) gets its own entry.
+void ConstraintGraph::invert_component(int s) {
+  uint64_t component[2] = {0, 0};
+  component[s >> 6] = uint64_t{1} << (s & 63);
+  uint64_t frontier[2] = {component[0], component[1]};
+  while ((frontier[0] | frontier[1]) != 0) {
+    uint64_t reached[2] = {0, 0};
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t bits = frontier[w]; bits != 0; bits &= bits - 1) {
+        const int i = 64 * w + __builtin_ctzll(bits);
+        reached[0] |= neighbours_[2 * i];
+        reached[1] |= neighbours_[2 * i + 1];
+      }
+    }
+    for (int w = 0; w < 2; ++w) {
+      frontier[w] = reached[w] & ~component[w];
+      component[w] |= frontier[w];
+    }
+  }
   for (int w = 0; w < 2; ++w) {
-    uint64_t next = neighbours_[2 * s + w] & ~visited[w];
-    while (next != 0) {
-      const int i = 64 * w + __builtin_ctzll(next);
-      next &= next - 1;
-      if (i == s) continue;
-      invert_component(i, visited);
-      next &= ~visited[w];
+    for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
+      const int i = 64 * w + __builtin_ctzll(bits);
+      if (nodes[i].color == G) {
+        set_color(i, H);
+        component[w] &= ~(uint64_t{1} << (i & 63));
+      } else {
+        nodes[i].color = nodes[i].color == H ? L : H;
+      }
+    }
+  }
+  if (journaling_) {
+    inversions_.push_back(component[0]);
+    inversions_.push_back(component[1]);
+    journal(INVERSION, 0, 0, 0, 0);
+  }
+}
+
+void ConstraintGraph::flip_driven(const uint64_t component[2]) {
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
+      const int i = 64 * w + __builtin_ctzll(bits);
+      nodes[i].color = nodes[i].color == H ? L : H;
     }
   }
 }

@@ -48,6 +48,9 @@ class ConstraintGraph {
  public:
   // Column lines first, row lines second: the caller passes (width, height).
   ConstraintGraph(int n_vline_, int n_hline_);
+  // A copy holds the lines and the matrix, not a trial in progress.
+  ConstraintGraph(const ConstraintGraph& o);
+  ConstraintGraph& operator=(const ConstraintGraph& o);
 
   COLOR get_node_color(const GNode& n) const { return nodes[slot(n)].color; }
   COLOR get_node_color(NType type, int index) const { return nodes[slot(type, index)].color; }
@@ -77,9 +80,7 @@ class ConstraintGraph {
     assert(0 <= index && index < (type == HLINE ? n_hline : n_vline));
     return type == HLINE ? index : n_hline + index;
   }
-  GNode line_at(int s) const {
-    return s < n_hline ? GNode(HLINE, s) : GNode(VLINE, s - n_hline);
-  }
+  GNode line_at(int s) const { return s < n_hline ? GNode(HLINE, s) : GNode(VLINE, s - n_hline); }
 
   // Trial mode: every change after begin_trial is journaled, and rollback restores the graph
   // exactly (values, counts, cells) as it was at begin_trial. Trials do not nest.
@@ -96,24 +97,54 @@ class ConstraintGraph {
     int32_t count;
     int8_t type;  // EType
   };
+  // One journaled change: the slot(s) it touched and what was there before.
   struct Change {
-    int32_t what;  // 0 colour, 1 ecount, 2 cell
-    int32_t index;
-    int32_t old_value;
-    int32_t old_type;
+    uint8_t what;       // a ChangeKind
+    uint8_t old_type;   // cell changes: the previous EType
+    uint8_t i;          // the slot, or the cell's matrix row
+    uint8_t j;          // the cell's matrix column
+    int32_t old_value;  // previous colour, ecount or cell count
   };
+  // INVERSION: the driven lines of one component were inverted; their mask is the last pair
+  // of words in inversions_.
+  enum ChangeKind : uint8_t { COLOR_CHANGE, ECOUNT_CHANGE, CELL_CHANGE, INVERSION };
+
   Cell& cell(int i, int j) { return cells_[i * num_lines() + j]; }
   const Cell& cell(int i, int j) const { return cells_[i * num_lines() + j]; }
-  void set_color(int s, COLOR c);
-  void add_ecount(int s, int delta);
-  void set_cell(int i, int j, int count, EType type);
-  void release_cell(int i, int j);
-  void invert_component(int s, uint64_t visited[2]);
 
-  std::vector<Cell> cells_;          // flat N x N matrix, symmetric
-  std::vector<uint64_t> neighbours_; // per slot, two words: the slots it has an edge with
+  // The only writers of values, counts and cells, so that a trial journals every change.
+  void journal(ChangeKind what, int i, int j, int old_value, int old_type) {
+    if (journal_size_ == journal_.size()) journal_.resize(2 * journal_.size() + 64);
+    journal_[journal_size_++] = Change{what, static_cast<uint8_t>(old_type),
+                                       static_cast<uint8_t>(i), static_cast<uint8_t>(j), old_value};
+  }
+  void set_color(int s, COLOR c) {
+    if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color, 0);
+    nodes[s].color = c;
+  }
+  void add_ecount(int s, int delta) {
+    if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount, 0);
+    nodes[s].ecount += delta;
+  }
+  void set_cell(int i, int j, int count, EType type) {
+    Cell& c = cell(i, j);
+    if (journaling_) journal(CELL_CHANGE, i, j, c.count, c.type);
+    c.count = count;
+    c.type = static_cast<int8_t>(type);
+    const uint64_t bit = uint64_t{1} << (j & 63);
+    uint64_t& word = neighbours_[2 * i + (j >> 6)];
+    word = type == NO_EDGE ? word & ~bit : word | bit;
+  }
+  void release_cell(int i, int j);
+  void invert_component(int s);
+  void flip_driven(const uint64_t component[2]);
+
+  std::vector<Cell> cells_;           // flat N x N matrix, symmetric
+  std::vector<uint64_t> neighbours_;  // per slot, two words: the slots it has an edge with
   bool journaling_ = false;
-  std::vector<Change> journal_;
+  std::vector<Change> journal_;       // grows, never shrinks: a trial allocates only at first
+  size_t journal_size_ = 0;           // changes recorded in the current trial
+  std::vector<uint64_t> inversions_;  // two words per INVERSION change of the current trial
 };
 
 #endif  // ROUTER_CONSTRAINTGRAPH_H_

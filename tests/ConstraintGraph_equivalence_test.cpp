@@ -352,4 +352,28 @@ TEST(ConstraintGraphEquivalence, BackToBackTrials) {
   EXPECT_TRUE(g.has_edge(GNode(VLINE, 2), GNode(HLINE, 2)));
 }
 
+// A copy taken in the middle of a trial holds the graph as it is then and takes no part in the
+// trial: the original's rollback leaves it alone, and it can run trials of its own.
+TEST(ConstraintGraphEquivalence, CopyDuringATrialIsAPlainGraph) {
+  ConstraintGraph g(3, 3);
+  ASSERT_TRUE(g.add_edge_color(GNode(VLINE, 0), GNode(HLINE, 0), DIFF));
+  const State before = state_of(g);
+  g.begin_trial();
+  ASSERT_TRUE(g.add_edge_color(GNode(VLINE, 1), GNode(HLINE, 0), SAME));
+  g.reverse_color(GNode(VLINE, 2));
+  ConstraintGraph copy(g);
+  ConstraintGraph assigned(1, 1);
+  assigned = g;
+  const State during = state_of(g);
+  g.rollback();
+  EXPECT_EQ(first_difference(g, before), "");
+  EXPECT_EQ(first_difference(copy, during), "");
+  EXPECT_EQ(first_difference(assigned, during), "");
+  copy.begin_trial();
+  ASSERT_FALSE(copy.add_edge_color(GNode(VLINE, 1), GNode(HLINE, 0), DIFF));
+  copy.reverse_color(GNode(HLINE, 0));
+  copy.rollback();
+  EXPECT_EQ(first_difference(copy, during), "");
+}
+
 }  // namespace
