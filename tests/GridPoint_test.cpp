@@ -210,7 +210,7 @@ TEST_F(GridPointTest, HeapPopsInRemovalOrder) {
 
 TEST_F(GridPointTest, ArrayOrderIsThatOfTheStandardHeapAlgorithms) {
   // output_heap shows the array order, so it must be the standard push/pop order, step for
-  // step, under every mix of pushes and pops and with near-tied weights.
+  // step, under every mix of pushes and pops, with near-tied and with very large weights.
   const GridPoint::GPpointerCmp cmp;
   GridHeap queue;
   std::vector<GridPoint*> reference;
@@ -226,6 +226,8 @@ TEST_F(GridPointTest, ArrayOrderIsThatOfTheStandardHeapAlgorithms) {
       GridPoint* n = new GridPoint(Point(next() % 48, next() % 48), nullptr, t, 0, 0.0, 0);
       n->mht = next() % 4;
       n->weight = static_cast<double>(next() % 5) + (next() % 2 ? 5e-10 : 0.0);
+      // Now and then a weight at the top of the range a search can produce and beyond.
+      if (next() % 8 == 0) n->weight = 8190.0 + next() % 4;
       queue.push(n);
       reference.push_back(n);
       std::push_heap(reference.begin(), reference.end(), cmp);
