@@ -422,6 +422,32 @@ TEST_F(SearchTest, DestinationIsAcceptedOnlyIfTheDropletCanWaitThereUntilT) {
   EXPECT_EQ(cs.worst_net, 0);
 }
 
+TEST_F(SearchTest, WaitTestAlsoAsksTheElectrodeCheck) {
+  // At step 10 three far droplets move at once: A to (2,7), B to (9,14), C to (2,14). Their
+  // lines make column 9 equal to column 2 and opposite to row 7, so (9,7) is actuated, next to
+  // the target (8,8): a droplet waiting there is disturbed, though no droplet is near it.
+  build(16, 16, 20, Point(15, 15),
+        {{Point(1, 7), Point(2, 7)},
+         {Point(10, 14), Point(9, 14)},
+         {Point(2, 15), Point(2, 14)},
+         {Point(8, 4), Point(8, 8)}});
+  place(0, 0, walk(Point(1, 7), "wwwwwwwwwr", 21), 10);
+  place(1, 0, walk(Point(10, 14), "wwwwwwwwwl", 21), 10);
+  place(2, 0, walk(Point(2, 15), "wwwwwwwwwd", 21), 10);
+  ConflictSet probe(4);
+  ASSERT_EQ(router->fluidic_check(3, 0, Point(8, 8), 10, *result, probe), 0);
+  ASSERT_FALSE(router->electrode_check(3, 0, Point(8, 8), Point(8, 8), 10, *result, probe, 0));
+
+  ConflictSet cs(4);
+  const Captured c = route(3, 0, cs);
+  ASSERT_TRUE(c.found) << c.err;
+  const NetRoute& r = result->net_routes[3];
+  EXPECT_GE(r.arrival[0], 11) << "reachable at step 4, but not waitable through step 10";
+  EXPECT_NE(r.paths[0][10], Point(8, 8));
+  expect_well_formed(3, 0, Point(8, 4), Point(8, 8));
+  EXPECT_GT(cs.conflicts[0], 0) << "the refused wait is charged to the droplet whose row it is";
+}
+
 TEST_F(SearchTest, WasteReservoirTargetIsAcceptedWithoutWaiting) {
   // The same visitor, but the target is the waste reservoir: the droplet leaves on arrival.
   build(16, 16, 30, Point(4, 5), {{Point(4, 8), Point(4, 8)}, {Point(0, 5), Point(4, 5)}});
