@@ -12,6 +12,7 @@ set(VIEW_OUT ${CMAKE_BINARY_DIR}/view-test)
 set(VIEW_BROWSER_CASES
     "hand_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_hand.report|--screenshot-step|20"
     "failed_run|--problem|${VIEW_TEST_DIR}/names.txt|--report|${VIEW_TEST_DIR}/names.report|--expect-failed|2"
+    "broken_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_broken.report|--expect-violations|--screenshot-step|5"
     "routed_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--router|$<TARGET_FILE:router>")
 foreach(case ${VIEW_BROWSER_CASES})
   string(REPLACE "|" ";" parts "${case}")

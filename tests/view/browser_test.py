@@ -4,7 +4,8 @@ pipe (no network port, no downloads), works the page's own controls and compares
 shows with the report.
 
 usage: browser_test.py --view ROUTER_VIEW --problem FILE (--report FILE | --router ROUTER)
-                       --out DIR [--screenshot-step N] [--expect-failed ID]
+                       --out DIR [--name NAME] [--screenshot-step N] [--expect-failed ID]
+                       [--expect-violations]
 
 Exit status 0 pass, 1 fail, 77 skipped (no Chromium on this machine).
 """
@@ -275,6 +276,7 @@ def main():
     parser.add_argument("--name", default="view")
     parser.add_argument("--screenshot-step", type=int, default=-1)
     parser.add_argument("--expect-failed", type=int, default=-1)
+    parser.add_argument("--expect-violations", action="store_true")
     args = parser.parse_args()
 
     chromium = find_chromium()
@@ -392,17 +394,29 @@ def main():
             if state["playing"] != "0":
                 fail("subproblem %d: pause did not stop playing" % sub_id)
             compare_step(browser, sub_id, sub, state["step"], T)
-            # A listed violation jumps to its step.
-            count = browser.js("document.querySelectorAll('#violations button').length")
-            if count:
-                vstep = int(browser.js("document.querySelector('#violations button').dataset.step"))
-                browser.click("#violations button")
+            # Each listed violation jumps to its step and outlines its cells; a stray actuation
+            # next to a droplet is marked on the board at that step.
+            violations = browser.js("[...document.querySelectorAll('#violations button')]"
+                                    ".map(b => [+b.dataset.step, b.textContent])")
+            if args.expect_violations and not violations:
+                fail("subproblem %d: no violation listed" % sub_id)
+            for index, (vstep, text) in enumerate(violations[:20]):
+                browser.click("#violations li:nth-child(%d) button" % (index + 1))
                 state = page_state(browser)
                 if vstep >= 0 and state["step"] != vstep:
-                    fail("subproblem %d: violation of step %d shows step %d" %
-                         (sub_id, vstep, state["step"]))
-                if vstep >= 0 and browser.js("document.querySelectorAll('#layer-marks .mark').length") == 0:
-                    fail("subproblem %d: the chosen violation's cells are not outlined" % sub_id)
+                    fail("subproblem %d: violation %r shows step %d" % (sub_id, text, state["step"]))
+                cells = re.findall(r"\((-?\d+),(-?\d+)\)", text)
+                marks = browser.js("document.querySelectorAll('#layer-marks .mark').length")
+                if vstep >= 0 and cells and marks == 0:
+                    fail("subproblem %d: violation %r outlines no cell" % (sub_id, text))
+                if "stray" in text:
+                    x, y = cells[0]
+                    near = browser.js("document.querySelectorAll('#layer-act .stray-near[data-x=\"%s\"]"
+                                      "[data-y=\"%s\"]').length" % (x, y))
+                    if near != 1:
+                        fail("subproblem %d: stray actuation (%s,%s) not marked at step %d" %
+                             (sub_id, x, y, vstep))
+                compare_step(browser, sub_id, sub, state["step"], T)
             if not shot_taken:
                 # By default the busiest step: the most actuated electrodes, the earliest of them.
                 t = args.screenshot_step

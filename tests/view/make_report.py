@@ -11,6 +11,7 @@ PLAN.json: {"T": int, "width": int, "height": int, "wat": [x, y], "subproblems":
 moves run in order; a droplet waits whenever it is not the one moving. A three-pin net's
 droplet that arrives second gets the merge record on its partner, as router prints it.
 A subproblem with "failed": true prints the progress lines only and ends the run.
+"edits": [[net, subnet, t, x, y], ...] then moves recorded positions, to break a rule on purpose.
 """
 import json
 import sys
@@ -70,6 +71,8 @@ def main():
                 first, second = sorted((0, 1), key=lambda j: arrival[(i, j)])
                 m = arrival[(i, second)] - 1
                 paths[(i, first)][m] = paths[(i, second)][m]
+        for net, sub, t, x, y in sp.get("edits", []):
+            paths[(net, sub)][t] = (x, y)
         out.append("*** Subproblem [%d] solved! ***" % sp["id"])
         for i, n in enumerate(nets):
             for j in range(len(n["sources"])):
