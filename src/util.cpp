@@ -1,7 +1,9 @@
 #include "util.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #ifdef ROUTER_FUZZ
 #include <csetjmp>
@@ -30,3 +32,15 @@ int pt_relative_pos(const Point& a, const Point& b) {
 }
 
 bool check_bending(const Point& a, const Point& b) { return a.x != b.x && a.y != b.y; }
+
+unsigned int seed_from_environment() {
+  const char* text = getenv("ROUTER_SEED");
+  if (text == nullptr || *text == '\0') return static_cast<unsigned int>(time(nullptr));
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = strtoull(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || errno == ERANGE || value > 4294967295ULL) {
+    _report_exit("util:seed", "Error: ROUTER_SEED must be a decimal number from 0 to 4294967295");
+  }
+  return static_cast<unsigned int>(value);
+}

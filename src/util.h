@@ -12,6 +12,10 @@
 // 4 equal. Indexes the move tables dx = {-1, 1, 0, 0, 0}, dy = {0, 0, 1, -1, 0}.
 int pt_relative_pos(const Point& a, const Point& b);
 
+// The seed of a run: ROUTER_SEED when it holds a decimal number from 0 to 4294967295, else the
+// calendar time; any other non-empty value ends the process through _report_exit.
+unsigned int seed_from_environment();
+
 // True when a and b share neither column nor row.
 bool check_bending(const Point& a, const Point& b);
 

@@ -93,20 +93,6 @@ Options parse_args(int argc, char** argv) {
   return options;
 }
 
-// Same rule and message as router: ROUTER_SEED, when set, replaces the calendar time.
-unsigned int choose_seed() {
-  const char* text = getenv("ROUTER_SEED");
-  if (text == nullptr || *text == '\0') return static_cast<unsigned int>(time(nullptr));
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long value = strtoull(text, &end, 10);
-  if (*text < '0' || *text > '9' || *end != '\0' || errno == ERANGE || value > 4294967295ULL) {
-    _report_exit("router-figures:seed",
-                 "Error: ROUTER_SEED must be a decimal number from 0 to 4294967295");
-  }
-  return static_cast<unsigned int>(value);
-}
-
 // The subproblems to draw, in order; -1 asks for all of them, as it does for router.
 std::vector<int> requested_ids(const Options& options, int num_subproblems) {
   std::vector<int> ids;
@@ -284,7 +270,7 @@ bool run_pdflatex(const std::string& pdflatex, const std::string& document) {
 
 int main(int argc, char** argv) {
   const Options options = parse_args(argc, argv);
-  srand(choose_seed());
+  srand(seed_from_environment());
   const fs::path template_dir = fs::absolute(find_template_dir(options.template_dir));
 
   // The router's tables make it about a megabyte: it lives on the heap.
