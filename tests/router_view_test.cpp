@@ -245,26 +245,26 @@ TEST(Page, FailedRunAndItsSubproblems) {
   EXPECT_NE(data.find("{\"id\":1,\"solved\":true"), std::string::npos);
   EXPECT_NE(data.find("{\"id\":2,\"solved\":false"), std::string::npos);
   // The droplet into the waste reservoir: nine moves right, then gone.
-  EXPECT_NE(data.find("\"paths\":[[0,0,\"RRRRRRRRR\"]]"), std::string::npos);
+  EXPECT_NE(data.find("\"paths\":[[0,0,\"R9\"]]"), std::string::npos);
   EXPECT_NE(data.find("\"violation_count\":0"), std::string::npos);
 }
 
 TEST(Page, PathsKeepEveryRecord) {
-  // The merge record is a jump of the first droplet onto its partner, not a move.
+  // Runs are written once with their length; the merge record of the first droplet onto its
+  // partner is kept as the report has it.
   const auto chip = read_chip(SOURCE + "/examples/chip.txt");
   const Report report = read_report_file(FIXTURES + "/chip_hand.report");
   const std::string data = view_json(*chip, report, "chip.txt");
   const std::vector<Point>& second = report.subproblems[0].paths[1][1];
   ASSERT_EQ(second[32], Point(10, 13));
-  std::string moves(15, '.');
-  moves += "RRRRRRUU";
-  moves += std::string(8, '.');
-  moves += "U";  // the merge record (10,13) at step 32, a single move up here
-  moves += "D";
-  moves += std::string(7, '.');
-  EXPECT_NE(data.find("[4,10,\"" + moves + "\"]"), std::string::npos);
+  // 15 waits, 6 right, 2 up, 8 waits, the record (10,13) one up, back down onto the target.
+  EXPECT_NE(data.find("[4,10,\".15R6U2.8UD.7\"]"), std::string::npos);
   EXPECT_NE(data.find("\"merge\":32"), std::string::npos);
   EXPECT_NE(data.find("\"act_report\":{}"), std::string::npos) << "Act: lines agree here";
+  // Records that are no single move are written as cells.
+  const Report broken = read_report_file(FIXTURES + "/chip_broken.report");
+  EXPECT_NE(view_json(*chip, broken, "chip.txt").find("[0,0,\"R4(5,2)(6,0)R6U3.25\"]"),
+            std::string::npos);
 }
 
 TEST(Page, ActLineThatDisagreesIsShownAsReported) {

@@ -53,30 +53,47 @@ void append_string(std::string& out, const std::string& text) {
   out += '"';
 }
 
-// [x0, y0, "moves"]: one character per later step keeps a 48 x 48, T = 100 page small.
+// [x0, y0, "moves"]: one letter per step (L R U D, '.' waits), a run of one letter written
+// once with its length ("R3.60"), and "(x,y)" for a record that is no single move. This keeps
+// a 48 x 48, T = 100 page small.
 void append_path(std::string& out, const std::vector<Point>& path) {
   if (path.empty()) {
     out += "[]";
     return;
   }
   out += '[' + std::to_string(path[0].x) + ',' + std::to_string(path[0].y) + ",\"";
+  char run = 0;
+  int run_length = 0;
+  auto end_run = [&]() {
+    if (run_length > 0) out += run;
+    if (run_length > 1) out += std::to_string(run_length);
+    run_length = 0;
+  };
   for (size_t t = 1; t < path.size(); t++) {
     const int dx = path[t].x - path[t - 1].x;
     const int dy = path[t].y - path[t - 1].y;
+    char letter = 0;
     if (dx == 0 && dy == 0) {
-      out += '.';
+      letter = '.';
     } else if (dx == -1 && dy == 0) {
-      out += 'L';
+      letter = 'L';
     } else if (dx == 1 && dy == 0) {
-      out += 'R';
+      letter = 'R';
     } else if (dx == 0 && dy == 1) {
-      out += 'U';
+      letter = 'U';
     } else if (dx == 0 && dy == -1) {
-      out += 'D';
-    } else {
-      out += '(' + std::to_string(path[t].x) + ',' + std::to_string(path[t].y) + ')';
+      letter = 'D';
     }
+    if (letter == 0) {
+      end_run();
+      out += '(' + std::to_string(path[t].x) + ',' + std::to_string(path[t].y) + ')';
+      continue;
+    }
+    if (letter != run) end_run();
+    run = letter;
+    run_length++;
   }
+  end_run();
   out += "\"]";
 }
 
