@@ -1,0 +1,29 @@
+// Pieces shared by the fuzz targets and the replay tool: reading a problem text without letting a
+// rejection end the process, writing a chip back out as a problem file, and a hard stop that
+// names what went wrong.
+#ifndef ROUTER_FUZZ_SUPPORT_H_
+#define ROUTER_FUZZ_SUPPORT_H_
+
+#include <cstddef>
+#include <string>
+
+#include "header.h"
+
+// Parses size bytes as a problem file into *chip. Returns false when the reader rejected them
+// (its one-line message has gone to standard error); the fatal path returns here instead of
+// ending the process.
+bool parse_bytes(const void* data, size_t size, Chip* chip);
+
+// The chip as a problem file in the layout of examples/chip.txt: every value the reader keeps,
+// nothing else.
+std::string write_problem(const Chip& chip);
+
+// Writes "fuzz finding: <what>" and, when given, the problem text to standard error, then
+// aborts so that the fuzzer keeps the input.
+[[noreturn]] void finding(const std::string& what, const std::string& problem = std::string());
+
+// Whether tag is named in FUZZ_KNOWN (comma-separated): a finding already reported and not yet
+// mended, which the targets then step over so that a long run can look for new ones.
+bool known_finding(const char* tag);
+
+#endif  // ROUTER_FUZZ_SUPPORT_H_

@@ -1,0 +1,119 @@
+// Inputs that the fuzz targets (fuzz/) found, each as the smallest file that shows the fault,
+// run through the real binary: a file the reader must refuse, and runs whose report must obey
+// the chip's rules as the independent checker reads them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "check.h"
+#include "parser.h"
+#include "report.h"
+
+namespace {
+
+std::string case_path(const std::string& name) {
+  return std::string(ROUTER_SOURCE_DIR) + "/tests/fuzz_regression/" + name;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct RunOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+RunOutput run_router(const std::string& problem, unsigned seed) {
+  char dir[] = "/tmp/fuzz_regression_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return RunOutput();
+  const std::string out_path = std::string(dir) + "/out";
+  const std::string err_path = std::string(dir) + "/err";
+  const std::string command = "ROUTER_SEED=" + std::to_string(seed) + " timeout 120 '" +
+                              ROUTER_BINARY + "' '" + problem + "' >'" + out_path + "' 2>'" +
+                              err_path + "'";
+  RunOutput run;
+  const int raw = system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = read_file(out_path);
+  run.err = read_file(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  rmdir(dir);
+  return run;
+}
+
+// A file the reader accepted although it breaks the format; it must end with exit status 1
+// and one line on standard error, before anything is routed.
+TEST(FuzzRegressionTest, ReaderRefusesWithOneLine) {
+  struct Case {
+    const char* file;
+    const char* what;
+    const char* message_start;
+  } cases[] = {
+      // A NUL byte was taken into a name and cut it short: "NET \0n0" stored an empty name.
+      {"nul_in_name.txt", "NUL byte at the start of a net name", "Error: line 9: "},
+  };
+  for (const Case& c : cases) {
+    const RunOutput run = run_router(case_path(c.file), 1);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err.compare(0, strlen(c.message_start), c.message_start), 0)
+        << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.what << ": not one line: " << run.err;
+  }
+}
+
+// Valid problems whose solved subproblems broke a rule. A run may still end with a route
+// failure; whatever it solved must pass the checker.
+TEST(FuzzRegressionTest, SolvedSubproblemsObeyTheRules) {
+  struct Case {
+    const char* file;
+    unsigned seed;
+    const char* what;
+  } cases[] = {
+      // The droplet was routed through the waste reservoir on its way to another target: a
+      // droplet that reaches the reservoir leaves the array.
+      {"waste_transit.txt", 1, "path through the waste reservoir"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = case_path(c.file);
+    const RunOutput run = run_router(path, c.seed);
+    const bool failed_cleanly =
+        run.status == 1 && run.err.size() >= 21 &&
+        run.err.compare(run.err.size() - 21, 21, "Error: route failed!\n") == 0;
+    ASSERT_TRUE(run.status == 0 || failed_cleanly)
+        << c.what << ": status " << run.status << ", stderr: " << run.err;
+
+    FILE* file = fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr) << c.what;
+    static Chip chip;
+    parse(file, &chip);
+    fclose(file);
+
+    Report report;
+    std::string error;
+    std::istringstream out(run.out);
+    ASSERT_TRUE(read_report(out, &report, &error)) << c.what << ": " << error;
+    for (const ReportSubproblem& sub : report.subproblems) {
+      if (!sub.solved) continue;
+      const CheckResult result = check_subproblem(chip, sub.id, sub);
+      std::string lines;
+      for (const Violation& v : result.violations) lines += v.text + "\n";
+      EXPECT_TRUE(result.violations.empty()) << c.what << ":\n" << lines;
+    }
+  }
+}
+
+}  // namespace
