@@ -112,7 +112,8 @@ class ConstraintGraph {
   Cell& cell(int i, int j) { return cells_[i * num_lines() + j]; }
   const Cell& cell(int i, int j) const { return cells_[i * num_lines() + j]; }
 
-  // The only writers of values, counts and cells, so that a trial journals every change.
+  // Every change to values, counts and cells goes through these three or through
+  // invert_component, so that a trial journals all of them.
   void journal(ChangeKind what, int i, int j, int old_value, int old_type) {
     if (journal_size_ == journal_.size()) journal_.resize(2 * journal_.size() + 64);
     journal_[journal_size_++] = Change{what, static_cast<uint8_t>(old_type),
