@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the reader's seed corpus: the example, each malformed variant that the reader's tests
-reject (one file each), and a few accepted spellings. Run from anywhere; rewrites
-fuzz/corpus/reader/mal_*.txt and ok_*.txt."""
+reject (one file each), a few accepted spellings and, given the path of router-gen, generated
+files. Run from anywhere: make_reader_seeds.py [router-gen]; rewrites
+fuzz/corpus/reader/{mal,ok,gen}_*.txt."""
 import os
+import subprocess
+import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
@@ -74,7 +77,7 @@ rejected = {
 
 os.makedirs(out, exist_ok=True)
 for name in os.listdir(out):
-    if name.startswith(("mal_", "ok_")):
+    if name.startswith(("mal_", "ok_")) or (len(sys.argv) > 1 and name.startswith("gen_")):
         os.remove(os.path.join(out, name))
 with open(os.path.join(out, "example.txt"), "w") as f:
     f.write(join(example))
@@ -82,3 +85,15 @@ for prefix, table in (("ok_", accepted), ("mal_", rejected)):
     for name, text in table.items():
         with open(os.path.join(out, prefix + name + ".txt"), "w", newline="") as f:
             f.write(text)
+
+generated = {
+    "small": "--size 8x8 --time 20 --nets 2-4 --seed 1",
+    "mixed": "--size 16x12 --time 40 --subproblems 3 --nets 2-8 --three-pin 0.4 --blocks 1-3"
+             " --waste 0.3 --seed 2",
+    "large": "--size 48x48 --time 100 --subproblems 2 --nets 12-20 --three-pin 0.3"
+             " --blocks 4-12 --waste 0.2 --seed 3",
+}
+if len(sys.argv) > 1:
+    for name, options in generated.items():
+        subprocess.run([sys.argv[1]] + options.split() + ["-o", os.path.join(out, f"gen_{name}.txt")],
+                       check=True)
