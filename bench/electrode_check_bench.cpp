@@ -2,6 +2,8 @@
 // graph it works on, which is what a check on a scratch copy would pay before doing anything.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
