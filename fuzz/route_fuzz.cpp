@@ -1,7 +1,8 @@
 // Whole runs on small problems: the bytes become a problem file, a fresh router solves every
 // subproblem of it, and the report it printed is checked against the chip's rules by the
 // independent checker. A run may end with "Error: route failed!"; any other fatal end, a crash,
-// a failed assertion or a broken rule in a solved subproblem of a sensible problem is a finding.
+// a failed assertion, a broken rule in a solved subproblem of a sensible problem, or a
+// subproblem that comes out differently after another one is a finding.
 //
 // FUZZ_DUMP=<file> writes the decoded problem file there (to turn an input into a test case).
 // FUZZ_KNOWN=check-<kind>,... steps over broken rules of those kinds (names as router-check
@@ -34,9 +35,28 @@ void dump_problem(const std::string& text) {
   fclose(file);
 }
 
-// Runs solve_cmdline on every subproblem with standard output and standard error captured.
-// Returns false when the run ended through the fatal path.
-bool run_router(Router* router, std::string* out, std::string* err) {
+// What one run left behind.
+struct Run {
+  std::unique_ptr<Router> router;
+  bool finished = false;      // false: it ended through the fatal path
+  bool route_failed = false;  // it ended with "Error: route failed!"
+  std::string out;
+  std::string err;  // the warnings and give-up reasons; the fatal message is not in it
+};
+
+// A fresh router reads the problem and solves subproblem `id` (-1 all), with rand seeded and
+// both output streams captured.
+void run_router(const DecodedProblem& problem, int id, Run* run) {
+  run->router.reset(new Router());
+  Router* const router = run->router.get();
+  if (!parse_bytes(problem.text.data(), problem.text.size(), &router->chip)) {
+    finding("the reader rejects a decoded problem", problem.text);
+  }
+  router->input_read = true;
+  router->subprob_id = id;
+  srand(problem.seed);
+  const int failures_before = tried_time;
+
   std::ostringstream out_stream;
   std::ostringstream err_stream;
   std::streambuf* const old_out = std::cout.rdbuf(out_stream.rdbuf());
@@ -53,9 +73,20 @@ bool run_router(Router* router, std::string* out, std::string* err) {
   std::cerr.rdbuf(old_err);
   // A search left mid-way keeps its nodes in the shared pool.
   if (!finished) GridHeap::free();
-  *out = out_stream.str();
-  *err = err_stream.str();
-  return finished;
+  run->finished = finished;
+  run->route_failed = !finished && tried_time > failures_before;
+  run->out = out_stream.str();
+  run->err = err_stream.str();
+}
+
+std::string violation_lines(const CheckResult& result) {
+  std::string lines;
+  for (const Violation& v : result.violations) {
+    const char* const kind = violation_kind_name(v.kind);
+    const std::string tag = std::string("check-") + (kind != nullptr ? kind : "?");
+    if (!known_finding(tag.c_str())) lines += v.text + "\n";
+  }
+  return lines;
 }
 
 }  // namespace
@@ -65,47 +96,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decode_problem(data, size, problem);
   dump_problem(problem->text);
 
-  std::unique_ptr<Router> router(new Router());
-  if (!parse_bytes(problem->text.data(), problem->text.size(), &router->chip)) {
-    finding("the reader rejects a decoded problem", problem->text);
-  }
-  router->input_read = true;
-  router->subprob_id = -1;
-  srand(problem->seed);
-  const int failures_before = tried_time;
-  std::string out;
-  std::string err;
-  const bool finished = run_router(router.get(), &out, &err);
-  // "Error: route failed!" is the only fatal end a valid problem may reach; it counts first.
-  if (!finished && tried_time == failures_before) {
-    finding("fatal end other than a route failure\n" + err, problem->text);
+  Run run;
+  run_router(*problem, -1, &run);
+  // "Error: route failed!" is the only fatal end that a valid problem may reach.
+  if (!run.finished && !run.route_failed) {
+    finding("fatal end other than a route failure\n" + run.err, problem->text);
   }
 
   Report report;
   std::string error;
-  std::istringstream report_in(out);
+  std::istringstream report_in(run.out);
   if (!read_report(report_in, &report, &error)) {
     finding("the report does not read back: " + error, problem->text);
   }
-  const int expected =
-      finished ? router->chip.num_subproblems : static_cast<int>(report.subproblems.size());
-  if (static_cast<int>(report.subproblems.size()) != expected || report.route_failed == finished) {
+  const int solved_all = run.router->chip.num_subproblems;
+  if (report.route_failed == run.finished ||
+      (run.finished && static_cast<int>(report.subproblems.size()) != solved_all)) {
     finding("the report's subproblems do not match how the run ended", problem->text);
   }
   for (const ReportSubproblem& sub : report.subproblems) {
-    if (!sub.solved) continue;
-    const CheckResult result = check_subproblem(router->chip, sub.id, sub);
-    if (!problem->sensible) continue;
-    std::string lines;
-    for (const Violation& v : result.violations) {
-      const char* const kind = violation_kind_name(v.kind);
-      const std::string tag = std::string("check-") + (kind != nullptr ? kind : "?");
-      if (!known_finding(tag.c_str())) lines += v.text + "\n";
-    }
+    if (!sub.solved || !problem->sensible) continue;
+    const std::string lines = violation_lines(check_subproblem(run.router->chip, sub.id, sub));
     if (lines.empty()) continue;
     finding("a solved subproblem breaks the rules (seed " + std::to_string(problem->seed) + ")\n" +
                 lines,
             problem->text);
+  }
+
+  // Nothing of one subproblem may carry over into the next: when the first drew nothing from
+  // rand (no rip-up), the second prints the same whether it is solved after it or alone.
+  if (report.subproblems.size() == 2 && report.subproblems[0].solved &&
+      report.subproblems[0].ripups == 0) {
+    const std::string banner = "--- Solving subproblem [2] ---";
+    Run alone;
+    run_router(*problem, 2, &alone);
+    const size_t at = run.out.find(banner);
+    if (at == std::string::npos || run.out.compare(at, std::string::npos, alone.out) != 0 ||
+        run.finished != alone.finished) {
+      finding("subproblem 2 solved after subproblem 1 differs from subproblem 2 solved alone",
+              problem->text);
+    }
   }
   return 0;
 }
