@@ -375,17 +375,17 @@ def main():
                 browser.js("(() => { const s = document.getElementById('slider'); s.value = '%d';"
                            " s.dispatchEvent(new Event('input')); })()" % t)
                 compare_step(browser, sub_id, sub, t, T)
-            # Play from step 0 at the top speed until the page has moved on by itself, then
-            # pause.
+            # Play from step 0 at a slow speed (a pause click must land well before the end)
+            # until the page has moved on by itself, then pause.
             browser.key("Home", "Home", 36)
             compare_step(browser, sub_id, sub, 0, T)
-            browser.js("(() => { const s = document.getElementById('speed'); s.value = '16';"
+            browser.js("(() => { const s = document.getElementById('speed'); s.value = '2';"
                        " s.dispatchEvent(new Event('change')); })()")
             browser.click("#play")
             if page_state(browser)["playing"] != "1":
                 fail("subproblem %d: play did not start" % sub_id)
             deadline = time.time() + 60
-            while page_state(browser)["step"] < 2:
+            while page_state(browser)["step"] < 1:
                 if time.time() > deadline:
                     fail("subproblem %d: play did not advance" % sub_id)
                 time.sleep(0.05)
