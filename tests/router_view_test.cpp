@@ -242,8 +242,8 @@ TEST(Page, FailedRunAndItsSubproblems) {
   const Report report = read_report_file(FIXTURES + "/names.report");
   const std::string data = view_json(*chip, report, "names.txt");
   EXPECT_NE(data.find("\"failed\":true,\"failed_id\":2"), std::string::npos) << data.substr(0, 200);
-  EXPECT_NE(data.find("{\"id\":1,\"solved\":true"), std::string::npos);
-  EXPECT_NE(data.find("{\"id\":2,\"solved\":false"), std::string::npos);
+  EXPECT_NE(data.find("{\"id\":1,\"solved\":true,\"ripups\":0"), std::string::npos);
+  EXPECT_NE(data.find("{\"id\":2,\"solved\":false,\"ripups\":0"), std::string::npos);
   // The droplet into the waste reservoir: nine moves right, then gone.
   EXPECT_NE(data.find("\"paths\":[[0,0,\"R9\"]]"), std::string::npos);
   EXPECT_NE(data.find("\"violation_count\":0"), std::string::npos);

@@ -181,6 +181,7 @@ void append_subproblem(std::string& out, const Chip& chip, const ReportSubproble
   out += "{\"id\":" + std::to_string(sp.id);
   out += ",\"solved\":";
   out += sp.solved ? "true" : "false";
+  out += ",\"ripups\":" + std::to_string(sp.ripups);
   out += ",\"blocks\":[";
   for (int b = 0; b < prob.num_blocks; b++) {
     const Block& block = prob.blocks[b];
