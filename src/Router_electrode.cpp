@@ -35,6 +35,7 @@ bool same_or_side_neighbour(const Point& a, const Point& b) {
 bool Router::electrode_check(int net, int subnet, const Point& cur, const Point& prev, int t,
                              RouteResult& result, ConflictSet& conflict_set, int commit) {
   if (t == 0) return true;
+  assert(t > 0 && t <= T);  // graph[t] exists for steps 1..T only
   ConstraintGraph* g = graph[t];
   // Check mode journals every change to the stored graph and rolls it back on return, which
   // costs what the call touches instead of a copy of the whole matrix.

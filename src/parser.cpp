@@ -124,6 +124,11 @@ void read_name(Scanner* in, const char* what, char* name) {
   if (in->next == EOF) fail_expected(in, PARSER_TAG, expected);
   int len = 0;
   while (in->next != EOF && !is_blank(in->next)) {
+    if (in->next == '\0') {  // it would cut the stored name short
+      char msg[MESSAGE_LEN];
+      snprintf(msg, sizeof(msg), "Error: line %d: %s name holds a NUL byte", in->line, what);
+      _report_exit(PARSER_TAG, msg);
+    }
     if (len == NAME_LEN - 1) {
       char msg[MESSAGE_LEN];
       snprintf(msg, sizeof(msg), "Error: line %d: %s name longer than %d characters", in->line,

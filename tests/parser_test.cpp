@@ -515,6 +515,16 @@ TEST(ParserRejects, NameLongerThan31Characters) {
   });
 }
 
+// A NUL byte would cut the stored name short.
+TEST(ParserRejects, NameHoldingANulByte) {
+  expect_rejections({
+      {"net name starting with NUL", example_with(17, std::string("NET \0beta", 9)),
+       "Error: line 17: net name holds a NUL byte"},
+      {"block name with NUL inside", example_with(8, std::string("BLOCK wa\0ll", 11)),
+       "Error: line 8: block name holds a NUL byte"},
+  });
+}
+
 // Line numbers count '\n' only, whatever the line ends and blank lines around the fault.
 TEST(ParserRejects, LineNumbersSurviveCrlfAndBlankLines) {
   std::vector<std::string> lines = kExample;
