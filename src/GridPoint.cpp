@@ -28,6 +28,10 @@ void refill() {
 }  // namespace
 
 void* GridPoint::operator new(size_t size) {
+#ifdef ROUTER_SANITIZE
+  // Sanitized builds let the allocator see every node, so that a use after free() is caught.
+  return ::operator new(size);
+#endif
   if (size != sizeof(GridPoint)) return ::operator new(size);
   if (free_slots == nullptr) refill();
   NodeSlot* slot = free_slots;
@@ -36,6 +40,10 @@ void* GridPoint::operator new(size_t size) {
 }
 
 void GridPoint::operator delete(void* p) {
+#ifdef ROUTER_SANITIZE
+  ::operator delete(p);
+  return;
+#endif
   if (p == nullptr) return;
   NodeSlot* slot = static_cast<NodeSlot*>(p);
   slot->next = free_slots;
