@@ -350,6 +350,12 @@ def main():
             # The next button.
             browser.click("#next")
             compare_step(browser, sub_id, sub, 3, T)
+            # An arrow key on the focused slider steps once, not twice.
+            browser.js("document.getElementById('slider').focus()")
+            browser.key("ArrowRight", "ArrowRight", 39)
+            compare_step(browser, sub_id, sub, 4, T)
+            browser.key("ArrowLeft", "ArrowLeft", 37)
+            compare_step(browser, sub_id, sub, 3, T)
             # The slider, to steps chosen around every arrival, the merges and the end.
             chosen = {T // 2, T}
             for subnets in sub["paths"]:
