@@ -44,3 +44,10 @@ add_property_group(long_large long "${PROPERTY_LONG_SEEDS}"
 add_property_group(long_narrow long "${PROPERTY_LONG_SEEDS}"
   --size 20x8 --time 30 --subproblems 1 --nets 3-8 --three-pin 0.5 --blocks 0-2 --waste 0.4
   --wat 0,4)
+add_property_group(long_reservoir_inside long "${PROPERTY_LONG_SEEDS}"
+  --size 12x12 --time 30 --subproblems 1 --nets 3-8 --three-pin 0.4 --blocks 0-3 --waste 0.5
+  --wat 6,6)
+add_property_group(long_three_pin long "${PROPERTY_LONG_SEEDS}"
+  --size 14x14 --time 30 --subproblems 1 --nets 2-5 --three-pin 1.0 --blocks 0-2 --waste 0)
+add_property_group(long_tight long "${PROPERTY_LONG_SEEDS}"
+  --size 16x16 --time 20 --subproblems 1 --nets 4-10 --three-pin 0.3 --blocks 0-4 --waste 0.3)
