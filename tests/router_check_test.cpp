@@ -366,6 +366,14 @@ TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   EXPECT_EQ(r.violations[0].kind, V_WASTE);
   EXPECT_EQ(r.violations[0].t, 2);
   EXPECT_EQ(r.stats.waste_transits, 1);
+  // A droplet that starts on the reservoir and leaves it has not stepped onto it.
+  std::unique_ptr<Chip> from_reservoir =
+      make_chip(8, 8, 8, Point(2, 0), {two_pin(Point(2, 0), Point(6, 0))});
+  CheckResult leaving =
+      check_subproblem(*from_reservoir, 1,
+                       read_one(report_text(*from_reservoir, {{walk(Point(2, 0), ".RRRR", 8)}})));
+  EXPECT_TRUE(leaving.violations.empty()) << all_text(leaving);
+
   CheckOptions allow;
   allow.waste_transit_is_violation = false;
   CheckResult relaxed = check_subproblem(*chip, 1, sub, allow);

@@ -273,7 +273,8 @@ void check_path(Checker* c, Droplet* d) {
           name + " cannot get from " + cell_text(d->path[t - 2]) + " at step " +
               std::to_string(t - 2) + " to " + cell_text(p) + " around its merge record");
     }
-    if (p == wat && t < n - 1) {
+    // Only a step onto the reservoir counts: a source pin on it is the problem's doing.
+    if (p == wat && t < n - 1 && t >= 1 && d->path[t - 1] != wat) {
       if (d->to_waste) {
         add(c, t, V_WASTE, d, nullptr, &p, nullptr,
             name + " reaches the waste reservoir " + cell_text(p) + " and its path goes on");
