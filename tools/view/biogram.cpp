@@ -88,6 +88,13 @@ void write_biogram(std::ostream& out, const Chip& chip, const ReportSubproblem& 
   out << "# " << comment_safe(problem_name) << ", subproblem " << sp.id << ", T=" << T << ", WAT "
       << chip.wat.x << ' ' << chip.wat.y << '\n';
   out << "# router cell (x,y) is written (x+1,y+1); router step t is BioViz step t+1\n";
+  bool merges = false;
+  for (int i = 0; i < prob.num_nets; i++) merges = merges || prob.nets[i].num_pins == 3;
+  if (merges) {
+    out << "# routes are as router reports them: the droplet of a merging net that was routed "
+           "first is recorded on its partner's cell one step before the partner arrives, which "
+           "BioViz may list as a jump\n";
+  }
   out << "# each #! line: the row and column line values (H, L, undriven G) of router step t, "
          "row 0 and column 0 first\n";
   for (int t = 1; t <= T; t++) {
