@@ -2,6 +2,7 @@
 // and each broken rule is named with its step, droplet and cell. Reports are written in the
 // router's text format and read back, so the reader is exercised on every case as well.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -565,7 +566,8 @@ int run(const std::string& command, std::string* output) {
 }
 
 std::string write_temp(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + "router_check_test_" + name;
+  const std::string path =
+      testing::TempDir() + "router_check_test_" + std::to_string(getpid()) + "_" + name;
   std::ofstream(path) << text;
   return path;
 }

@@ -3,6 +3,7 @@
 // refused with a reason.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -238,7 +239,9 @@ std::string tool(const char* name) {
 }
 
 int run(const std::string& command, std::string* out, std::string* err) {
-  const std::string err_path = testing::TempDir() + "router_gen_test_stderr";
+  // ctest runs the cases of this file in parallel processes: each needs a file of its own.
+  const std::string err_path =
+      testing::TempDir() + "router_gen_test_stderr_" + std::to_string(getpid());
   FILE* pipe = popen((command + " 2>" + err_path).c_str(), "r");
   if (pipe == nullptr) return -1;
   char buf[4096];
@@ -277,7 +280,8 @@ TEST(RouterGenCommand, OptionsReachTheGenerator) {
   o.seed = 9;
   EXPECT_EQ(out, chip_to_text(*generate(o)));
 
-  const std::string file = testing::TempDir() + "router_gen_test_out.txt";
+  const std::string file =
+      testing::TempDir() + "router_gen_test_out_" + std::to_string(getpid()) + ".txt";
   ASSERT_EQ(run(gen + " --seed 9 -o " + file, &out, &err), 0) << err;
   EXPECT_TRUE(out.empty());
   std::string again;
