@@ -38,8 +38,8 @@ std::string problem_text(const Board& b) {
   s << "NUMBLOCKS: " << b.blocks.size() << "\n";
   for (size_t i = 0; i < b.blocks.size(); ++i) {
     s << "BLOCK b" << i << "\n"
-      << b.blocks[i][0] << " " << b.blocks[i][1] << " " << b.blocks[i][2] << " "
-      << b.blocks[i][3] << "\n";
+      << b.blocks[i][0] << " " << b.blocks[i][1] << " " << b.blocks[i][2] << " " << b.blocks[i][3]
+      << "\n";
   }
   s << "NUMNETS: " << b.nets.size() << "\n";
   for (size_t i = 0; i < b.nets.size(); ++i) {
@@ -139,9 +139,8 @@ TEST_F(NetTest, ThreePinNetRoutesTheNearerSourceFirst) {
     EXPECT_EQ(lines[0], "subnet routing order: <" + std::to_string(c.first) + " " +
                             std::to_string(second) + ">");
     // The Find lines come in search order.
-    EXPECT_EQ(lines[1], "Find (" + std::to_string(c.target.x) + "," +
-                            std::to_string(c.target.y) + ") at time " +
-                            std::to_string(r.arrival[c.first]) + "!");
+    EXPECT_EQ(lines[1], "Find (" + std::to_string(c.target.x) + "," + std::to_string(c.target.y) +
+                            ") at time " + std::to_string(r.arrival[c.first]) + "!");
     EXPECT_EQ(lines[2].substr(lines[2].find(" at time ")),
               " at time " + std::to_string(r.arrival[second]) + "!");
     EXPECT_EQ(r.first_routed, c.first);
@@ -159,7 +158,11 @@ TEST_F(NetTest, ThreePinNetRoutesTheNearerSourceFirst) {
 // Two droplets arriving together: the merge record puts the first one on its partner's cell,
 // three cells from where it really was; what was committed for it is kept.
 TEST_F(NetTest, MergeRecordKeepsTheCommittedCell) {
-  start({9, 9, 12, Point(8, 8), {},
+  start({9,
+         9,
+         12,
+         Point(8, 8),
+         {},
          {{Point(4, 0), Point(4, 8), Point(4, 4)}, {Point(0, 8), Point(1, 8)}}},
         {0, 1});
   std::string out;

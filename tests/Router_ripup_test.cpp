@@ -3,6 +3,7 @@
 // kept nets as they were committed, and the per-subproblem rip-up limit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -39,8 +40,8 @@ std::string problem_text(const Board& b) {
   s << "NUMBLOCKS: " << b.blocks.size() << "\n";
   for (size_t i = 0; i < b.blocks.size(); ++i) {
     s << "BLOCK b" << i << "\n"
-      << b.blocks[i][0] << " " << b.blocks[i][1] << " " << b.blocks[i][2] << " "
-      << b.blocks[i][3] << "\n";
+      << b.blocks[i][0] << " " << b.blocks[i][1] << " " << b.blocks[i][2] << " " << b.blocks[i][3]
+      << "\n";
   }
   s << "NUMNETS: " << b.nets.size() << "\n";
   for (size_t i = 0; i < b.nets.size(); ++i) {
@@ -64,6 +65,13 @@ const Board kFiveNets = {16,
                           {Point(0, 10), Point(2, 10)},
                           {Point(10, 0), Point(12, 0)},
                           {Point(10, 10), Point(12, 10)}}};
+
+// In the child of a death test: the report goes nowhere, and a run that never ends (the fault
+// these tests look for) is stopped by SIGALRM instead of hanging the suite.
+void quiet_child() {
+  if (freopen("/dev/null", "w", stdout) == nullptr) exit(2);
+  alarm(120);
+}
 
 // A router that has read the board's file and done everything solve_subproblem does before its
 // queue loop, with net_order as given (the identity when empty).
@@ -241,8 +249,8 @@ TEST_F(RipupTest, VictimMovesBehindTheFailedNetAndToTheQueueFront) {
 // its route is emptied, the tally is reset, and nothing of it or of the failed net's attempt
 // stays in the graphs.
 TEST_F(RipupTest, VictimGivesBackItsCellsAndConstraints) {
-  Board board = {9, 9, 12, Point(8, 8), {}, {{Point(4, 0), Point(4, 8), Point(4, 4)},
-                                             {Point(0, 0), Point(0, 2)}}};
+  const std::vector<Point> join = {Point(4, 0), Point(4, 8), Point(4, 4)};
+  const Board board = {9, 9, 12, Point(8, 8), {}, {join, {Point(0, 0), Point(0, 2)}}};
   start(board, {0, 1});
   route(0);
   ASSERT_EQ(router->cell_use[4][4], 2);
@@ -346,21 +354,20 @@ TEST_F(RipupTest, LimitOfTwentyRipupsPerNetEndsTheRetries) {
 
 // Three nets that route alone but not together: without the limit the rip-ups cycle for ever.
 TEST_F(RipupTest, EndlessRipupsEndWithTheLimitAndRouteFailed) {
-  const Board cycle = {6,
-                       10,
-                       12,
-                       Point(4, 9),
-                       {{1, 6, 2, 8}, {4, 0, 4, 2}},
-                       {{Point(4, 3), Point(4, 9)},
-                        {Point(3, 7), Point(3, 2)},
-                        {Point(2, 1), Point(4, 9)}}};
+  const Board cycle = {
+      6,
+      10,
+      12,
+      Point(4, 9),
+      {{1, 6, 2, 8}, {4, 0, 4, 2}},
+      {{Point(4, 3), Point(4, 9)}, {Point(3, 7), Point(3, 2)}, {Point(2, 1), Point(4, 9)}}};
   for (const char* seed : {"1", "2", "3"}) {
     SCOPED_TRACE(seed);
     start(cycle);
     srand(atoi(seed));
     EXPECT_EXIT(
         {
-          CaptureStdout();
+          quiet_child();
           router->solve_subproblem(1);
         },
         testing::ExitedWithCode(1),
@@ -387,8 +394,8 @@ TEST_F(RipupTest, RebuildNeverRefusesACommittedMove) {
     srand(seed);
     EXPECT_EXIT(
         {
-          CaptureStdout();
-          CaptureStderr();
+          quiet_child();
+          if (freopen("/dev/null", "w", stderr) == nullptr) exit(2);
           router->solve_subproblem(1);
           exit(0);
         },

@@ -74,19 +74,34 @@ TEST_F(RouterTest, CmpNetContainmentFirstThenLength) {
     int a_b, b_a;  // cmp_net(A, B) and cmp_net(B, A)
   };
   const Case cases[] = {
-      {"A's first pin inside B's box, A longer", {Point(2, 2), Point(12, 12)},
-       {Point(0, 0), Point(4, 4)}, -1, 1},
-      {"each first pin inside the other's box", {Point(1, 1), Point(5, 5)},
-       {Point(3, 3), Point(0, 0)}, -1, -1},
-      {"first pin on a corner of the other's box", {Point(4, 4), Point(9, 9)},
-       {Point(0, 0), Point(4, 4)}, -1, 1},
+      {"A's first pin inside B's box, A longer",
+       {Point(2, 2), Point(12, 12)},
+       {Point(0, 0), Point(4, 4)},
+       -1,
+       1},
+      {"each first pin inside the other's box",
+       {Point(1, 1), Point(5, 5)},
+       {Point(3, 3), Point(0, 0)},
+       -1,
+       -1},
+      {"first pin on a corner of the other's box",
+       {Point(4, 4), Point(9, 9)},
+       {Point(0, 0), Point(4, 4)},
+       -1,
+       1},
       {"first pin one cell outside", {Point(5, 4), Point(9, 9)}, {Point(0, 0), Point(4, 4)}, 1, -1},
       {"lengths 7 and 3", {Point(0, 0), Point(3, 4)}, {Point(10, 10), Point(12, 11)}, 4, -4},
       {"equal lengths", {Point(0, 0), Point(2, 1)}, {Point(10, 10), Point(11, 12)}, 0, 0},
-      {"third pin ignored", {Point(0, 0), Point(1, 1), Point(15, 15)},
-       {Point(10, 10), Point(13, 13)}, -4, 4},
-      {"second pin inside the other's box does not count", {Point(0, 0), Point(4, 4)},
-       {Point(10, 10), Point(2, 2)}, -8, 8},
+      {"third pin ignored",
+       {Point(0, 0), Point(1, 1), Point(15, 15)},
+       {Point(10, 10), Point(13, 13)},
+       -4,
+       4},
+      {"second pin inside the other's box does not count",
+       {Point(0, 0), Point(4, 4)},
+       {Point(10, 10), Point(2, 2)},
+       -8,
+       8},
   };
   prob.num_nets = 2;
   Router::pProb = &prob;
@@ -108,7 +123,9 @@ TEST_F(RouterTest, SortNetOrdersTheFirstNumNetsEntries) {
   };
   const Case cases[] = {
       // Net 1 is the longer one, but its first pin lies inside net 0's box.
-      {"containment before length", {Point(0, 0), Point(4, 4)}, {Point(2, 2), Point(15, 15)},
+      {"containment before length",
+       {Point(0, 0), Point(4, 4)},
+       {Point(2, 2), Point(15, 15)},
        {1, 0}},
       {"shorter first", {Point(0, 0), Point(3, 4)}, {Point(10, 10), Point(12, 11)}, {1, 0}},
       {"already in order", {Point(10, 10), Point(12, 11)}, {Point(0, 0), Point(3, 4)}, {0, 1}},
@@ -305,7 +322,8 @@ TEST_F(RouterTest, RouteFailureEndsTheWholeRun) {
         if (freopen(out_path.c_str(), "w", stdout) == nullptr) exit(2);
         router->solve_cmdline();
       },
-      testing::ExitedWithCode(1), "^Give up: time left=4, remaining MHT=9\nError: route failed!\n$");
+      testing::ExitedWithCode(1),
+      "^Give up: time left=4, remaining MHT=9\nError: route failed!\n$");
   FILE* f = fopen(out_path.c_str(), "r");
   ASSERT_NE(f, nullptr);
   std::string out;
@@ -313,8 +331,9 @@ TEST_F(RouterTest, RouteFailureEndsTheWholeRun) {
   for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) out.append(buf, n);
   fclose(f);
   EXPECT_NE(out.find("*** Subproblem [1] solved! ***\n"), std::string::npos);
-  const std::string tail = "--- Solving subproblem [2] ---\nnet order: [ 0 ]\n"
-                           "** Routing net[0] **\n\tpin 0:(0,3)\n\tpin 1:(7,5)\n";
+  const std::string tail =
+      "--- Solving subproblem [2] ---\nnet order: [ 0 ]\n"
+      "** Routing net[0] **\n\tpin 0:(0,3)\n\tpin 1:(7,5)\n";
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(out.find("subproblem [3]"), std::string::npos);
