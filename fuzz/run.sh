@@ -70,8 +70,8 @@ for target in $targets; do
   log=$out/logs/$target.log
   echo "fuzz: $target for ${seconds}s ($jobs worker(s)), known findings: ${FUZZ_KNOWN:-none}, log $log"
   if env "${env_opts[@]}" "$out/build/$target" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    grep -E '^(stat::|#[0-9]+ +DONE)' "$log" | tr '\n' ' ' || true
-    echo
+    # The last progress line: executions, coverage (cov) and features (ft) reached.
+    grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true
   else
     echo "fuzz: $target found a problem; the input is in $artifacts:" >&2
     grep -E 'fuzz finding|ERROR|SUMMARY|Test unit written' "$log" | head -n 10 >&2 || true
