@@ -35,6 +35,7 @@ figures: build
 view: build
 	./$(BUILD)/router examples/chip.txt > $(BUILD)/chip.report
 	./$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report -o $(BUILD)/view.html
+	./$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report --biogram $(BUILD)/biogram
 
 FUZZ_SECONDS ?= 180
 fuzz:
