@@ -63,8 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // write_problem reads, so nothing of an earlier input shows through.
   static Chip* const chip = new Chip();
   static Chip* const again = new Chip();
-  // Known: a NUL byte is taken into a name and cuts it short, down to an empty name.
-  if (known_finding("nul-name") && memchr(data, 0, size) != nullptr) return 0;
   if (!parse_bytes(data, size, chip)) return 0;
   check_chip(*chip);
   const std::string canonical = write_problem(*chip);

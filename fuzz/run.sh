@@ -36,7 +36,7 @@ fi
 
 out=${FUZZ_OUT:-$here/out}
 if [[ -z ${FUZZ_KNOWN+set} ]]; then
-  FUZZ_KNOWN=$(grep -v -e '^#' -e '^[[:space:]]*$' "$here/known_findings" | paste -s -d, -)
+  FUZZ_KNOWN=$(grep -v -e '^#' -e '^[[:space:]]*$' "$here/known_findings" | paste -s -d, - || true)
 fi
 export FUZZ_KNOWN
 jobs=${FUZZ_JOBS:-1}
@@ -62,7 +62,9 @@ for target in $targets; do
     # A route failure leaves the run through longjmp, past the destructors of what it held.
     route_fuzz) args+=(-detect_leaks=0); env_opts+=(ASAN_OPTIONS=detect_leaks=0) ;;
   esac
-  if [[ $jobs -gt 1 ]]; then
+  # What a longjmp skips is never freed, so route_fuzz always runs in fork mode, whose workers
+  # are restarted every few seconds, rather than piling up leaks in one long-lived process.
+  if [[ $jobs -gt 1 || $target == route_fuzz ]]; then
     args+=(-fork="$jobs")
   else
     args+=(-close_fd_mask=3)
