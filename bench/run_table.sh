@@ -126,6 +126,9 @@ for file in "${files[@]}"; do
   total=$(header_value NUMSUBPROBLEMS: "$file")
   array=$(header_value ARRAY: "$file")
   horizon=$(header_value TIMECONSTRAINT: "$file")
+  total=${total:-?}
+  array=${array:-?}
+  horizon=${horizon:-?}
   nets=$(awk '$1 == "NUMNETS:" { n += $2 } END { print n + 0 }' "$file")
   times=()
   max_kb=""
