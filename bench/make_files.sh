@@ -19,26 +19,31 @@ if [[ ! -x $gen ]]; then
 fi
 out=$here/files
 mkdir -p "$out"
+written=0
+
+# write <file name> <router-gen options...>
+write() {
+  local name=$1
+  shift
+  "$gen" "$@" -o "$out/$name"
+  written=$((written + 1))
+}
 
 # In-vitro 1 and 2, protein 1 and 2.
-"$gen" --size 16x16 --time 20 --subproblems 11 --nets 1-5 --blocks 0-2 --seed 2 \
-  -o "$out/classic-16x16-s11.txt"
-"$gen" --size 14x14 --time 20 --subproblems 15 --nets 1-6 --blocks 0-2 --seed 3 \
-  -o "$out/classic-14x14-s15.txt"
-"$gen" --size 21x21 --time 20 --subproblems 64 --nets 1-6 --blocks 0-2 --seed 1 \
-  -o "$out/classic-21x21-s64.txt"
-"$gen" --size 13x13 --time 20 --subproblems 78 --nets 1-6 --blocks 0-2 --seed 6 \
-  -o "$out/classic-13x13-s78.txt"
+write classic-16x16-s11.txt --size 16x16 --time 20 --subproblems 11 --nets 1-5 --blocks 0-2 --seed 2
+write classic-14x14-s15.txt --size 14x14 --time 20 --subproblems 15 --nets 1-6 --blocks 0-2 --seed 3
+write classic-21x21-s64.txt --size 21x21 --time 20 --subproblems 64 --nets 1-6 --blocks 0-2 --seed 1
+write classic-13x13-s78.txt --size 13x13 --time 20 --subproblems 78 --nets 1-6 --blocks 0-2 --seed 6
 
-"$gen" --size 32x32 --time 60 --subproblems 1 --nets 12 --three-pin 0.25 --blocks 2-4 --seed 1 \
-  -o "$out/large-32x32-t60-n12.txt"
-"$gen" --size 32x32 --time 80 --subproblems 1 --nets 12 --three-pin 0.25 --blocks 2-4 --seed 3 \
-  -o "$out/large-32x32-t80-n12.txt"
-"$gen" --size 48x48 --time 100 --subproblems 1 --nets 12 --three-pin 0.25 --blocks 3-6 --seed 3 \
-  -o "$out/large-48x48-t100-n12.txt"
-"$gen" --size 48x48 --time 100 --subproblems 1 --nets 24 --three-pin 0.25 --blocks 3-6 --seed 1 \
-  -o "$out/large-48x48-t100-n24.txt"
-"$gen" --size 48x48 --time 100 --subproblems 1 --nets 48 --three-pin 0.25 --blocks 3-6 --seed 3 \
-  -o "$out/large-48x48-t100-n48.txt"
+write large-32x32-t60-n12.txt --size 32x32 --time 60 --subproblems 1 --nets 12 \
+  --three-pin 0.25 --blocks 2-4 --seed 1
+write large-32x32-t80-n12.txt --size 32x32 --time 80 --subproblems 1 --nets 12 \
+  --three-pin 0.25 --blocks 2-4 --seed 3
+write large-48x48-t100-n12.txt --size 48x48 --time 100 --subproblems 1 --nets 12 \
+  --three-pin 0.25 --blocks 3-6 --seed 3
+write large-48x48-t100-n24.txt --size 48x48 --time 100 --subproblems 1 --nets 24 \
+  --three-pin 0.25 --blocks 3-6 --seed 1
+write large-48x48-t100-n48.txt --size 48x48 --time 100 --subproblems 1 --nets 48 \
+  --three-pin 0.25 --blocks 3-6 --seed 3
 
-echo "make_files: wrote $(ls "$out"/*.txt | wc -l) files into $out"
+echo "make_files: wrote $written files into $out"
