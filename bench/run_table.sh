@@ -103,9 +103,16 @@ overhead_us=$(median "${overheads[@]}")
 
 model=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)
 mem_kb=$(awk '$1 == "MemTotal:" { print $2 }' /proc/meminfo 2>/dev/null)
-commit=$(git -C "$here/.." rev-parse --short HEAD 2>/dev/null || echo unknown)
-if [[ -n $(git -C "$here/.." status --porcelain --untracked-files=no -- src 2>/dev/null) ]]; then
-  commit="$commit with uncommitted changes in src/"
+# The commit of the sources the router was built from, which need not be this checkout.
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+source_dir=${source_dir:-$here/..}
+if commit=$(git -C "$source_dir" rev-parse --short HEAD 2>/dev/null); then
+  if [[ -n $(git -C "$source_dir" status --porcelain --untracked-files=no -- src 2>/dev/null) ]]
+  then
+    commit="$commit with uncommitted changes in src/"
+  fi
+else
+  commit="unknown (sources in $source_dir are not a git checkout)"
 fi
 
 echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; router $build/router"
