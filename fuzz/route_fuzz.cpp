@@ -1,8 +1,9 @@
 // Whole runs on small problems: the bytes become a problem file, a fresh router solves every
 // subproblem of it, and the report it printed is checked against the chip's rules by the
 // independent checker. A run may end with "Error: route failed!"; any other fatal end, a crash,
-// a failed assertion, a broken rule in a solved subproblem of a sensible problem, or a
-// subproblem that comes out differently after another one is a finding.
+// a failed assertion, a broken rule in a solved subproblem (of a loose problem: one that its
+// odd pins do not explain), or a subproblem that comes out differently after another one is a
+// finding.
 //
 // FUZZ_DUMP=<file> writes the decoded problem file there (to turn an input into a test case).
 // FUZZ_KNOWN=check-<kind>,... steps over broken rules of those kinds (names as router-check
@@ -79,9 +80,18 @@ void run_router(const DecodedProblem& problem, int id, Run* run) {
   run->err = err_stream.str();
 }
 
-std::string violation_lines(const CheckResult& result) {
+// A loose problem may place a pin in a block, where a droplet whose source is its target waits
+// (the destination test does not look at blocks), and may start two droplets side by side,
+// which step 1 compares with step 0. Every other rule holds for any problem the reader accepts.
+bool caused_by_loose_input(const Violation& v) {
+  return v.kind == V_BLOCKED || (v.kind == V_FLUIDIC && v.t == 1);
+}
+
+// The violations that count as findings, one line each.
+std::string violation_lines(const CheckResult& result, bool sensible) {
   std::string lines;
   for (const Violation& v : result.violations) {
+    if (!sensible && caused_by_loose_input(v)) continue;
     const char* const kind = violation_kind_name(v.kind);
     const std::string tag = std::string("check-") + (kind != nullptr ? kind : "?");
     if (!known_finding(tag.c_str())) lines += v.text + "\n";
@@ -115,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     finding("the report's subproblems do not match how the run ended", problem->text);
   }
   for (const ReportSubproblem& sub : report.subproblems) {
-    if (!sub.solved || !problem->sensible) continue;
-    const std::string lines = violation_lines(check_subproblem(run.router->chip, sub.id, sub));
+    if (!sub.solved) continue;
+    const std::string lines =
+        violation_lines(check_subproblem(run.router->chip, sub.id, sub), problem->sensible);
     if (lines.empty()) continue;
     finding("a solved subproblem breaks the rules (seed " + std::to_string(problem->seed) + ")\n" +
                 lines,
