@@ -192,6 +192,13 @@ TEST_F(NetTest, MergeRecordKeepsTheCommittedCell) {
   ConflictSet later(2);
   EXPECT_EQ(router->fluidic_check(1, 0, Point(4, 2), 4, *result, later), 1);
   EXPECT_EQ(later.conflicts[0], 1);
+  // A later move to (6,2) at step 4 drives row 2, which runs two rows from the droplet's cell
+  // at step 4 and next to its cell (4,3) at step 3: (4,2) must stay off, so row 2 is tied to
+  // column 4 (driven by the join's moves into (4,4)).
+  ASSERT_TRUE(router->electrode_check(1, 0, Point(6, 2), Point(6, 1), 4, *result, later, 1));
+  const ConstraintGraph& g4 = *router->graph[4];
+  EXPECT_EQ(g4.get_node_color(HLINE, 2), g4.get_node_color(VLINE, 4));
+  EXPECT_NE(g4.get_node_color(HLINE, 2), g4.get_node_color(VLINE, 6));
 }
 
 TEST_F(NetTest, BothSourcesOnTheTargetJoinAtStepZeroWithoutOverwriting) {
