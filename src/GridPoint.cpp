@@ -14,10 +14,11 @@ struct NodeSlot {
 };
 NodeSlot* free_slots = nullptr;
 const size_t kSlotsPerChunk = 4096;
-const size_t kSlotSize = sizeof(GridPoint) > sizeof(NodeSlot) ? sizeof(GridPoint) : sizeof(NodeSlot);
+const size_t kSlotSize = sizeof(GridPoint) > sizeof(NodeSlot) ? sizeof(GridPoint)
+                                                              : sizeof(NodeSlot);
 
 void refill() {
-  char* chunk = static_cast<char*>(::operator new(kSlotSize * kSlotsPerChunk));
+  char* chunk = static_cast<char*>(::operator new(kSlotSize* kSlotsPerChunk));
   for (size_t i = kSlotsPerChunk; i-- > 0;) {
     NodeSlot* slot = reinterpret_cast<NodeSlot*>(chunk + i * kSlotSize);
     slot->next = free_slots;
@@ -51,12 +52,20 @@ void GridPoint::operator delete(void* p) {
 }
 
 GridPoint::GridPoint(Point pt_, GridPoint* parent_, int t_, int steps_, double cost_, int mht_)
-    : pt(pt_), parent(parent_), weight(0.0), t(t_), steps(steps_), cost(cost_), mht(mht_),
+    : pt(pt_),
+      parent(parent_),
+      weight(0.0),
+      t(t_),
+      steps(steps_),
+      cost(cost_),
+      mht(mht_),
       id(counter++) {
   updateWeight();
 }
 
-void GridPoint::updateWeight() { weight = static_cast<double>(t + steps) + cost + mht; }
+void GridPoint::updateWeight() {
+  weight = static_cast<double>(t + steps) + cost + mht;
+}
 
 std::ostream& operator<<(std::ostream& os, const GridPoint& node) {
   os << std::left;

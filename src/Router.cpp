@@ -16,8 +16,15 @@ Subproblem* Router::pProb = nullptr;
 int tried_time = 0;
 
 Router::Router()
-    : input_read(false), subprob_id(0), maxt(-1), last_ripup_net(0), num_nets(0), width(0),
-      height(0), T(0), ripup_count(0) {
+    : input_read(false),
+      subprob_id(0),
+      maxt(-1),
+      last_ripup_net(0),
+      num_nets(0),
+      width(0),
+      height(0),
+      T(0),
+      ripup_count(0) {
   memset(visit_map, 0, sizeof(visit_map));
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
@@ -25,7 +32,9 @@ Router::Router()
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
 }
 
-Router::~Router() { destroy_graph(); }
+Router::~Router() {
+  destroy_graph();
+}
 
 // ---- Reading and driving ----
 

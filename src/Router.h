@@ -28,30 +28,30 @@ struct NetRoute {
   // paths[j] with the merge record replaced by the committed cell.
   std::vector<Point> committed_path(int j) const;
 
-  int net_id;                       // index of the net in the subproblem
-  int num_pins;                     // 2 or 3
-  int merge_time;                   // step from which a three-pin net's droplets are one; -1
-  std::vector<Point> paths[2];      // paths[j][t]: cell of subnet j at step t
-  int arrival[2];                   // step at which subnet j reaches its goal; -1 not routed
-  std::set<Point> cells[2];         // distinct cells of paths[j]
-  bool routed;                      // counts as routed for the rip-up choice
-  int first_routed;                 // subnet searched first (three-pin nets); 0 otherwise
-  bool merge_overwritten;           // paths[first_routed][merge_time] holds the merge record
-  Point merge_cell;                 // the committed cell that the merge record replaced
+  int net_id;                   // index of the net in the subproblem
+  int num_pins;                 // 2 or 3
+  int merge_time;               // step from which a three-pin net's droplets are one; -1
+  std::vector<Point> paths[2];  // paths[j][t]: cell of subnet j at step t
+  int arrival[2];               // step at which subnet j reaches its goal; -1 not routed
+  std::set<Point> cells[2];     // distinct cells of paths[j]
+  bool routed;                  // counts as routed for the rip-up choice
+  int first_routed;             // subnet searched first (three-pin nets); 0 otherwise
+  bool merge_overwritten;       // paths[first_routed][merge_time] holds the merge record
+  Point merge_cell;             // the committed cell that the merge record replaced
 };
 
 // The result of one subproblem.
 struct RouteResult {
   RouteResult(int T_, int width_, int height_, Subproblem* prob_);
 
-  int T;                                        // time steps run 0..T
-  int width;                                    // column lines
-  int height;                                   // row lines
-  Subproblem* prob;                             // not owned
-  std::vector<NetRoute> net_routes;             // by net index
-  std::vector<std::vector<COLOR>> row_colors;   // [k][y]: row values of step k + 1; k = T all G
-  std::vector<std::vector<COLOR>> col_colors;   // [k][x]: column values of step k + 1
-  std::vector<std::vector<Point>> actuated;     // [k]: electrodes those values actuate
+  int T;                                       // time steps run 0..T
+  int width;                                   // column lines
+  int height;                                  // row lines
+  Subproblem* prob;                            // not owned
+  std::vector<NetRoute> net_routes;            // by net index
+  std::vector<std::vector<COLOR>> row_colors;  // [k][y]: row values of step k + 1; k = T all G
+  std::vector<std::vector<COLOR>> col_colors;  // [k][x]: column values of step k + 1
+  std::vector<std::vector<Point>> actuated;    // [k]: electrodes those values actuate
 };
 
 // Tally of the routed nets that stood in the way while one net is being routed.
@@ -77,7 +77,7 @@ extern int MAX_SINGLE_CFLT;
 // Failed net routings over the whole run.
 extern int tried_time;
 
-const int HEAP_LIMIT = 2097152;  // a search fails once its queue holds more nodes
+const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
 
 class Router {
@@ -88,20 +88,20 @@ class Router {
   Router& operator=(const Router&) = delete;
 
   // ---- Reading and driving ----
-  void read_file(int argc, char** argv);            // file name and optional subproblem id
-  std::vector<RouteResult> solve_cmdline();         // the id asked for, or all
-  void solve_all();                                 // subproblems 1..num_subproblems in order
-  RouteResult solve_subproblem(int id);             // prints progress and the report
-  void init();                                      // per-subproblem reset
-  void allocate_graph();                            // graph[1..T]; REQUIRES: slots are null
-  void destroy_graph();                             // frees graph[1..T]
+  void read_file(int argc, char** argv);     // file name and optional subproblem id
+  std::vector<RouteResult> solve_cmdline();  // the id asked for, or all
+  void solve_all();                          // subproblems 1..num_subproblems in order
+  RouteResult solve_subproblem(int id);      // prints progress and the report
+  void init();                               // per-subproblem reset
+  void allocate_graph();                     // graph[1..T]; REQUIRES: slots are null
+  void destroy_graph();                      // frees graph[1..T]
   int get_maxt() const { return maxt; }
-  void init_place(Subproblem* p);                   // rebuilds blocked from p's blocks
-  void sort_net(Subproblem* p, int* order);         // qsort with cmp_net
+  void init_place(Subproblem* p);                    // rebuilds blocked from p's blocks
+  void sort_net(Subproblem* p, int* order);          // qsort with cmp_net
   static int cmp_net(const void* a, const void* b);  // containment first, then length
 
   // ---- Net routing ----
-  bool route_net(int net, RouteResult& result);      // with rip-up and retry
+  bool route_net(int net, RouteResult& result);  // with rip-up and retry
   bool route_2pin(int net, RouteResult& result, ConflictSet& conflict_set);
   bool route_3pin(int net, RouteResult& result, ConflictSet& conflict_set);
   void output_netorder(int* order, int n);
@@ -112,10 +112,9 @@ class Router {
                     ConflictSet& conflict_set);
   bool propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, RouteResult& result,
                       GridHeap& queue, ConflictSet& conflict_set);
-  std::vector<Point> get_neighbour(const Point& p);  // smaller x, larger x, larger y, smaller y, stay
-  bool in_grid(const Point& p) const {
-    return 0 <= p.x && p.x < width && 0 <= p.y && p.y < height;
-  }
+  std::vector<Point> get_neighbour(
+      const Point& p);  // smaller x, larger x, larger y, smaller y, stay
+  bool in_grid(const Point& p) const { return 0 <= p.x && p.x < width && 0 <= p.y && p.y < height; }
   void backtrack(int net, int subnet, GridPoint* node, RouteResult& result);
   void update_graph(int net, int subnet, const std::vector<Point>& path, RouteResult& result);
   void output_heap(const GridHeap& queue);
@@ -148,24 +147,24 @@ class Router {
   void output_voltage(RouteResult& result);
 
   // ---- State ----
-  bool input_read;                             // the problem file has been read
-  Chip chip;                                   // the whole problem
-  int subprob_id;                              // requested subproblem; -1 all
-  std::vector<RouteResult> results;            // one per solved subproblem, in solve order
-  std::string filename;                        // the problem file
-  int maxt;                                    // latest arrival in the subproblem; -1 none
-  int last_ripup_net;                          // never chosen for rip-up; -1 none
-  std::deque<int> net_queue;                   // nets still to route, front first
+  bool input_read;                   // the problem file has been read
+  Chip chip;                         // the whole problem
+  int subprob_id;                    // requested subproblem; -1 all
+  std::vector<RouteResult> results;  // one per solved subproblem, in solve order
+  std::string filename;              // the problem file
+  int maxt;                          // latest arrival in the subproblem; -1 none
+  int last_ripup_net;                // never chosen for rip-up; -1 none
+  std::deque<int> net_queue;         // nets still to route, front first
   unsigned char visit_map[MAX_GRID][MAX_GRID][MAX_T + 2];  // [x][y][t] reached by this search
-  unsigned char cell_use[MAX_GRID][MAX_GRID];  // routed subnets whose cells hold [x][y]
-  ConstraintGraph* graph[MAX_T + 1];           // graph[t], t = 1..T; slot 0 unused
-  unsigned char blocked[MAX_GRID][MAX_GRID];   // 1 inside a block of the subproblem
-  int num_nets;                                // nets of the subproblem
-  int width;                                   // columns
-  int height;                                  // rows
-  int T;                                       // time bound
-  int net_order[MAX_NETS];                     // routing order; first num_nets entries used
-  int ripup_count;                             // successful rip-ups in the subproblem
+  unsigned char cell_use[MAX_GRID][MAX_GRID];              // routed subnets whose cells hold [x][y]
+  ConstraintGraph* graph[MAX_T + 1];                       // graph[t], t = 1..T; slot 0 unused
+  unsigned char blocked[MAX_GRID][MAX_GRID];               // 1 inside a block of the subproblem
+  int num_nets;                                            // nets of the subproblem
+  int width;                                               // columns
+  int height;                                              // rows
+  int T;                                                   // time bound
+  int net_order[MAX_NETS];  // routing order; first num_nets entries used
+  int ripup_count;          // successful rip-ups in the subproblem
 
   static Subproblem* pProb;  // the subproblem being solved
 

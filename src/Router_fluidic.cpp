@@ -6,7 +6,9 @@
 
 namespace {
 
-bool within_one(const Point& a, const Point& b) { return abs(a.x - b.x) <= 1 && abs(a.y - b.y) <= 1; }
+bool within_one(const Point& a, const Point& b) {
+  return abs(a.x - b.x) <= 1 && abs(a.y - b.y) <= 1;
+}
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-int manhattan(const Point& a, const Point& b) { return abs(a.x - b.x) + abs(a.y - b.y); }
+int manhattan(const Point& a, const Point& b) {
+  return abs(a.x - b.x) + abs(a.y - b.y);
+}
 
 }  // namespace
 

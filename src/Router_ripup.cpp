@@ -41,7 +41,8 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
     return false;
   }
   ripup_count += 1;
-  std::cout << "** ripup net [" << victim << "]" << " **" << std::endl;
+  std::cout << "** ripup net [" << victim << "]"
+            << " **" << std::endl;
 
   NetRoute& route = result.net_routes[victim];
   for (int j = 0; j <= route.num_pins - 2; ++j) {

@@ -15,7 +15,9 @@ namespace {
 const int dx[5] = {-1, 1, 0, 0, 0};
 const int dy[5] = {0, 0, 1, -1, 0};
 
-int manhattan(const Point& a, const Point& b) { return abs(a.x - b.x) + abs(a.y - b.y); }
+int manhattan(const Point& a, const Point& b) {
+  return abs(a.x - b.x) + abs(a.y - b.y);
+}
 
 }  // namespace
 

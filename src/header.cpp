@@ -4,7 +4,9 @@ std::ostream& operator<<(std::ostream& os, const Point& p) {
   return os << "(" << p.x << "," << p.y << ")";
 }
 
-bool operator<(const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+bool operator<(const Point& a, const Point& b) {
+  return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
 
 void swap(int& a, int& b) {
   int tmp = a;

@@ -31,7 +31,9 @@ int pt_relative_pos(const Point& a, const Point& b) {
   return 4;
 }
 
-bool check_bending(const Point& a, const Point& b) { return a.x != b.x && a.y != b.y; }
+bool check_bending(const Point& a, const Point& b) {
+  return a.x != b.x && a.y != b.y;
+}
 
 unsigned int seed_from_environment() {
   const char* text = getenv("ROUTER_SEED");

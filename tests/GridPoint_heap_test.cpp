@@ -1,10 +1,10 @@
 // The queue sifts by copied keys; its array order and removal order must stay those of
 // std::push_heap / std::pop_heap over the node pointers.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "GridPoint.h"
 
@@ -20,8 +20,8 @@ TEST(GridHeapOrder, ArrayOrderMatchesStdHeapOverRandomSequences) {
     for (int op = 0; op < 3000; ++op) {
       if (queue.empty() || rng() % 3 != 0) {
         // Few distinct values, so that every tie-break is exercised.
-        GridPoint* node = new GridPoint(Point(rng() % 5, rng() % 5), nullptr, rng() % 4,
-                                        rng() % 3, 10.0 * (rng() % 2), rng() % 3);
+        GridPoint* node = new GridPoint(Point(rng() % 5, rng() % 5), nullptr, rng() % 4, rng() % 3,
+                                        10.0 * (rng() % 2), rng() % 3);
         if (rng() % 4 == 0) node->weight += 5e-10;
         queue.push(node);
         reference.push_back(node);

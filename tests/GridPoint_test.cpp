@@ -276,7 +276,7 @@ TEST_F(GridPointTest, PoolKeepsPoppedNodesUntilFree) {
   GridHeap::free();
   EXPECT_TRUE(GridHeap::resource.empty());
   EXPECT_EQ(queue.size(), 1);  // free leaves the containers alone (they now dangle)
-#ifndef ROUTER_SANITIZE  // sanitized builds hand nodes to the allocator itself
+#ifndef ROUTER_SANITIZE        // sanitized builds hand nodes to the allocator itself
   // The nodes went back to the node allocator: the next four nodes take their slots.
   std::set<void*> reused;
   std::vector<GridPoint*> fresh;

@@ -1,9 +1,9 @@
 // A droplet that reaches the waste reservoir leaves the array, so no path may cross that cell.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "Router.h"
 #include "parser.h"
