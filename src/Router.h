@@ -169,6 +169,24 @@ class Router {
   static Subproblem* pProb;  // the subproblem being solved
 
  private:
+  // A droplet that the checks of one subnet compare against at one step.
+  struct OtherDroplet {
+    Point prev;      // its committed cell at t - 1 (at t = 0, the cell at 0)
+    Point cur;       // its committed cell at t
+    int net;         // its net
+    bool three_pin;  // its net has three pins
+    bool own_net;    // the sibling of the subnet being checked
+  };
+
+  // The droplets on the array at step t that the checks of (net, subnet) compare against, in
+  // routing order: every subnet of the nets in front of net, then net's other subnet. The list
+  // is the search's precomputed one while a search of (net, subnet) runs, else it is gathered
+  // anew. Returns how many; *list points at them until the next call.
+  int droplets_at(int net, int subnet, int t, const RouteResult& result,
+                  const OtherDroplet** list);
+  int collect_droplets(int net, int subnet, int t, const RouteResult& result,
+                       OtherDroplet out[2 * MAX_NETS]) const;
+
   // The candidate cells of one step into out; returns how many (2 to 5), in get_neighbour order.
   int neighbours(const Point& p, Point out[5]) const;
   // The cells of a line next to the other droplet into out; returns how many (at most 4).
@@ -176,6 +194,17 @@ class Router {
                      Point out[4]) const;
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
+
+  // ---- Search context ----
+  // The other droplets of every step, gathered once when a search starts: nothing they are
+  // read from changes until it ends.
+  bool roster_active_ = false;                       // a search is running
+  int roster_net_ = -1;                              // the net it routes
+  int roster_subnet_ = -1;                           // and the subnet
+  const RouteResult* roster_result_ = nullptr;       // into this result
+  int roster_count_[MAX_T + 1];                      // droplets at each step
+  OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];     // the droplets of each step
+  OtherDroplet gathered_[2 * MAX_NETS];              // droplets_at's list outside a search
 };
 
 #endif  // ROUTER_ROUTER_H_

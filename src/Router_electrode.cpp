@@ -43,26 +43,19 @@ bool Router::electrode_check(int net, int subnet, const Point& cur, const Point&
   const bool moves = prev != cur;
   if (moves && !g->add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
 
-  for (int k = 0; k < num_nets; ++k) {
-    const int n = net_order[k];
-    const NetRoute& route = result.net_routes[n];
-    for (int j = 0; j <= route.num_pins - 2; ++j) {
-      if (n == net && j == subnet) continue;
-      if (static_cast<int>(route.paths[j].size()) <= t) continue;
-      const Point other_cur = route.committed_cell(j, t);
-      if (route.num_pins == 3 && same_or_side_neighbour(other_cur, cur)) continue;
-      // Lines driven by either droplet reach the other's neighbourhood only within two rows or
-      // two columns of it; farther apart, neither direction can add a constraint.
-      if (abs(other_cur.x - cur.x) > 2 && abs(other_cur.y - cur.y) > 2) continue;
-      const Point other_prev = route.committed_cell(j, t - 1);
-      if ((moves && !check_droplet_conflict(prev, cur, other_prev, other_cur, g, t, commit)) ||
-          (other_prev != other_cur &&
-           !check_droplet_conflict(other_prev, other_cur, prev, cur, g, t, commit))) {
-        conflict_set.record(n);
-        return false;
-      }
+  const OtherDroplet* others = nullptr;
+  const int count = droplets_at(net, subnet, t, result, &others);
+  for (int i = 0; i < count; ++i) {
+    const OtherDroplet& d = others[i];
+    if (d.three_pin && same_or_side_neighbour(d.cur, cur)) continue;
+    // Lines driven by either droplet reach the other's neighbourhood only within two rows or
+    // two columns of it; farther apart, neither direction can add a constraint.
+    if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
+    if ((moves && !check_droplet_conflict(prev, cur, d.prev, d.cur, g, t, commit)) ||
+        (d.prev != d.cur && !check_droplet_conflict(d.prev, d.cur, prev, cur, g, t, commit))) {
+      conflict_set.record(d.net);
+      return false;
     }
-    if (n == net) break;
   }
   return true;
 }

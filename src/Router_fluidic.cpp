@@ -15,17 +15,14 @@ bool within_one(const Point& a, const Point& b) {
 int Router::fluidic_check(int net, int subnet, Point const& p, int t, RouteResult const& result,
                           ConflictSet& conflict_set) {
   assert((t <= this->T) && (t >= 0));
-  for (int i = 0; i < num_nets && net_order[i] != net; ++i) {
-    const int k = net_order[i];
-    const NetRoute& other = result.net_routes[k];
-    for (int j = 0; j <= other.num_pins - 2; ++j) {
-      if (t >= static_cast<int>(other.paths[j].size())) continue;  // unrouted, or gone to waste
-      // At t = 0 there is no earlier step to compare.
-      if (within_one(p, other.committed_cell(j, t)) ||
-          (t > 0 && within_one(p, other.committed_cell(j, t - 1)))) {
-        if (pProb->nets[k].pins[1].pt != chip.wat) conflict_set.record(k);
-        return 1;
-      }
+  const OtherDroplet* others = nullptr;
+  const int count = droplets_at(net, subnet, t, result, &others);
+  for (int i = 0; i < count && !others[i].own_net; ++i) {
+    const OtherDroplet& d = others[i];
+    // At t = 0 there is no earlier step to compare.
+    if (within_one(p, d.cur) || (t > 0 && within_one(p, d.prev))) {
+      if (pProb->nets[d.net].pins[1].pt != chip.wat) conflict_set.record(d.net);
+      return 1;
     }
   }
 

@@ -46,6 +46,12 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   GridHeap queue;
   GridPoint::counter = 0;
 
+  for (int t = 0; t <= T; ++t) roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
+  roster_net_ = net;
+  roster_subnet_ = subnet;
+  roster_result_ = &result;
+  roster_active_ = true;
+
   GridPoint* source = new GridPoint(src, nullptr, 0, 0, 0.0, 0);
   source->mht = manhattan(src, dst);  // the source keeps weight 0
   queue.push(source);
@@ -95,6 +101,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       break;
     }
   }
+  roster_active_ = false;
   GridHeap::free();
   return found;
 }
