@@ -16,6 +16,7 @@
 
 #include "Router.h"
 #include "parser.h"
+#include "test_support.h"
 
 namespace {
 
@@ -23,36 +24,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
-
-struct Board {
-  int width;
-  int height;
-  int T;
-  Point wat;
-  std::vector<std::array<int, 4>> blocks;  // ll.x ll.y ur.x ur.y
-  std::vector<std::vector<Point>> nets;    // pins of each net
-};
-
-std::string problem_text(const Board& b) {
-  std::ostringstream s;
-  s << "ARRAY: " << b.width << " " << b.height << "\nTIME: 100\nTIMECONSTRAINT: " << b.T
-    << "\nWAT: " << b.wat.x << " " << b.wat.y << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
-  s << "NUMBLOCKS: " << b.blocks.size() << "\n";
-  for (size_t i = 0; i < b.blocks.size(); ++i) {
-    s << "BLOCK b" << i << "\n"
-      << b.blocks[i][0] << " " << b.blocks[i][1] << " " << b.blocks[i][2] << " " << b.blocks[i][3]
-      << "\n";
-  }
-  s << "NUMNETS: " << b.nets.size() << "\n";
-  for (size_t i = 0; i < b.nets.size(); ++i) {
-    s << "NET n" << i << "\nNUMPINS: " << b.nets[i].size() << "\n";
-    for (size_t k = 0; k < b.nets[i].size(); ++k) {
-      s << "PIN p" << k << "\n" << b.nets[i][k].x << " " << b.nets[i][k].y << "\n";
-    }
-  }
-  s << "END SUBPROBLEM 1\n";
-  return s.str();
-}
 
 // Five two-pin nets far apart on an open board; the choice tests only set flags and tallies.
 const Board kFiveNets = {16,
@@ -85,19 +56,8 @@ class RipupTest : public ::testing::Test {
 
   void start(const Board& board, const std::vector<int>& order = {}) {
     router.reset(new Router());
-    const std::string text = problem_text(board);
-    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    ASSERT_NE(file, nullptr);
-    parse(file, &router->chip);
-    fclose(file);
-    router->input_read = true;
-    Router::pProb = &router->chip.subproblems[1];
-    router->num_nets = Router::pProb->num_nets;
-    router->init();
-    for (size_t i = 0; i < order.size(); ++i) router->net_order[i] = order[i];
-    router->init_place(Router::pProb);
+    load_subproblem(router.get(), problem_text(board), 1, order);
     result.reset(new RouteResult(router->T, router->width, router->height, Router::pProb));
-    router->net_queue.clear();
   }
 
   void set_routed(const std::vector<int>& nets) {

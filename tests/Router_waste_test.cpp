@@ -7,6 +7,7 @@
 
 #include "Router.h"
 #include "parser.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ const char* kStrip =
 
 std::unique_ptr<Router> router_for(const char* text) {
   std::unique_ptr<Router> router(new Router());
-  FILE* file = fmemopen(const_cast<char*>(text), strlen(text), "r");
-  parse(file, &router->chip);
-  fclose(file);
-  router->input_read = true;
-  Router::pProb = &router->chip.subproblems[1];
-  router->num_nets = Router::pProb->num_nets;
-  router->init();
-  router->init_place(Router::pProb);
+  load_subproblem(router.get(), text);
   return router;
 }
 

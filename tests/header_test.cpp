@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
 #include "util.h"
 
 namespace {
@@ -146,15 +147,6 @@ struct ChildOutput {
   std::string out;
   std::string err;
 };
-
-std::string slurp(FILE* f) {
-  std::string text;
-  rewind(f);
-  char buf[1024];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-  return text;
-}
 
 // Runs _report_exit in a child after printing pending to standard output without a newline.
 ChildOutput report_exit_in_child(const char* tag, const char* msg, const char* pending) {

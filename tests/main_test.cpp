@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 extern char** environ;
 
 namespace {
@@ -19,15 +21,6 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-
-std::string slurp(FILE* f) {
-  std::string text;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-  return text;
-}
 
 // Runs the router binary in dir with args. seed is the value of ROUTER_SEED; nullptr leaves it
 // unset.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 // The example file, one entry per line (line n is kExample[n - 1]).
@@ -85,15 +87,6 @@ struct Outcome {
   std::string stdout_text;
   std::string stderr_text;
 };
-
-std::string slurp(FILE* f) {
-  std::string out;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
-  return out;
-}
 
 // Parses the stream in a child process, so that a rejection's exit and exact output can be seen.
 Outcome parse_in_child(FILE* input) {
