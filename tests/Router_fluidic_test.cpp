@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Router.h"
+#include "test_support.h"
 
 namespace {
 
@@ -46,22 +47,7 @@ class FluidicTest : public ::testing::Test {
 
   void build(const std::vector<std::vector<Point>>& nets) {
     router.reset(new Router());
-    Chip& chip = router->chip;
-    chip.width = kSize;
-    chip.height = kSize;
-    chip.time_constraint = kT;
-    chip.wat = kWat;
-    chip.num_subproblems = 1;
-    Subproblem& prob = chip.subproblems[1];
-    prob.num_nets = static_cast<int>(nets.size());
-    for (size_t i = 0; i < nets.size(); ++i) {
-      prob.nets[i].num_pins = static_cast<int>(nets[i].size());
-      for (size_t k = 0; k < nets[i].size(); ++k) prob.nets[i].pins[k].pt = nets[i][k];
-    }
-    Router::pProb = &prob;
-    router->num_nets = prob.num_nets;
-    router->init();
-    router->init_place(Router::pProb);
+    load_subproblem(router.get(), problem_text(Board{kSize, kSize, kT, kWat, {}, nets}));
     result.reset(new RouteResult(kT, kSize, kSize, Router::pProb));
   }
 

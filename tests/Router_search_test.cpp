@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Router.h"
+#include "test_support.h"
 
 namespace {
 
@@ -52,27 +53,11 @@ class SearchTest : public ::testing::Test {
   void build(int width, int height, int T, Point wat, const std::vector<std::vector<Point>>& nets,
              const std::vector<std::pair<Point, Point>>& blocks = {}) {
     router.reset(new Router());
-    Chip& chip = router->chip;
-    chip.width = width;
-    chip.height = height;
-    chip.time_constraint = T;
-    chip.wat = wat;
-    chip.num_subproblems = 1;
-    Subproblem& prob = chip.subproblems[1];
-    prob.num_blocks = static_cast<int>(blocks.size());
-    for (size_t b = 0; b < blocks.size(); ++b) {
-      prob.blocks[b].ll = blocks[b].first;
-      prob.blocks[b].ur = blocks[b].second;
+    Board board{width, height, T, wat, {}, nets};
+    for (const std::pair<Point, Point>& b : blocks) {
+      board.blocks.push_back({b.first.x, b.first.y, b.second.x, b.second.y});
     }
-    prob.num_nets = static_cast<int>(nets.size());
-    for (size_t i = 0; i < nets.size(); ++i) {
-      prob.nets[i].num_pins = static_cast<int>(nets[i].size());
-      for (size_t k = 0; k < nets[i].size(); ++k) prob.nets[i].pins[k].pt = nets[i][k];
-    }
-    Router::pProb = &prob;
-    router->num_nets = prob.num_nets;
-    router->init();
-    router->init_place(Router::pProb);
+    load_subproblem(router.get(), problem_text(board));
     result.reset(new RouteResult(T, width, height, Router::pProb));
   }
 
