@@ -182,8 +182,7 @@ class Router {
   // routing order: every subnet of the nets in front of net, then net's other subnet. The list
   // is the search's precomputed one while a search of (net, subnet) runs, else it is gathered
   // anew. Returns how many; *list points at them until the next call.
-  int droplets_at(int net, int subnet, int t, const RouteResult& result,
-                  const OtherDroplet** list);
+  int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list);
   int collect_droplets(int net, int subnet, int t, const RouteResult& result,
                        OtherDroplet out[2 * MAX_NETS]) const;
 
@@ -198,13 +197,13 @@ class Router {
   // ---- Search context ----
   // The other droplets of every step, gathered once when a search starts: nothing they are
   // read from changes until it ends.
-  bool roster_active_ = false;                       // a search is running
-  int roster_net_ = -1;                              // the net it routes
-  int roster_subnet_ = -1;                           // and the subnet
-  const RouteResult* roster_result_ = nullptr;       // into this result
-  int roster_count_[MAX_T + 1];                      // droplets at each step
-  OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];     // the droplets of each step
-  OtherDroplet gathered_[2 * MAX_NETS];              // droplets_at's list outside a search
+  bool roster_active_ = false;                    // a search is running
+  int roster_net_ = -1;                           // the net it routes
+  int roster_subnet_ = -1;                        // and the subnet
+  const RouteResult* roster_result_ = nullptr;    // into this result
+  int roster_count_[MAX_T + 1];                   // droplets at each step
+  OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
+  OtherDroplet gathered_[2 * MAX_NETS];           // droplets_at's list outside a search
 };
 
 #endif  // ROUTER_ROUTER_H_

@@ -46,7 +46,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   GridHeap queue;
   GridPoint::counter = 0;
 
-  for (int t = 0; t <= T; ++t) roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
+  for (int t = 0; t <= T; ++t)
+    roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
   roster_net_ = net;
   roster_subnet_ = subnet;
   roster_result_ = &result;
