@@ -86,6 +86,11 @@ TEST(FuzzRegressionTest, SolvedSubproblemsObeyTheRules) {
       // The droplet was routed through the waste reservoir on its way to another target: a
       // droplet that reaches the reservoir leaves the array.
       {"waste_transit.txt", 1, "path through the waste reservoir"},
+      // Net 0's first droplet starts on the target, steps onto its partner's cell at step 1 and
+      // returns with it at step 2, so the merge record of step 1 is where it really was: read
+      // as a record, the droplet appears to wait on (1,0) next to net 1 and beside an
+      // electrode actuated for nobody.
+      {"merge_record_real.txt", 1, "merge record on the droplet's real cell"},
   };
   for (const Case& c : cases) {
     const std::string path = case_path(c.file);
