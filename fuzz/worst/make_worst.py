@@ -64,6 +64,14 @@ fence = [(1, 6, 2, 8), (4, 0, 4, 2), (6, 0, 6, 11), (0, 11, 5, 11)]
 far = [[(x, y), (x + 2, y)] for y in range(15, 48, 6) for x in range(10, 44, 6)]
 cases["ripup_cycle_crowd"] = problem(48, 48, 12, (4, 9), fence, cycle + far[:45])
 
+# Two nets whose targets touch: whichever is routed second can never arrive, searches the whole
+# array (its few hundred conflicts stay under the budgets) and rips the other up, which then
+# fails in turn. 46 short nets far off feed the rip-ups until the limit of 20 x 48 ends the run.
+touching = [[(20, 24), (24, 24)], [(28, 24), (25, 24)]]
+cases["touching_targets_crowd"] = problem(48, 48, 100, (47, 0), [],
+                                          touching + crowd([(24, 24), (25, 24), (20, 24),
+                                                            (28, 24), (47, 0)], 46))
+
 for name, text in cases.items():
     with open(os.path.join(here, name + ".txt"), "w") as f:
         f.write(text)
