@@ -179,6 +179,18 @@ int arrival_of(const std::vector<Point>& path, const Point& target) {
   return a == static_cast<int>(path.size()) ? -1 : a;
 }
 
+// Whether droplet d standing on q at step t keeps one cell clear of every other net's droplets
+// at t - 1, t and t + 1 (the fluidic rule seen from both droplets).
+bool spaced_from_other_nets(const Checker* c, const Droplet& d, const Point& q, int t) {
+  for (const Droplet& o : c->droplets) {
+    if (o.net == d.net) continue;
+    for (int s = std::max(t - 1, 0); s <= t + 1; ++s) {
+      if (s < static_cast<int>(o.path.size()) && chebyshev(q, o.path[s]) <= 1) return false;
+    }
+  }
+  return true;
+}
+
 // The nearer source is routed first; its path carries the merge record.
 void find_merge_record(const Checker* c, Droplet* first, const Droplet& second) {
   const int a = arrival_of(second.path, second.target);
@@ -197,7 +209,23 @@ void find_merge_record(const Checker* c, Droplet* first, const Droplet& second) 
   const Point before = first->path[m - 1];
   const Point after = first->path[m + 1];
   if (before == after) {
-    first->path[m] = before;  // it waited there: the usual case, arrived before its partner
+    // Usually it waited there, having arrived before its partner. A droplet that could not wait
+    // (another net passed close by) stepped out and back instead: onto a side neighbour whose
+    // electrode was actuated, returning on an actuated electrode, and clear of every other net.
+    Point out;
+    int ways_out = 0;
+    if (!spaced_from_other_nets(c, *first, before, m)) {
+      for (int i = 0; i < 4; ++i) {
+        const Point q(before.x + (i == 0) - (i == 1), before.y + (i == 2) - (i == 3));
+        if (!c->in_grid(q) || c->blocked[q.x][q.y] || !c->actuated[m][q.x][q.y]) continue;
+        if (!c->actuated[m + 1][before.x][before.y] || !spaced_from_other_nets(c, *first, q, m)) {
+          continue;
+        }
+        out = q;
+        ways_out += 1;
+      }
+    }
+    first->path[m] = ways_out == 1 ? out : before;
     first->record_known = true;
     return;
   }
