@@ -87,27 +87,11 @@ bool caused_by_loose_input(const Violation& v) {
   return v.kind == V_BLOCKED || (v.kind == V_FLUIDIC && v.t == 1);
 }
 
-// Known finding "merge-record-real": a three-pin net whose source lies on its target steps
-// aside onto its partner's cell, so that its merge record is where it really was; the checker
-// reads the record as the merge and puts the droplet elsewhere at that step.
-bool names_net_with_source_on_target(const Violation& v, const Subproblem& prob) {
-  for (int i = 0; i < 2; ++i) {
-    if (v.net[i] < 0 || v.net[i] >= prob.num_nets) continue;
-    const Net& net = prob.nets[v.net[i]];
-    if (net.num_pins == 3 &&
-        (net.pins[0].pt == net.pins[2].pt || net.pins[1].pt == net.pins[2].pt)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The violations that count as findings, one line each.
-std::string violation_lines(const CheckResult& result, const Subproblem& prob, bool sensible) {
+std::string violation_lines(const CheckResult& result, bool sensible) {
   std::string lines;
   for (const Violation& v : result.violations) {
     if (!sensible && caused_by_loose_input(v)) continue;
-    if (known_finding("merge-record-real") && names_net_with_source_on_target(v, prob)) continue;
     const char* const kind = violation_kind_name(v.kind);
     const std::string tag = std::string("check-") + (kind != nullptr ? kind : "?");
     if (!known_finding(tag.c_str())) lines += v.text + "\n";
@@ -143,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ReportSubproblem& sub : report.subproblems) {
     if (!sub.solved) continue;
     const std::string lines =
-        violation_lines(check_subproblem(run.router->chip, sub.id, sub),
-                        run.router->chip.subproblems[sub.id], problem->sensible);
+        violation_lines(check_subproblem(run.router->chip, sub.id, sub), problem->sensible);
     if (lines.empty()) continue;
     finding("a solved subproblem breaks the rules (seed " + std::to_string(problem->seed) + ")\n" +
                 lines,
