@@ -142,41 +142,23 @@ TEST(PointHelpers, BendingNeedsDifferentColumnAndRow) {
   }
 }
 
-struct ChildOutput {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 // Runs _report_exit in a child after printing pending to standard output without a newline.
-ChildOutput report_exit_in_child(const char* tag, const char* msg, const char* pending) {
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
+ChildRun report_exit_in_child(const char* tag, const char* msg, const char* pending) {
+  return run_in_child([&] {
     fputs(pending, stdout);
     _report_exit(tag, msg);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  ChildOutput result{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, slurp(out), slurp(err)};
-  fclose(out);
-  fclose(err);
-  return result;
+  });
 }
 
 TEST(ReportExit, PrintsTheMessageAloneAndExitsWithOne) {
-  const ChildOutput r = report_exit_in_child("parser:37", "Error: too many subproblems", "");
+  const ChildRun r = report_exit_in_child("parser:37", "Error: too many subproblems", "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: too many subproblems\n");
   EXPECT_EQ(r.out, "");
 }
 
 TEST(ReportExit, KeepsNewlinesInsideTheMessage) {
-  const ChildOutput r =
+  const ChildRun r =
       report_exit_in_child("Router:61", "Usage: \n$ ./router filename [subproblem id]", "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Usage: \n$ ./router filename [subproblem id]\n");
@@ -184,7 +166,7 @@ TEST(ReportExit, KeepsNewlinesInsideTheMessage) {
 
 // Progress printed before a fatal error must not be lost in the stdout buffer.
 TEST(ReportExit, FlushesStandardOutputFirst) {
-  const ChildOutput r = report_exit_in_child("Router:146", "Error: route failed!", "partial line");
+  const ChildRun r = report_exit_in_child("Router:146", "Error: route failed!", "partial line");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "partial line");
   EXPECT_EQ(r.err, "Error: route failed!\n");

@@ -41,24 +41,13 @@ RunResult run_router(const std::string& dir, const std::vector<std::string>& arg
   for (std::string& s : argv_text) argv.push_back(&s[0]);
   argv.push_back(nullptr);
 
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(121);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  RunResult run{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), slurp(out),
-                slurp(err)};
-  fclose(out);
-  fclose(err);
-  return run;
+  const ChildRun child = run_in_child(
+      [&] {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        execve(argv[0], argv.data(), envp.data());
+      },
+      121);
+  return RunResult{child.status, child.out, child.err};
 }
 
 const char* kNoSubproblems =

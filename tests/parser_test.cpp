@@ -90,27 +90,16 @@ struct Outcome {
 
 // Parses the stream in a child process, so that a rejection's exit and exact output can be seen.
 Outcome parse_in_child(FILE* input) {
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(out), STDOUT_FILENO);
-    dup2(fileno(err), STDERR_FILENO);
-    std::unique_ptr<Chip> chip(new Chip());
-    parse(input, chip.get());
-    fflush(nullptr);
-    _exit(100);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  const ChildRun child = run_in_child(
+      [&] {
+        std::unique_ptr<Chip> chip(new Chip());
+        parse(input, chip.get());
+      },
+      100);
   Outcome outcome;
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  if (outcome.status == 100) outcome.status = -1;
-  outcome.stdout_text = slurp(out);
-  outcome.stderr_text = slurp(err);
-  fclose(out);
-  fclose(err);
+  outcome.status = child.status == 100 ? -1 : child.status;
+  outcome.stdout_text = child.out;
+  outcome.stderr_text = child.err;
   return outcome;
 }
 

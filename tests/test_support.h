@@ -4,6 +4,8 @@
 #define ROUTER_TESTS_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -71,6 +73,37 @@ inline std::string slurp(FILE* f) {
   size_t n;
   while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
   return text;
+}
+
+// What a child process printed and how it ended.
+struct ChildRun {
+  int status;  // exit status; 128 + signal when killed
+  std::string out;
+  std::string err;
+};
+
+// Runs body in a forked child with its standard output and error captured; a body that returns
+// ends the child with status exit_status. Lets a test watch a path that ends the process.
+template <class Body>
+ChildRun run_in_child(Body body, int exit_status = 0) {
+  FILE* out = tmpfile();
+  FILE* err = tmpfile();
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fileno(out), STDOUT_FILENO);
+    dup2(fileno(err), STDERR_FILENO);
+    body();
+    fflush(nullptr);
+    _exit(exit_status);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ChildRun run{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), slurp(out),
+               slurp(err)};
+  fclose(out);
+  fclose(err);
+  return run;
 }
 
 #endif  // ROUTER_TESTS_TEST_SUPPORT_H_
