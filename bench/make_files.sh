@@ -46,4 +46,8 @@ write large-48x48-t100-n24.txt --size 48x48 --time 100 --subproblems 1 --nets 24
 write large-48x48-t100-n48.txt --size 48x48 --time 100 --subproblems 1 --nets 48 \
   --three-pin 0.25 --blocks 3-6 --seed 3
 
+# A 24-net subproblem that routes, built by hand rather than drawn at random.
+python3 "$here/make_lattice.py" "$out/lattice-48x48-t100-n24.txt"
+written=$((written + 1))
+
 echo "make_files: wrote $written files into $out"
