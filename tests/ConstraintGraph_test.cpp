@@ -6,40 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
-
-GNode col(int x) {
-  return GNode(VLINE, x);
-}
-GNode row(int y) {
-  return GNode(HLINE, y);
-}
-
-// Every value, count and cell of a graph, for before/after comparisons.
-struct Snapshot {
-  std::vector<int> colors;
-  std::vector<int> ecounts;
-  std::vector<int> types;
-  std::vector<int> counts;
-  bool operator==(const Snapshot& o) const {
-    return colors == o.colors && ecounts == o.ecounts && types == o.types && counts == o.counts;
-  }
-};
-
-Snapshot snapshot(const ConstraintGraph& g) {
-  Snapshot s;
-  const int n = g.num_lines();
-  for (int i = 0; i < n; ++i) {
-    s.colors.push_back(g.nodes[i].color);
-    s.ecounts.push_back(g.nodes[i].ecount);
-    for (int j = 0; j < n; ++j) {
-      const GEdge e = g.edge(i, j);
-      s.types.push_back(e.type);
-      s.counts.push_back(e.count);
-    }
-  }
-  return s;
-}
 
 EType cell_type(const ConstraintGraph& g, const GNode& u, const GNode& v) {
   return g.edge(g.slot(u), g.slot(v)).type;
@@ -100,7 +69,7 @@ TEST(ConstraintGraphLayout, BothColourReadersAgreeAndIgnoreTheCallersCopy) {
 TEST(ConstraintGraphLayout, CopyIsDeep) {
   ConstraintGraph g(3, 3);
   ASSERT_TRUE(g.add_edge_color(col(0), row(0), DIFF));
-  const Snapshot before = snapshot(g);
+  const GraphSnapshot before = snapshot(g);
   ConstraintGraph copy(g);
   ASSERT_TRUE(copy.add_edge_color(col(0), row(1), SAME));
   copy.reverse_color(col(0));
@@ -222,7 +191,7 @@ TEST(AddEdgeColor, OppositeTypeOnAnExistingEdgeChangesNothing) {
     ConstraintGraph g(3, 3);
     ASSERT_TRUE(g.add_edge_color(col(1), row(1), first));
     ASSERT_TRUE(g.add_edge_color(col(1), row(0), DIFF));
-    const Snapshot before = snapshot(g);
+    const GraphSnapshot before = snapshot(g);
     const EType other = first == SAME ? DIFF : SAME;
     EXPECT_FALSE(g.add_edge_color(col(1), row(1), other)) << "first " << first;
     EXPECT_FALSE(g.add_edge_color(row(1), col(1), other)) << "first " << first;
@@ -266,7 +235,7 @@ TEST(AddEdgeColor, ContradictionWithinOneComponentIsRefusedAndLeavesItInverted) 
   ASSERT_TRUE(g.add_edge_color(col(1), row(1), DIFF));
   ASSERT_EQ(g.get_node_color(col(0)), H);
   ASSERT_EQ(g.get_node_color(row(1)), L);
-  const Snapshot before = snapshot(g);
+  const GraphSnapshot before = snapshot(g);
   // Column 0 and row 1 differ through the chain; SAME between them cannot be met.
   EXPECT_FALSE(g.add_edge_color(col(0), row(1), SAME));
   EXPECT_FALSE(g.has_edge(col(0), row(1)));
@@ -277,7 +246,7 @@ TEST(AddEdgeColor, ContradictionWithinOneComponentIsRefusedAndLeavesItInverted) 
   EXPECT_EQ(g.get_node_color(row(1)), H);
   EXPECT_EQ(g.get_node_color(col(2)), G);
   // Only the values moved: counts and cells are those of before the call.
-  Snapshot after = snapshot(g);
+  GraphSnapshot after = snapshot(g);
   after.colors = before.colors;
   EXPECT_TRUE(after == before);
 }
@@ -305,7 +274,7 @@ TEST(ReverseColor, InvertsTheWholeComponentAndNothingElse) {
   ASSERT_TRUE(g.add_edge_color(col(1), row(0), SAME));
   ASSERT_TRUE(g.add_edge_color(col(1), row(3), DIFF));
   ASSERT_TRUE(g.add_edge_color(col(3), row(2), SAME));
-  const Snapshot before = snapshot(g);
+  const GraphSnapshot before = snapshot(g);
   g.reverse_color(row(3));
   EXPECT_EQ(g.get_node_color(col(0)), L);
   EXPECT_EQ(g.get_node_color(row(0)), H);
@@ -355,7 +324,7 @@ TEST(RemoveEdge, UndoesOneAdditionAtATime) {
   ASSERT_TRUE(g.add_edge_color(col(0), row(0), DIFF));
   ASSERT_TRUE(g.add_edge_color(col(0), row(1), SAME));
 
-  const Snapshot before = snapshot(g);
+  const GraphSnapshot before = snapshot(g);
   EXPECT_FALSE(g.remove_edge(col(1), row(1))) << "no edge";
   EXPECT_FALSE(g.remove_edge(col(0), row(2))) << "no edge";
   EXPECT_TRUE(snapshot(g) == before);
@@ -483,7 +452,7 @@ TEST(TryColoring, OddCycleOfConstraintsFails) {
 TEST(RecurColor, DrivenLinesAcceptTheirOwnValueOnly) {
   ConstraintGraph g(2, 2);
   ASSERT_TRUE(g.add_edge_color(col(0), row(0), DIFF));
-  const Snapshot before = snapshot(g);
+  const GraphSnapshot before = snapshot(g);
   EXPECT_TRUE(g.recur_color(col(0), H));
   EXPECT_FALSE(g.recur_color(col(0), L));
   EXPECT_TRUE(snapshot(g) == before);

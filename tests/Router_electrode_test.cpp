@@ -10,34 +10,9 @@
 #include <vector>
 
 #include "Router.h"
+#include "test_support.h"
 
 namespace {
-
-GNode col(int x) {
-  return GNode(VLINE, x);
-}
-GNode row(int y) {
-  return GNode(HLINE, y);
-}
-
-// Every value, count and cell of a graph.
-struct GraphState {
-  std::vector<int> values;
-  bool operator==(const GraphState& o) const { return values == o.values; }
-};
-
-GraphState state_of(const ConstraintGraph& g) {
-  GraphState s;
-  for (int i = 0; i < g.num_lines(); ++i) {
-    s.values.push_back(g.nodes[i].color);
-    s.values.push_back(g.nodes[i].ecount);
-    for (int j = 0; j < g.num_lines(); ++j) {
-      s.values.push_back(g.edge(i, j).type);
-      s.values.push_back(g.edge(i, j).count);
-    }
-  }
-  return s;
-}
 
 bool same_conflicts(const ConflictSet& a, const ConflictSet& b) {
   return a.n_net == b.n_net && a.worst_net == b.worst_net && a.total == b.total &&
@@ -80,9 +55,9 @@ class ElectrodeCheck : public ::testing::Test {
   }
   // Check mode, asserting on the way that the stored graph of step t is left as it was.
   bool check_untouched(int net, int subnet, Point prev, Point cur, int t, ConflictSet& conflicts) {
-    const GraphState before = state_of(*router->graph[t]);
+    const GraphSnapshot before = snapshot(*router->graph[t]);
     const bool fits = check(net, subnet, prev, cur, t, conflicts);
-    EXPECT_TRUE(state_of(*router->graph[t]) == before) << "check mode changed graph " << t;
+    EXPECT_TRUE(snapshot(*router->graph[t]) == before) << "check mode changed graph " << t;
     return fits;
   }
   bool commit_move(int net, int subnet, Point prev, Point cur, int t) {
@@ -104,12 +79,12 @@ TEST_F(ElectrodeCheck, StepZeroFitsAndTouchesNothing) {
   // A move into a cell diagonal to net 0's droplet would be refused at any later step.
   EXPECT_FALSE(check(1, 0, Point(1, 2), Point(2, 2), 1, conflicts));
   conflicts.reset();
-  std::vector<GraphState> before;
-  for (int t = 1; t <= 3; ++t) before.push_back(state_of(graph(t)));
+  std::vector<GraphSnapshot> before;
+  for (int t = 1; t <= 3; ++t) before.push_back(snapshot(graph(t)));
   EXPECT_TRUE(check(1, 0, Point(1, 2), Point(2, 2), 0, conflicts));
   EXPECT_TRUE(commit_move(1, 0, Point(1, 2), Point(2, 2), 0));
   EXPECT_TRUE(same_conflicts(conflicts, ConflictSet(2)));
-  for (int t = 1; t <= 3; ++t) EXPECT_TRUE(state_of(graph(t)) == before[t - 1]) << "step " << t;
+  for (int t = 1; t <= 3; ++t) EXPECT_TRUE(snapshot(graph(t)) == before[t - 1]) << "step " << t;
 }
 
 TEST_F(ElectrodeCheck, MoveActuatesItsTargetElectrode) {
@@ -118,7 +93,7 @@ TEST_F(ElectrodeCheck, MoveActuatesItsTargetElectrode) {
   EXPECT_EQ(graph(1).get_node_color(col(2)), H);
   EXPECT_EQ(graph(1).get_node_color(row(2)), L);
   EXPECT_EQ(graph(1).edge(graph(1).slot(col(2)), graph(1).slot(row(2))).type, DIFF);
-  EXPECT_TRUE(state_of(graph(2)) == state_of(ConstraintGraph(6, 5))) << "other steps untouched";
+  EXPECT_TRUE(snapshot(graph(2)) == snapshot(ConstraintGraph(6, 5))) << "other steps untouched";
 }
 
 TEST_F(ElectrodeCheck, WaitingDropletAddsNoConstraintOfItsOwn) {
@@ -126,7 +101,7 @@ TEST_F(ElectrodeCheck, WaitingDropletAddsNoConstraintOfItsOwn) {
   commit(0, 0, padded({Point(4, 4)}));
   commit(1, 0, padded({Point(1, 1)}));
   for (int t = 1; t <= 3; ++t) {
-    EXPECT_TRUE(state_of(graph(t)) == state_of(ConstraintGraph(6, 6))) << "step " << t;
+    EXPECT_TRUE(snapshot(graph(t)) == snapshot(ConstraintGraph(6, 6))) << "step " << t;
   }
 }
 

@@ -16,22 +16,6 @@ const int kSize = 16;
 const int kT = 20;
 const Point kWat(15, 0);
 
-// Cells from start, one move per letter: r/l = x+1/x-1, u/d = y+1/y-1, w = wait; then the last
-// cell repeated until the path has pad_to entries (0: no padding).
-std::vector<Point> walk(Point start, const std::string& moves, int pad_to) {
-  std::vector<Point> path = {start};
-  for (char m : moves) {
-    Point p = path.back();
-    if (m == 'r') p.x += 1;
-    if (m == 'l') p.x -= 1;
-    if (m == 'u') p.y += 1;
-    if (m == 'd') p.y -= 1;
-    path.push_back(p);
-  }
-  while (static_cast<int>(path.size()) < pad_to) path.push_back(path.back());
-  return path;
-}
-
 std::vector<Point> stay(Point p) {
   return walk(p, "", kT + 1);
 }

@@ -14,22 +14,6 @@
 
 namespace {
 
-// Cells from start, one move per letter: r/l = x+1/x-1, u/d = y+1/y-1, w = wait; then the last
-// cell repeated until the path has pad_to entries (0: no padding).
-std::vector<Point> walk(Point start, const std::string& moves, int pad_to) {
-  std::vector<Point> path = {start};
-  for (char m : moves) {
-    Point p = path.back();
-    if (m == 'r') p.x += 1;
-    if (m == 'l') p.x -= 1;
-    if (m == 'u') p.y += 1;
-    if (m == 'd') p.y -= 1;
-    path.push_back(p);
-  }
-  while (static_cast<int>(path.size()) < pad_to) path.push_back(path.back());
-  return path;
-}
-
 bool near(const Point& a, const Point& b) {
   return abs(a.x - b.x) <= 1 && abs(a.y - b.y) <= 1;
 }

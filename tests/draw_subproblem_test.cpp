@@ -11,26 +11,9 @@
 #include <vector>
 
 #include "parser.h"
+#include "test_support.h"
 
 namespace {
-
-std::string read_file(const std::string& name) {
-  FILE* f = fopen(name.c_str(), "rb");
-  if (f == nullptr) return "<missing>";
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-  fclose(f);
-  return text;
-}
-
-void write_file(const std::string& name, const std::string& text) {
-  FILE* f = fopen(name.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << name;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
 
 // The colour counter is never reset; this brings it back to "blue" whatever ran before.
 void rewind_colors() {
@@ -122,9 +105,9 @@ TEST_F(DrawSubproblemTest, GoldenFigureFollowsTheTemplate) {
   Subproblem p = small_subproblem();
   draw(p, 3, "run_1");
   // The file name keeps the prefix's underscore; the caption hyphenates it.
-  EXPECT_EQ(read_file("run_1_p3.tex"),
+  EXPECT_EQ(file_text("run_1_p3.tex"),
             std::string("% template\n\\begin{tikzpicture}\n") + SMALL_BODY);
-  EXPECT_EQ(read_file("run-1_p3.tex"), "<missing>");
+  EXPECT_EQ(file_text("run-1_p3.tex"), "<missing>");
 }
 
 TEST_F(DrawSubproblemTest, NamesAreHyphenatedInPlaceExceptNetNames) {
@@ -136,15 +119,15 @@ TEST_F(DrawSubproblemTest, NamesAreHyphenatedInPlaceExceptNetNames) {
   EXPECT_STREQ(p.nets[0].pins[1].name, "a-out");
   EXPECT_STREQ(p.nets[2].pins[2].name, "c-t");
   EXPECT_STREQ(p.nets[0].name, "n_a") << "net names are neither changed nor written";
-  EXPECT_EQ(read_file("x_p1.tex").find("n_a"), std::string::npos);
-  EXPECT_EQ(read_file("x_p1.tex").find("n-a"), std::string::npos);
+  EXPECT_EQ(file_text("x_p1.tex").find("n_a"), std::string::npos);
+  EXPECT_EQ(file_text("x_p1.tex").find("n-a"), std::string::npos);
 }
 
 TEST_F(DrawSubproblemTest, EmptySubproblemStillDrawsGridReservoirAndClosing) {
   write_file("template.tex", "T\n");
   Subproblem p;
   draw(p, 12, "e", 3, 4, Point(0, 3));
-  EXPECT_EQ(read_file("e_p12.tex"),
+  EXPECT_EQ(file_text("e_p12.tex"),
             "T\n"
             "% define the row and column number\n"
             "\\def \\W{3}  \\def \\H{4}\n"
@@ -165,7 +148,7 @@ TEST_F(DrawSubproblemTest, ColourCycleContinuesAcrossFigures) {
   Subproblem second;
   for (int i = 0; i < 7; ++i) add_net(second, "n", {{"s", Point(i, 0)}, {"t", Point(i, 1)}});
   draw(second, 2, "c");
-  const std::string body = read_file("c_p2.tex");
+  const std::string body = file_text("c_p2.tex");
   const char* const expected[7] = {"purple", "yellow", "pink", "violet", "red", "cyan", "blue"};
   size_t at = 0;
   for (int i = 0; i < 7; ++i) {
@@ -206,7 +189,7 @@ TEST_F(DrawSubproblemTest, TemplateReplacesAnOldFigureFile) {
   write_file("r_p1.tex", "old contents that must go\n");
   Subproblem p;
   draw(p, 1, "r");
-  const std::string text = read_file("r_p1.tex");
+  const std::string text = file_text("r_p1.tex");
   EXPECT_EQ(text.rfind("NEW\n% define the row and column number\n", 0), 0u) << text;
   EXPECT_EQ(text.find("old contents"), std::string::npos);
 }
@@ -217,9 +200,9 @@ TEST_F(DrawSubproblemTest, MissingTemplateAppendsToWhatIsThere) {
   Subproblem p;
   draw(p, 1, "m");
   draw(p, 2, "m");
-  const std::string kept = read_file("m_p1.tex");
+  const std::string kept = file_text("m_p1.tex");
   EXPECT_EQ(kept.rfind("KEPT\n% define the row and column number\n", 0), 0u) << kept;
-  EXPECT_EQ(read_file("m_p2.tex").rfind("% define the row and column number\n", 0), 0u)
+  EXPECT_EQ(file_text("m_p2.tex").rfind("% define the row and column number\n", 0), 0u)
       << "a missing figure file is created";
 }
 

@@ -11,25 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
-
-std::string read_file(const std::string& name) {
-  FILE* f = fopen(name.c_str(), "rb");
-  if (f == nullptr) return "<missing>";
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-  fclose(f);
-  return text;
-}
-
-void write_file(const std::string& name, const std::string& text) {
-  FILE* f = fopen(name.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << name;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
 
 // The figure frame, as the figures must carry it.
 const std::string BEGIN =
@@ -140,7 +124,7 @@ TEST_F(DrawVoltageTest, GoldenDocumentAfterTheHeader) {
   write_file("out.tex", "stale contents of an earlier run, longer than nothing\n");
   SolvedFixture solved;
   draw_voltage(solved.result, solved.chip, "out.tex");
-  EXPECT_EQ(read_file("out.tex"), "% header\n\\begin{document}\n" + FIGURES);
+  EXPECT_EQ(file_text("out.tex"), "% header\n\\begin{document}\n" + FIGURES);
 }
 
 // Figures are numbered from 0 and the last one (k = T) has every line undriven.
@@ -148,7 +132,7 @@ TEST_F(DrawVoltageTest, OneFigurePerStepFromZeroToT) {
   write_file("result_header.tex", "");
   SolvedFixture solved;
   draw_voltage(solved.result, solved.chip, "out.tex");
-  const std::string text = read_file("out.tex");
+  const std::string text = file_text("out.tex");
   for (int k = 0; k <= 2; ++k) {
     EXPECT_NE(text.find("\\caption{time=" + std::to_string(k) + "}"), std::string::npos) << k;
   }
@@ -163,7 +147,7 @@ TEST_F(DrawVoltageTest, MissingHeaderLeavesOnlyTheFigures) {
   write_file("out.tex", "stale\n");
   SolvedFixture solved;
   draw_voltage(solved.result, solved.chip, "out.tex");
-  EXPECT_EQ(read_file("out.tex"), FIGURES);
+  EXPECT_EQ(file_text("out.tex"), FIGURES);
 }
 
 TEST_F(DrawVoltageTest, FigureFrameByteForByte) {
@@ -180,7 +164,7 @@ TEST_F(DrawVoltageTest, FigureFrameByteForByte) {
       end_figure(f, c.time);
     }
     fclose(f);
-    EXPECT_EQ(read_file("frame.tex"), c.expected)
+    EXPECT_EQ(file_text("frame.tex"), c.expected)
         << (c.time < 0 ? "begin_figure" : "end_figure") << " " << c.time;
   }
 }

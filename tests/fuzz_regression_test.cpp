@@ -8,25 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "check.h"
 #include "parser.h"
 #include "report.h"
+#include "test_support.h"
 
 namespace {
 
 std::string case_path(const std::string& name) {
   return std::string(ROUTER_SOURCE_DIR) + "/tests/fuzz_regression/" + name;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 struct RunOutput {
@@ -46,8 +39,8 @@ RunOutput run_router(const std::string& problem, unsigned seed) {
   RunOutput run;
   const int raw = system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
+  run.out = file_text(out_path);
+  run.err = file_text(err_path);
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   rmdir(dir);

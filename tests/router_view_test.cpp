@@ -19,6 +19,7 @@
 
 #include "parser.h"
 #include "report.h"
+#include "test_support.h"
 #include "view.h"
 
 namespace fs = std::filesystem;
@@ -30,18 +31,6 @@ const std::string FIXTURES = SOURCE + "/tests/view";
 
 std::string view_binary() {
   return (fs::path(ROUTER_BINARY).parent_path() / "router-view").string();
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
 }
 
 std::unique_ptr<Chip> read_chip(const std::string& path) {
@@ -92,7 +81,7 @@ RunResult run_view(const TempDir& dir, const std::string& args,
   std::string command = "'" + view_binary() + "' " + args + " >'" + out + "' 2>'" + err + "'";
   command += stdin_file.empty() ? " </dev/null" : " <'" + stdin_file + "'";
   const int raw = std::system(command.c_str());
-  RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file_text(out), file_text(err)};
   return result;
 }
 
@@ -325,7 +314,7 @@ TEST(Page, LargeRoutingStaysSmall) {
       run_view(dir, quoted(dir / "large.txt") + " " + quoted(dir / "large.report") + " -o " +
                         quoted(dir / "large.html"));
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string page = slurp(dir / "large.html");
+  const std::string page = file_text(dir / "large.html");
   int valid = 0;
   for (size_t at = page.find("\"violation_count\":0,"); at != std::string::npos;
        at = page.find("\"violation_count\":0,", at + 1)) {
@@ -582,7 +571,8 @@ TEST(BioGram, WrittenFilesFollowTheGrammarAndTheReport) {
     const auto chip = read_chip(SOURCE + c.problem);
     const Report report = read_report_file(SOURCE + c.report);
     for (size_t k = 0; k < c.files.size(); k++) {
-      check_biogram(slurp(dir / ("bio/" + c.files[k])), c.files[k], *chip, report.subproblems[k]);
+      check_biogram(file_text(dir / ("bio/" + c.files[k])), c.files[k], *chip,
+                    report.subproblems[k]);
     }
   }
 }
@@ -649,7 +639,7 @@ TEST(BioGram, BlocksAreCutToTheArrayAndEmptyOnesLeftOut) {
 
 TEST(BioGram, OffArrayCellsRefusedBeforeAnyFileIsWritten) {
   TempDir dir;
-  std::string text = slurp(FIXTURES + "/chip_hand.report");
+  std::string text = file_text(FIXTURES + "/chip_hand.report");
   const std::string from = "\t5:(5,0)\n";
   ASSERT_NE(text.find(from), std::string::npos);
   text.replace(text.find(from), from.size(), "\t5:(-1,0)\n");
@@ -667,7 +657,7 @@ TEST(BioGram, OffArrayCellsRefusedBeforeAnyFileIsWritten) {
       run_view(dir, quoted(SOURCE + "/examples/chip.txt") + " " + quoted(dir / "off.report") +
                         " -o " + quoted(dir / "off.html"));
   EXPECT_EQ(page.status, 0) << page.err;
-  EXPECT_EQ(slurp(dir / "off.html").find("\"violation_count\":0"), std::string::npos);
+  EXPECT_EQ(file_text(dir / "off.html").find("\"violation_count\":0"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Helpers shared by the test suites: problem files written from a compact description, a router
-// prepared for one subproblem as solve_subproblem prepares it, and reading a captured stream.
+// prepared for one subproblem as solve_subproblem prepares it, paths spelled as moves, line
+// graph snapshots, and reading and writing files and captured streams.
 #ifndef ROUTER_TESTS_TEST_SUPPORT_H_
 #define ROUTER_TESTS_TEST_SUPPORT_H_
 
@@ -15,6 +16,55 @@
 
 #include "Router.h"
 #include "parser.h"
+
+inline GNode col(int x) {
+  return GNode(VLINE, x);
+}
+inline GNode row(int y) {
+  return GNode(HLINE, y);
+}
+
+// Every value, count and cell of a line graph, for before/after comparisons.
+struct GraphSnapshot {
+  std::vector<int> colors;
+  std::vector<int> ecounts;
+  std::vector<int> types;
+  std::vector<int> counts;
+  bool operator==(const GraphSnapshot& o) const {
+    return colors == o.colors && ecounts == o.ecounts && types == o.types && counts == o.counts;
+  }
+};
+
+inline GraphSnapshot snapshot(const ConstraintGraph& g) {
+  GraphSnapshot s;
+  const int n = g.num_lines();
+  for (int i = 0; i < n; ++i) {
+    s.colors.push_back(g.nodes[i].color);
+    s.ecounts.push_back(g.nodes[i].ecount);
+    for (int j = 0; j < n; ++j) {
+      const GEdge e = g.edge(i, j);
+      s.types.push_back(e.type);
+      s.counts.push_back(e.count);
+    }
+  }
+  return s;
+}
+
+// Cells from start, one move per letter: r/l = x+1/x-1, u/d = y+1/y-1, w = wait; then the last
+// cell repeated until the path has pad_to entries (0: no padding).
+inline std::vector<Point> walk(Point start, const std::string& moves, int pad_to) {
+  std::vector<Point> path = {start};
+  for (char m : moves) {
+    Point p = path.back();
+    if (m == 'r') p.x += 1;
+    if (m == 'l') p.x -= 1;
+    if (m == 'u') p.y += 1;
+    if (m == 'd') p.y -= 1;
+    path.push_back(p);
+  }
+  while (static_cast<int>(path.size()) < pad_to) path.push_back(path.back());
+  return path;
+}
 
 // One subproblem on an array.
 struct Board {
@@ -73,6 +123,26 @@ inline std::string slurp(FILE* f) {
   size_t n;
   while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
   return text;
+}
+
+// The whole content of the file at path; "<missing>" when it cannot be opened.
+inline std::string file_text(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+// Creates or replaces the file at path with text.
+inline void write_file(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
 }
 
 // What a child process printed and how it ended.
