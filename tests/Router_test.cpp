@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GridPoint.h"
+#include "test_support.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ class RouterTest : public ::testing::Test {
     router.reset(new Router());
   }
 
-  // Writes text to a file in the test's temporary directory and returns its path.
+  // Writes text to a file in the test's own scratch directory and returns its path.
   std::string write_file(const std::string& name, const std::string& text) {
-    const std::string path = testing::TempDir() + "router_test_" + name;
+    const std::string path = scratch / name;
     FILE* f = fopen(path.c_str(), "w");
     EXPECT_NE(f, nullptr);
     fputs(text.c_str(), f);
@@ -53,6 +54,7 @@ class RouterTest : public ::testing::Test {
     router->read_file(static_cast<int>(argv.size()), argv.data());
   }
 
+  ScratchDir scratch;
   std::unique_ptr<Router> router;
   Subproblem prob;  // nets for the ordering tests, read through pProb
 };
@@ -316,20 +318,10 @@ TEST_F(RouterTest, RouteFailureEndsTheWholeRun) {
       "END SUBPROBLEM 2\n"
       "BEGIN SUBPROBLEM 3\nNUMBLOCKS: 0\nNUMNETS: 0\nEND SUBPROBLEM 3\n";
   read({"router", write_file("fail.txt", text)});
-  const std::string out_path = testing::TempDir() + "router_test_fail.out";
-  EXPECT_EXIT(
-      {
-        if (freopen(out_path.c_str(), "w", stdout) == nullptr) exit(2);
-        router->solve_cmdline();
-      },
-      testing::ExitedWithCode(1),
-      "^Give up: time left=4, remaining MHT=9\nError: route failed!\n$");
-  FILE* f = fopen(out_path.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) out.append(buf, n);
-  fclose(f);
+  const ChildRun run = run_in_child([&] { router->solve_cmdline(); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Give up: time left=4, remaining MHT=9\nError: route failed!\n");
+  const std::string& out = run.out;
   EXPECT_NE(out.find("*** Subproblem [1] solved! ***\n"), std::string::npos);
   const std::string tail =
       "--- Solving subproblem [2] ---\nnet order: [ 0 ]\n"

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +138,28 @@ inline std::string file_text(const std::string& path) {
   fclose(f);
   return text;
 }
+
+// A directory of its own for one test, removed with everything in it when the test ends. CTest
+// runs the tests of a suite as parallel processes, so a fixed file name would be shared.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = testing::TempDir() + "router_test_XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
+    EXPECT_FALSE(path_.empty()) << "cannot create a scratch directory";
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  // The path of name inside the directory.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 // Creates or replaces the file at path with text.
 inline void write_file(const std::string& path, const std::string& text) {
