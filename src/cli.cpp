@@ -1,0 +1,168 @@
+#include "cli.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#ifndef ROUTER_VERSION_STRING
+#define ROUTER_VERSION_STRING "unknown"
+#endif
+
+const char* const ROUTER_VERSION = ROUTER_VERSION_STRING;
+
+namespace {
+
+// A standard descriptor that the caller left closed would be handed to the next file the tool
+// opens, and a report meant for standard output would land in that file. It is filled with
+// /dev/null opened the wrong way round, so that every use of it fails as the closed one did.
+void guard_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+bool looks_like_option(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  return !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+// CLI11 messages are one line already; this keeps them so whatever they hold.
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool plain_digits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void cli_init(CLI::App* app, const std::string& usage, const std::string& footer) {
+  app->allow_extras();
+  app->set_version_flag("--version", app->get_name() + " " + ROUTER_VERSION);
+  app->footer(footer);
+  app->formatter_fn([usage](const CLI::App* a, std::string, CLI::AppFormatMode mode) {
+    CLI::Formatter stock;
+    std::string text = stock.make_description(a);
+    text += "Usage: " + usage + "\n";
+    text += stock.make_groups(a, mode);
+    text += "\n" + stock.make_footer(a);
+    return text;
+  });
+}
+
+CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_operands,
+                     std::vector<std::string>* operands, std::string* error) {
+  guard_standard_descriptors();
+  operands->clear();
+  // CLI11 reports through exceptions; this is the one place that catches them.
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app->help();
+    return CLI_PRINTED;
+  } catch (const CLI::CallForVersion& version) {
+    std::cout << version.what() << "\n";
+    return CLI_PRINTED;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--jobs: 1 required INT missing" names the option first.
+    const std::string text = one_line(e.what());
+    const size_t colon = text.find(':');
+    *error = colon == std::string::npos ? text : text.substr(0, colon) + " expects a value";
+    return CLI_USAGE_ERROR;
+  } catch (const CLI::ParseError& e) {
+    *error = one_line(e.what());
+    return CLI_USAGE_ERROR;
+  }
+  bool options_ended = false;
+  for (const std::string& arg : app->remaining()) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && !unknown_as_operands && looks_like_option(arg)) {
+      *error = "unknown option " + arg;
+      return CLI_USAGE_ERROR;
+    }
+    operands->push_back(arg);
+  }
+  return CLI_GO_ON;
+}
+
+bool cli_int(const std::string& what, const std::string& text, int lo, int hi, int* value,
+             std::string* error) {
+  const bool negative = lo < 0 && !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  // Ten digits hold every int; more cannot be in range.
+  if (plain_digits(digits) && digits.size() <= 10) {
+    const long long v = (negative ? -1 : 1) * std::stoll(digits);
+    if (v >= lo && v <= hi) {
+      *value = static_cast<int>(v);
+      return true;
+    }
+  }
+  *error = what + " expects a whole number from " + std::to_string(lo) + " to " +
+           std::to_string(hi) + ", got '" + text + "'";
+  return false;
+}
+
+bool cli_subproblem_id(const std::string& text, int num_subproblems, int* id, std::string* error) {
+  if (!plain_digits(text)) {
+    *error = "subproblem id must be a positive decimal number, got '" + text + "'";
+    return false;
+  }
+  const std::string digits = text.substr(std::min(text.find_first_not_of('0'), text.size()));
+  if (!digits.empty() && digits.size() <= 3 && std::stoi(digits) <= num_subproblems) {
+    *id = std::stoi(digits);
+    return true;
+  }
+  if (num_subproblems == 0) {
+    *error = "there is no subproblem " + text + ": the file has no subproblems";
+  } else if (num_subproblems == 1) {
+    *error = "there is no subproblem " + text + ": the file has subproblem 1 only";
+  } else {
+    *error = "there is no subproblem " + text + ": the file has subproblems 1 to " +
+             std::to_string(num_subproblems);
+  }
+  return false;
+}
+
+bool finish_standard_output(std::string* error) {
+  std::cout.flush();
+  bool failed = std::cout.fail();
+  int saved = 0;
+  if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+    failed = true;
+    saved = errno;
+  }
+  // Closing is where a descriptor that was never writable, or a file system that reports late,
+  // shows the loss.
+  if (fclose(stdout) != 0 && !failed) {
+    failed = true;
+    saved = errno;
+  }
+  if (failed) {
+    *error = "write error on standard output";
+    if (saved != 0) *error += std::string(": ") + strerror(saved);
+  }
+  return !failed;
+}
