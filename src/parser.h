@@ -3,13 +3,20 @@
 #define ROUTER_PARSER_H_
 
 #include <cstdio>
+#include <string>
 
 #include "header.h"
 
-// Reads a whole problem file from an open stream into *chip and returns chip. A file that does
-// not follow the format ends the process through _report_exit with one line naming the line
-// number and what was expected, before any table is written out of range.
+// Reads a whole problem file from an open stream into *chip. A file that does not follow the
+// format stops the reading before any table is written out of range: false, with the one line
+// that the command line prints in *err ("Error: line 10: expected \"NUMNETS:\""); *chip is then
+// partly filled.
 // REQUIRES: file is open for reading and positioned at its start.
+bool read_problem(FILE* file, Chip* chip, std::string* err);
+// The same from the file at path; an unopenable file gives "cannot open '<path>': <reason>".
+bool read_problem_file(const std::string& path, Chip* chip, std::string* err);
+// The command line's form of read_problem: returns chip, or ends the process through
+// _report_exit with the message.
 Chip* parse(FILE* file, Chip* chip);
 
 // Figure of one subproblem as read: a copy of "template.tex" from the working directory followed

@@ -3,8 +3,6 @@
 #include "parser.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -82,46 +80,21 @@ FILE* stream_of(const std::string& text) {
   return file;
 }
 
-struct Outcome {
-  int status;  // exit status, or -1 when parse returned
-  std::string stdout_text;
-  std::string stderr_text;
-};
-
-// Parses the stream in a child process, so that a rejection's exit and exact output can be seen.
-Outcome parse_in_child(FILE* input) {
-  const ChildRun child = run_in_child(
-      [&] {
-        std::unique_ptr<Chip> chip(new Chip());
-        parse(input, chip.get());
-      },
-      100);
-  Outcome outcome;
-  outcome.status = child.status == 100 ? -1 : child.status;
-  outcome.stdout_text = child.out;
-  outcome.stderr_text = child.err;
-  return outcome;
-}
-
-Outcome parse_text_in_child(const std::string& text) {
-  FILE* file = stream_of(text);
-  Outcome outcome = parse_in_child(file);
-  fclose(file);
-  return outcome;
-}
-
-// Parses a file that must be accepted. A rejection would end the test process, so the file is
-// tried in a child first and a rejection is reported as a failure with its message.
-std::unique_ptr<Chip> parse_text(const std::string& text) {
-  std::unique_ptr<Chip> chip(new Chip());
-  const Outcome trial = parse_text_in_child(text);
-  EXPECT_EQ(trial.status, -1) << "rejected: " << trial.stderr_text;
-  if (trial.status != -1) return chip;
+// Reads text with the reader; *err holds the message when it refuses.
+bool read_text(const std::string& text, Chip* chip, std::string* err) {
   FILE* file = stream_of(text);
   EXPECT_NE(file, nullptr);
-  if (file == nullptr) return chip;
-  EXPECT_EQ(parse(file, chip.get()), chip.get());
+  if (file == nullptr) return false;
+  const bool ok = read_problem(file, chip, err);
   fclose(file);
+  return ok;
+}
+
+// Reads a file that must be accepted.
+std::unique_ptr<Chip> parse_text(const std::string& text) {
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  EXPECT_TRUE(read_text(text, chip.get(), &err)) << "rejected: " << err;
   return chip;
 }
 
@@ -295,10 +268,10 @@ struct Rejection {
 
 void expect_rejections(const std::vector<Rejection>& cases) {
   for (const Rejection& c : cases) {
-    const Outcome outcome = parse_text_in_child(c.text);
-    EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_EQ(outcome.stderr_text, c.message + "\n") << c.name;
-    EXPECT_EQ(outcome.stdout_text, "") << c.name;
+    std::unique_ptr<Chip> chip(new Chip());
+    std::string err;
+    EXPECT_FALSE(read_text(c.text, chip.get(), &err)) << c.name;
+    EXPECT_EQ(err, c.message) << c.name;
   }
 }
 
@@ -533,10 +506,32 @@ TEST(ParserRejects, LineNumbersSurviveCrlfAndBlankLines) {
 TEST(ParserRejects, UnreadableStream) {
   FILE* dir = fopen(".", "r");
   if (dir == nullptr) GTEST_SKIP() << "directories cannot be opened as streams here";
-  const Outcome outcome = parse_in_child(dir);
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  EXPECT_FALSE(read_problem(dir, chip.get(), &err));
   fclose(dir);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.stderr_text, "Error: line 1: read error (Is a directory)\n");
+  EXPECT_EQ(err, "Error: line 1: read error (Is a directory)");
+}
+
+// The command line's form prints the reader's message alone and ends with status 1.
+TEST(ParserRejects, ParseEndsTheProcessWithTheMessage) {
+  const ChildRun run = run_in_child(
+      [] {
+        FILE* file = stream_of("ARRAY: 4 4\nTIME: 1\n");
+        std::unique_ptr<Chip> chip(new Chip());
+        parse(file, chip.get());
+      },
+      100);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: line 3: expected \"TIMECONSTRAINT:\", found end of file\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(ParserRejects, UnopenableFileNamesItsPath) {
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  EXPECT_FALSE(read_problem_file("/nonexistent/chip.txt", chip.get(), &err));
+  EXPECT_EQ(err, "cannot open '/nonexistent/chip.txt': No such file or directory");
 }
 
 }  // namespace
