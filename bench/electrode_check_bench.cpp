@@ -41,7 +41,7 @@ Scene* build_scene() {
   Subproblem& p = r.chip.subproblems[1];
   p.num_nets = kNets;
   for (int i = 0; i < kNets; ++i) p.nets[i].num_pins = 2;
-  Router::pProb = &p;
+  r.pProb = &p;
   r.num_nets = kNets;
   r.init();
   s->result.reset(new RouteResult(kT, kSize, kSize, &p));

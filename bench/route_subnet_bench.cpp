@@ -80,11 +80,11 @@ void build_scene(Scene& scene) {
   }
   add_net(prob, kSrc, kDst);
 
-  Router::pProb = &prob;
+  router.pProb = &prob;
   router.num_nets = prob.num_nets;
   router.init();
-  router.init_place(Router::pProb);
-  scene.result.reset(new RouteResult(kT, kSize, kSize, Router::pProb));
+  router.init_place(router.pProb);
+  scene.result.reset(new RouteResult(kT, kSize, kSize, router.pProb));
   for (int net = 0; net < kRouted; ++net) {
     NetRoute& route = scene.result->net_routes[net];
     route.paths[0] = paths[net];

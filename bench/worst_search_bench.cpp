@@ -42,7 +42,7 @@ std::unique_ptr<Router> make_router(Point src, Point dst, Point wall) {
   prob.nets[0].pins[0].pt = src;
   prob.nets[0].pins[1].pt = dst;
   router->input_read = true;
-  Router::pProb = &prob;
+  router->pProb = &prob;
   router->num_nets = 1;
   router->init();
   router->init_place(&prob);
@@ -51,7 +51,7 @@ std::unique_ptr<Router> make_router(Point src, Point dst, Point wall) {
 
 void run_search(benchmark::State& state, Point src, Point dst, Point wall) {
   std::unique_ptr<Router> router = make_router(src, dst, wall);
-  RouteResult result(kT, kSize, kSize, Router::pProb);
+  RouteResult result(kT, kSize, kSize, router->pProb);
   std::ostringstream sink;
   std::streambuf* const old_out = std::cout.rdbuf(sink.rdbuf());
   std::streambuf* const old_err = std::cerr.rdbuf(sink.rdbuf());

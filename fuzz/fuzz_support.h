@@ -1,6 +1,5 @@
-// Pieces shared by the fuzz targets and the replay tool: reading a problem text without letting a
-// rejection end the process, writing a chip back out as a problem file, and a hard stop that
-// names what went wrong.
+// Pieces shared by the fuzz targets and the replay tool: reading a problem text from bytes, and
+// a hard stop that names what went wrong.
 #ifndef ROUTER_FUZZ_SUPPORT_H_
 #define ROUTER_FUZZ_SUPPORT_H_
 
@@ -9,14 +8,8 @@
 
 #include "header.h"
 
-// Parses size bytes as a problem file into *chip. Returns false when the reader rejected them
-// (its one-line message has gone to standard error); the fatal path returns here instead of
-// ending the process.
+// Parses size bytes as a problem file into *chip. Returns false when the reader rejects them.
 bool parse_bytes(const void* data, size_t size, Chip* chip);
-
-// The chip as a problem file in the layout of examples/chip.txt: every value the reader keeps,
-// nothing else.
-std::string write_problem(const Chip& chip);
 
 // Writes "fuzz finding: <what>" and, when given, the problem text to standard error, then
 // aborts so that the fuzzer keeps the input.

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "fuzz_support.h"
+#include "parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Arbitrary bytes as a problem file. The reader either rejects them through the fatal path or
+// Arbitrary bytes as a problem file. The reader either rejects them or
 // returns a chip that every later stage can index without a check of its own; an accepted chip
 // must also read back unchanged from its own canonical rewrite, so that nothing it kept depends
 // on how the file was spelled.
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "parser.h"
 
 namespace {
 

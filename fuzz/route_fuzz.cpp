@@ -8,7 +8,6 @@
 // FUZZ_DUMP=<file> writes the decoded problem file there (to turn an input into a test case).
 // FUZZ_KNOWN=check-<kind>,... steps over broken rules of those kinds (names as router-check
 // prints them) while they are reported and not yet mended.
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +21,6 @@
 #include "fuzz_support.h"
 #include "problem_decode.h"
 #include "report.h"
-
-extern jmp_buf* report_exit_target;
 
 namespace {
 
@@ -39,43 +36,33 @@ void dump_problem(const std::string& text) {
 // What one run left behind.
 struct Run {
   std::unique_ptr<Router> router;
-  bool finished = false;      // false: it ended through the fatal path
-  bool route_failed = false;  // it ended with "Error: route failed!"
+  bool finished = false;  // false: a route failed, which ends a run
   std::string out;
   std::string err;  // the warnings and give-up reasons; the fatal message is not in it
 };
 
-// A fresh router reads the problem and solves subproblem `id` (-1 all), with rand seeded and
-// both output streams captured.
+// A fresh router reads the problem and solves subproblem `id` (-1 all) as the command line
+// does, with the generator seeded and both output streams captured.
 void run_router(const DecodedProblem& problem, int id, Run* run) {
   run->router.reset(new Router());
   Router* const router = run->router.get();
-  if (!parse_bytes(problem.text.data(), problem.text.size(), &router->chip)) {
+  std::unique_ptr<Chip> chip(new Chip());
+  if (!parse_bytes(problem.text.data(), problem.text.size(), chip.get())) {
     finding("the reader rejects a decoded problem", problem.text);
   }
-  router->input_read = true;
-  router->subprob_id = id;
-  srand(problem.seed);
-  const int failures_before = tried_time;
-
+  router->set_chip(*chip);
+  router->seed_random(problem.seed);
   std::ostringstream out_stream;
   std::ostringstream err_stream;
-  std::streambuf* const old_out = std::cout.rdbuf(out_stream.rdbuf());
-  std::streambuf* const old_err = std::cerr.rdbuf(err_stream.rdbuf());
-  jmp_buf target;
-  volatile bool finished = false;
-  report_exit_target = &target;
-  if (setjmp(target) == 0) {
-    router->solve_cmdline();
-    finished = true;
+  router->set_streams(&out_stream, &err_stream);
+  const int first = id == -1 ? 1 : id;
+  const int last = id == -1 ? router->chip.num_subproblems : id;
+  run->finished = true;
+  for (int k = first; k <= last && run->finished; ++k) {
+    if (!router->check_request(k).empty()) finding("a decoded subproblem cannot be requested");
+    const RouteResult result = router->solve_subproblem(k);
+    run->finished = result.solved;
   }
-  report_exit_target = nullptr;
-  std::cout.rdbuf(old_out);
-  std::cerr.rdbuf(old_err);
-  // A search left mid-way keeps its nodes in the shared pool.
-  if (!finished) GridHeap::free();
-  run->finished = finished;
-  run->route_failed = !finished && tried_time > failures_before;
   run->out = out_stream.str();
   run->err = err_stream.str();
 }
@@ -108,10 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Run run;
   run_router(*problem, -1, &run);
-  // "Error: route failed!" is the only fatal end that a valid problem may reach.
-  if (!run.finished && !run.route_failed) {
-    finding("fatal end other than a route failure\n" + run.err, problem->text);
-  }
 
   Report report;
   std::string error;

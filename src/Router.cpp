@@ -4,32 +4,38 @@
 #include <cassert>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "parser.h"
+#include "report_format.h"
 #include "util.h"
-
-Subproblem* Router::pProb = nullptr;
-int tried_time = 0;
 
 Router::Router()
     : input_read(false),
       subprob_id(0),
-      maxt(-1),
-      last_ripup_net(0),
+      tried_time(0),
+      pProb(nullptr),
       num_nets(0),
       width(0),
       height(0),
       T(0),
-      ripup_count(0) {
+      maxt(-1),
+      last_ripup_net(0),
+      ripup_count(0),
+      MAXCFLT(INITIAL_MAXCFLT),
+      MAX_SINGLE_CFLT(INITIAL_MAX_SINGLE_CFLT),
+      out_(&std::cout),
+      err_(&std::cerr) {
   memset(visit_map, 0, sizeof(visit_map));
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
   for (int t = 0; t <= MAX_T; ++t) graph[t] = nullptr;
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
+  seed_random(1);  // rand() before any srand() draws as if seeded with 1
 }
 
 Router::~Router() {
@@ -51,6 +57,33 @@ int parse_id(const char* text) {
 
 }  // namespace
 
+void Router::set_streams(std::ostream* out, std::ostream* err) {
+  out_ = out;
+  err_ = err;
+}
+
+void Router::seed_random(unsigned int seed) {
+  memset(&random_state_, 0, sizeof(random_state_));
+  initstate_r(seed, random_buffer_, sizeof(random_buffer_), &random_state_);
+}
+
+int Router::next_random() {
+  int32_t value = 0;
+  random_r(&random_state_, &value);
+  return value;
+}
+
+void Router::set_chip(const Chip& problem) {
+  chip = problem;
+  input_read = true;
+}
+
+std::string Router::check_request(int id) const {
+  if (!input_read) return "Must read input first!";
+  if (id < 1 || id > chip.num_subproblems) return "Subproblem id out of bound!";
+  return "";
+}
+
 void Router::read_file(int argc, char** argv) {
   if (argc <= 1) _report_exit("Router:61", "Usage: \n$ ./router filename [subproblem id]");
   filename = argv[1];
@@ -65,17 +98,34 @@ void Router::read_file(int argc, char** argv) {
   fclose(file);
 }
 
+namespace {
+
+// The command line's end of a request that cannot be solved.
+void exit_if_refused(const std::string& why) {
+  if (!why.empty()) _report_exit("Router:check_request", why.c_str());
+}
+
+}  // namespace
+
 std::vector<RouteResult> Router::solve_cmdline() {
   if (subprob_id == -1) {
     solve_all();
   } else {
-    results.push_back(solve_subproblem(subprob_id));
+    exit_if_refused(check_request(subprob_id));
+    RouteResult result = solve_subproblem(subprob_id);
+    if (!result.solved) _report_exit("Router:146", "Error: route failed!");
+    results.push_back(result);
   }
   return results;
 }
 
 void Router::solve_all() {
-  for (int id = 1; id <= chip.num_subproblems; ++id) results.push_back(solve_subproblem(id));
+  for (int id = 1; id <= chip.num_subproblems; ++id) {
+    exit_if_refused(check_request(id));
+    RouteResult result = solve_subproblem(id);
+    if (!result.solved) _report_exit("Router:146", "Error: route failed!");
+    results.push_back(result);
+  }
 }
 
 void Router::init() {
@@ -106,43 +156,49 @@ void Router::destroy_graph() {
 
 // ---- Solve loop ----
 
-RouteResult Router::solve_subproblem(int id) {
-  if (!input_read) _report_exit("Router:120", "Must read input first!");
-  if (id < 1 || id > chip.num_subproblems) {
-    _report_exit("Router:122", "Subproblem id out of bound!");
-  }
-  std::cout << "--- Solving subproblem [" << id << "] ---" << std::endl;
+void Router::prepare(int id) {
+  assert(check_request(id).empty());
   num_nets = chip.subproblems[id].num_nets;
   pProb = &chip.subproblems[id];
   init();
   sort_net(pProb, net_order);
-  output_netorder(net_order, num_nets);
   init_place(pProb);
-  RouteResult result(T, width, height, pProb);
   net_queue.clear();
   for (int i = 0; i < num_nets; ++i) net_queue.push_back(net_order[i]);
+}
+
+RouteResult Router::solve_subproblem(int id) {
+  assert(check_request(id).empty());
+  write_solving(out(), id);
+  prepare(id);
+  output_netorder(net_order, num_nets);
+  RouteResult result(T, width, height, pProb);
   while (!net_queue.empty()) {
     const int net = net_queue.front();
     net_queue.pop_front();
     if (!route_net(net, result)) {
       tried_time += 1;
-      _report_exit("Router:146", "Error: route failed!");
+      result.failure = last_failure;
+      return result;
     }
     result.net_routes[net].routed = true;
   }
-  std::cout << "*** Subproblem [" << id << "] solved! ***" << std::endl;
+  write_solved(out(), id);
   output_result(result);
+  result.solved = true;
   return result;
 }
 
 void Router::sort_net(Subproblem* p, int* order) {
   // qsort, not std::sort: cmp_net is not a consistent order, which std::sort does not tolerate.
-  qsort(order, p->num_nets, sizeof(int), cmp_net);
+  // glibc's qsort is qsort_r without the argument, so the order is the same.
+  qsort_r(order, p->num_nets, sizeof(int), cmp_net, p);
 }
 
-int Router::cmp_net(const void* a, const void* b) {
-  const Net& A = pProb->nets[*static_cast<const int*>(a)];
-  const Net& B = pProb->nets[*static_cast<const int*>(b)];
+int Router::cmp_net(const void* a, const void* b, void* prob) {
+  const Subproblem* p = static_cast<const Subproblem*>(prob);
+  const Net& A = p->nets[*static_cast<const int*>(a)];
+  const Net& B = p->nets[*static_cast<const int*>(b)];
   const Block box_a = get_bbox(A.pins[0], A.pins[1]);
   const Block box_b = get_bbox(B.pins[0], B.pins[1]);
   if (pt_in_rect(box_b, A.pins[0].pt)) return -1;

@@ -3,7 +3,10 @@
 #ifndef ROUTER_ROUTER_H_
 #define ROUTER_ROUTER_H_
 
+#include <stdlib.h>
+
 #include <deque>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +43,35 @@ struct NetRoute {
   Point merge_cell;             // the committed cell that the merge record replaced
 };
 
+// How one subnet search ended.
+enum SearchEnd {
+  SEARCH_FOUND,                     // a path was found and committed
+  SEARCH_QUEUE_EMPTY,               // every state was tried
+  SEARCH_HEAP_EXCEEDED,             // "heap size exceed"
+  SEARCH_TOO_MUCH_CONFLICT,         // "Too much conflict"
+  SEARCH_TOO_MUCH_CONFLICT_BY_NET,  // "Too much conflict by net [k]"
+  SEARCH_GAVE_UP,                   // "Give up: time left=..., remaining MHT=..."
+};
+
+// Why rip-up could not help a net that failed.
+enum RipupEnd {
+  RIPUP_NOT_TRIED,       // the net routed, or no rip-up was asked for
+  RIPUP_FIRST_IN_ORDER,  // no net is routed before it
+  RIPUP_NO_VICTIM,       // every routed net is protected
+  RIPUP_LIMIT,           // "** Warning: rip-up limit of L reached **"
+};
+
+// The net that ended a subproblem's routing, and how.
+struct RouteFailure {
+  int net = -1;                     // index of the net that could not be routed
+  int subnet = -1;                  // its subnet whose search failed last
+  SearchEnd search = SEARCH_FOUND;  // how that search ended
+  int conflict_net = -1;            // the net named by "Too much conflict by net [k]"
+  int time_left = 0;                // the figures of "Give up: ..."
+  int remaining = 0;
+  RipupEnd ripup = RIPUP_NOT_TRIED;  // why no rip-up helped
+};
+
 // The result of one subproblem.
 struct RouteResult {
   RouteResult(int T_, int width_, int height_, Subproblem* prob_);
@@ -52,6 +84,10 @@ struct RouteResult {
   std::vector<std::vector<COLOR>> row_colors;  // [k][y]: row values of step k + 1; k = T all G
   std::vector<std::vector<COLOR>> col_colors;  // [k][x]: column values of step k + 1
   std::vector<std::vector<Point>> actuated;    // [k]: electrodes those values actuate
+
+  // ---- Outcome ----
+  bool solved = false;   // every net was routed and the report printed
+  RouteFailure failure;  // when not solved: the net that failed, and how
 };
 
 // Tally of the routed nets that stood in the way while one net is being routed.
@@ -71,14 +107,10 @@ struct ConflictSet {
   std::vector<int> conflicts;  // by net index
 };
 
-// Conflict budgets of one subnet search, set again at the start of every search.
-extern int MAXCFLT;
-extern int MAX_SINGLE_CFLT;
-// Failed net routings over the whole run.
-extern int tried_time;
-
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
+const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
+const int INITIAL_MAX_SINGLE_CFLT = 1000;
 
 class Router {
  public:
@@ -87,18 +119,41 @@ class Router {
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
 
-  // ---- Reading and driving ----
+  // ---- Command-line entry points: they end the process on a fatal condition ----
   void read_file(int argc, char** argv);     // file name and optional subproblem id
   std::vector<RouteResult> solve_cmdline();  // the id asked for, or all
   void solve_all();                          // subproblems 1..num_subproblems in order
-  RouteResult solve_subproblem(int id);      // prints progress and the report
-  void init();                               // per-subproblem reset
-  void allocate_graph();                     // graph[1..T]; REQUIRES: slots are null
-  void destroy_graph();                      // frees graph[1..T]
+
+  // ---- Set-up for callers that handle errors themselves ----
+  // The streams that progress and the report (out) and diagnostics (err) go to; standard
+  // output and error by default. Every line is flushed. REQUIRES: both outlive the router.
+  void set_streams(std::ostream* out, std::ostream* err);
+  // Seeds the rip-up choice's generator; the draws are those of srand(seed) and rand().
+  void seed_random(unsigned int seed);
+  // Takes a problem read elsewhere (read_problem) as the router's input.
+  void set_chip(const Chip& problem);
+  // Why subproblem id cannot be solved ("Must read input first!", "Subproblem id out of
+  // bound!"), or "" when it can.
+  std::string check_request(int id) const;
+
+  // ---- Solving ----
+  // Solves subproblem id, printing its progress and, once every net is routed, the report.
+  // result.solved tells whether it was; when not, result.failure says which net failed and
+  // how, the lines printed so far stay, and no report is printed.
+  // REQUIRES: check_request(id) is empty.
+  RouteResult solve_subproblem(int id);
+  // What solve_subproblem does before its routing loop: subproblem id becomes the current one,
+  // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
+  // REQUIRES: check_request(id) is empty.
+  void prepare(int id);
+  void init();            // per-subproblem reset
+  void allocate_graph();  // graph[1..T]; REQUIRES: slots are null
+  void destroy_graph();   // frees graph[1..T]
   int get_maxt() const { return maxt; }
-  void init_place(Subproblem* p);                    // rebuilds blocked from p's blocks
-  void sort_net(Subproblem* p, int* order);          // qsort with cmp_net
-  static int cmp_net(const void* a, const void* b);  // containment first, then length
+  void init_place(Subproblem* p);            // rebuilds blocked from p's blocks
+  void sort_net(Subproblem* p, int* order);  // qsort_r with cmp_net
+  // Containment first, then length; prob is the subproblem the indices belong to.
+  static int cmp_net(const void* a, const void* b, void* prob);
 
   // ---- Net routing ----
   bool route_net(int net, RouteResult& result);  // with rip-up and retry
@@ -112,12 +167,9 @@ class Router {
                     ConflictSet& conflict_set);
   bool propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, RouteResult& result,
                       GridHeap& queue, ConflictSet& conflict_set);
-  std::vector<Point> get_neighbour(
-      const Point& p);  // smaller x, larger x, larger y, smaller y, stay
   bool in_grid(const Point& p) const { return 0 <= p.x && p.x < width && 0 <= p.y && p.y < height; }
   void backtrack(int net, int subnet, GridPoint* node, RouteResult& result);
   void update_graph(int net, int subnet, const std::vector<Point>& path, RouteResult& result);
-  void output_heap(const GridHeap& queue);
 
   // ---- Fluidic check ----
   // 1: the droplet may not stand on p at step t; 0 free; 3 side by side with its arrived
@@ -133,10 +185,6 @@ class Router {
                               const Point& other_to, ConstraintGraph* graph, int t, int mode);
   bool try_add_edge(NType kind, int line, const Point& other_from, const Point& other_to, int t,
                     ConstraintGraph* graph);
-  std::vector<Point> geometry_check(NType kind, int line, const Point& other_from,
-                                    const Point& other_to);
-  std::vector<Point> geometry_check_H(int hline, const Point& other_from, const Point& other_to);
-  std::vector<Point> geometry_check_V(int vline, const Point& other_from, const Point& other_to);
 
   // ---- Rip-up ----
   int choose_ripped(int net, RouteResult& result, ConflictSet const& conflict_set);
@@ -146,27 +194,51 @@ class Router {
   void output_result(RouteResult& result);
   void output_voltage(RouteResult& result);
 
-  // ---- State ----
-  bool input_read;                   // the problem file has been read
-  Chip chip;                         // the whole problem
-  int subprob_id;                    // requested subproblem; -1 all
-  std::vector<RouteResult> results;  // one per solved subproblem, in solve order
-  std::string filename;              // the problem file
-  int maxt;                          // latest arrival in the subproblem; -1 none
-  int last_ripup_net;                // never chosen for rip-up; -1 none
-  std::deque<int> net_queue;         // nets still to route, front first
-  unsigned char visit_map[MAX_GRID][MAX_GRID][MAX_T + 2];  // [x][y][t] reached by this search
-  unsigned char cell_use[MAX_GRID][MAX_GRID];              // routed subnets whose cells hold [x][y]
-  ConstraintGraph* graph[MAX_T + 1];                       // graph[t], t = 1..T; slot 0 unused
-  unsigned char blocked[MAX_GRID][MAX_GRID];               // 1 inside a block of the subproblem
-  int num_nets;                                            // nets of the subproblem
-  int width;                                               // columns
-  int height;                                              // rows
-  int T;                                                   // time bound
-  int net_order[MAX_NETS];  // routing order; first num_nets entries used
-  int ripup_count;          // successful rip-ups in the subproblem
+  // ---- Diagnostics and the table forms of the search's helpers; the router itself uses the
+  // array forms below, and tests use these ----
+  void output_heap(const GridHeap& queue);
+  std::vector<Point> get_neighbour(
+      const Point& p);  // smaller x, larger x, larger y, smaller y, stay
+  std::vector<Point> geometry_check(NType kind, int line, const Point& other_from,
+                                    const Point& other_to);
+  std::vector<Point> geometry_check_H(int hline, const Point& other_from, const Point& other_to);
+  std::vector<Point> geometry_check_V(int vline, const Point& other_from, const Point& other_to);
 
-  static Subproblem* pProb;  // the subproblem being solved
+  // The next draw of the rip-up generator, for tests.
+  int TEST_next_random() { return next_random(); }
+
+  // ==== State ====
+
+  // ---- The input: set by read_file (or set_chip), constant afterwards ----
+  bool input_read;       // the problem file has been read
+  Chip chip;             // the whole problem
+  int subprob_id;        // requested subproblem; -1 all
+  std::string filename;  // the problem file
+
+  // ---- Per run ----
+  std::vector<RouteResult> results;  // one per solved subproblem, in solve order
+  int tried_time;                    // failed net routings over the run
+
+  // ---- Per subproblem: set by prepare and init, changed by routing and rip-up ----
+  Subproblem* pProb;                           // the subproblem being solved; null before the first
+  int num_nets;                                // nets of the subproblem
+  int width;                                   // columns
+  int height;                                  // rows
+  int T;                                       // time bound
+  int net_order[MAX_NETS];                     // routing order; first num_nets entries used
+  std::deque<int> net_queue;                   // nets still to route, front first
+  unsigned char cell_use[MAX_GRID][MAX_GRID];  // routed subnets whose cells hold [x][y]
+  unsigned char blocked[MAX_GRID][MAX_GRID];   // 1 inside a block of the subproblem
+  ConstraintGraph* graph[MAX_T + 1];           // graph[t], t = 1..T; slot 0 unused
+  int maxt;                                    // latest arrival in the subproblem; -1 none
+  int last_ripup_net;                          // never chosen for rip-up; -1 none
+  int ripup_count;                             // successful rip-ups in the subproblem
+  RouteFailure last_failure;                   // how the latest failed route_net ended
+
+  // ---- Per search: reset at the start of every subnet search ----
+  unsigned char visit_map[MAX_GRID][MAX_GRID][MAX_T + 2];  // [x][y][t] reached by this search
+  int MAXCFLT;                                             // budget on the conflict total
+  int MAX_SINGLE_CFLT;                                     // budget on the worst net's count
 
  private:
   // A droplet that the checks of one subnet compare against at one step.
@@ -177,6 +249,11 @@ class Router {
     bool three_pin;  // its net has three pins
     bool own_net;    // the sibling of the subnet being checked
   };
+
+  std::ostream& out() { return *out_; }
+  std::ostream& err() { return *err_; }
+  // The next draw of the rip-up generator, as rand() would give it.
+  int next_random();
 
   // The droplets on the array at step t that the checks of (net, subnet) compare against, in
   // routing order: every subnet of the nets in front of net, then net's other subnet. The list
@@ -193,6 +270,12 @@ class Router {
                      Point out[4]) const;
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
+
+  // ---- Per run: output and the rip-up generator ----
+  std::ostream* out_;                // progress and the report
+  std::ostream* err_;                // warnings and why searches gave up
+  struct random_data random_state_;  // glibc's generator state, as rand() keeps its own
+  char random_buffer_[128];          // its table: the size that rand()'s default state has
 
   // ---- Search context ----
   // The other droplets of every step, gathered once when a search starts: nothing they are

@@ -1,8 +1,8 @@
 // Routing of whole nets: two-pin and three-pin nets, with rip-up and retry.
 #include <cstdlib>
-#include <iostream>
 
 #include "Router.h"
+#include "report_format.h"
 
 namespace {
 
@@ -13,18 +13,22 @@ int manhattan(const Point& a, const Point& b) {
 }  // namespace
 
 bool Router::route_net(int net, RouteResult& result) {
-  std::cout << "** Routing net[" << net << "] **" << std::endl;
+  write_routing_net(out(), net);
   output_netinfo(&pProb->nets[net]);
   ConflictSet conflict_set(num_nets);
   while (true) {
     const bool routed = pProb->nets[net].num_pins == 2 ? route_2pin(net, result, conflict_set)
                                                        : route_3pin(net, result, conflict_set);
     if (routed) return true;
-    if (net_order[0] == net) return false;  // nothing is routed before it
-    std::cerr << "** Warning: route net[" << net << "] failed, try ripup-reroute **" << std::endl;
+    last_failure.net = net;
+    if (net_order[0] == net) {  // nothing is routed before it
+      last_failure.ripup = RIPUP_FIRST_IN_ORDER;
+      return false;
+    }
+    write_ripup_warning(err(), net);
     if (!ripup_reroute(net, result, conflict_set)) return false;
     output_netorder(net_order, num_nets);
-    std::cout << "re-route net [" << net << "]" << std::endl;
+    write_reroute(out(), net);
   }
 }
 
@@ -39,7 +43,7 @@ bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set)
   int first = 0;
   int second = 1;
   if (manhattan(n.pins[0].pt, target) > manhattan(n.pins[1].pt, target)) swap(first, second);
-  std::cout << "subnet routing order: <" << first << " " << second << ">" << std::endl;
+  write_subnet_order(out(), first, second);
 
   NetRoute& route = result.net_routes[net];
   for (int j = 0; j < 2; ++j) {
@@ -73,13 +77,9 @@ bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set)
 }
 
 void Router::output_netorder(int* order, int n) {
-  std::cout << "net order: [ ";
-  for (int i = 0; i < n; ++i) std::cout << order[i] << " ";
-  std::cout << "]" << std::endl;
+  write_net_order(out(), order, n);
 }
 
 void Router::output_netinfo(Net* net) {
-  for (int i = 0; i < net->num_pins; ++i) {
-    std::cout << "\tpin " << i << ":" << net->pins[i].pt << std::endl;
-  }
+  for (int i = 0; i < net->num_pins; ++i) write_pin(out(), i, net->pins[i].pt);
 }

@@ -1,54 +1,48 @@
 // The console report of a solved subproblem: every path, then every step's line values.
-#include <iostream>
-
 #include "Router.h"
+#include "report_format.h"
 
 void Router::output_result(RouteResult& result) {
   for (int i = 0; i < num_nets; ++i) {
     const NetRoute& route = result.net_routes[i];
     for (int j = 0; j <= route.num_pins - 2; ++j) {
-      std::cout << "net[" << i << "]:" << T << std::endl;
+      write_net_header(out(), i, T);
       const std::vector<Point>& path = route.paths[j];
-      for (size_t k = 0; k < path.size(); ++k) {
-        std::cout << "\t" << k << ":" << path[k] << std::endl;
-      }
+      for (size_t k = 0; k < path.size(); ++k)
+        write_path_entry(out(), static_cast<int>(k), path[k]);
     }
   }
   output_voltage(result);
 }
 
 void Router::output_voltage(RouteResult& result) {
-  std::vector<Point> actuated;
+  std::vector<std::pair<int, COLOR>> rows;
+  std::vector<std::pair<int, COLOR>> cols;
   for (int t = 1; t <= T; ++t) {
-    std::cout << "[t = " << t << "]" << std::endl;
+    write_step(out(), t);
     const ConstraintGraph* g = graph[t];
-    result.actuated[t - 1].clear();
+    std::vector<Point>& actuated = result.actuated[t - 1];
     actuated.clear();
-    std::cout << "ROW:\t";
+    rows.clear();
+    cols.clear();
     for (int y = 0; y < height; ++y) {
       const COLOR c = g->get_node_color(HLINE, y);
       result.row_colors[t - 1][y] = c;
       if (c == G) continue;
-      std::cout << "(" << y << "=" << color_string[c] << ") ";
+      rows.push_back(std::make_pair(y, c));
       for (int x = 0; x < width; ++x) {
         const COLOR column = g->get_node_color(VLINE, x);
         if ((c == H && column == L) || (c == L && column == H)) actuated.push_back(Point(x, y));
       }
     }
-    std::cout << std::endl;
-    std::cout << "COL:\t";
     for (int x = 0; x < width; ++x) {
       const COLOR c = g->get_node_color(VLINE, x);
       result.col_colors[t - 1][x] = c;
-      if (c != G) std::cout << "(" << x << "=" << color_string[c] << ") ";
+      if (c != G) cols.push_back(std::make_pair(x, c));
     }
-    std::cout << std::endl;
-    std::cout << "Act:\t";
-    for (const Point& p : actuated) {
-      std::cout << p << " ";
-      result.actuated[t - 1].push_back(p);
-    }
-    std::cout << std::endl;
+    write_line_values(out(), HLINE, rows);
+    write_line_values(out(), VLINE, cols);
+    write_actuated(out(), actuated);
   }
   for (int y = 0; y < height; ++y) result.row_colors[T][y] = G;
   for (int x = 0; x < width; ++x) result.col_colors[T][x] = G;

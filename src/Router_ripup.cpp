@@ -1,9 +1,9 @@
 // Rip-up and reroute: take a routed net off the array so that a failed net can try again.
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "Router.h"
+#include "report_format.h"
 #include "util.h"
 
 int Router::choose_ripped(int net, RouteResult& result, ConflictSet const& conflict_set) {
@@ -17,7 +17,7 @@ int Router::choose_ripped(int net, RouteResult& result, ConflictSet const& confl
     if (result.net_routes[i].routed && i != last_ripup_net) candidates[num_candidates++] = i;
   }
   if (sum == 0) return -1;
-  const int r = rand() % sum;
+  const int r = next_random() % sum;
   int picked = -1;
   for (int i = 0; i < conflict_set.n_net && i <= 500; ++i) {
     if (running[i] > r) {
@@ -28,21 +28,24 @@ int Router::choose_ripped(int net, RouteResult& result, ConflictSet const& confl
   if (picked < 0) _report_exit("Router:choose_ripped", "Infinite loop 1");
   if (result.net_routes[picked].routed) return picked;
   if (num_candidates == 0) return -1;
-  return candidates[rand() % num_candidates];
+  return candidates[next_random() % num_candidates];
 }
 
 bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_set) {
   const int victim = choose_ripped(net, result, conflict_set);
-  if (victim < 0) return false;
+  if (victim < 0) {
+    last_failure.ripup = RIPUP_NO_VICTIM;
+    return false;
+  }
   // Without a bound, three nets that route alone but not together rip each other up for ever.
   const int limit = RIPUP_LIMIT_PER_NET * num_nets;
   if (ripup_count >= limit) {
-    std::cerr << "** Warning: rip-up limit of " << limit << " reached **" << std::endl;
+    write_ripup_limit(err(), limit);
+    last_failure.ripup = RIPUP_LIMIT;
     return false;
   }
   ripup_count += 1;
-  std::cout << "** ripup net [" << victim << "]"
-            << " **" << std::endl;
+  write_ripup(out(), victim);
 
   NetRoute& route = result.net_routes[victim];
   for (int j = 0; j <= route.num_pins - 2; ++j) {

@@ -3,12 +3,9 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "Router.h"
-
-int MAXCFLT = 10000;
-int MAX_SINGLE_CFLT = 1000;
+#include "report_format.h"
 
 namespace {
 
@@ -41,8 +38,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
   memset(visit_map, 0, sizeof(visit_map));
-  MAXCFLT = 10000;
-  MAX_SINGLE_CFLT = 1000;
+  MAXCFLT = INITIAL_MAXCFLT;
+  MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT;
   GridHeap queue;
   GridPoint::counter = 0;
 
@@ -57,20 +54,29 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   source->mht = manhattan(src, dst);  // the source keeps weight 0
   queue.push(source);
 
+  // How the search ends, for the caller that reports a failed net.
+  RouteFailure& end = last_failure;
+  end = RouteFailure();
+  end.subnet = subnet;
+  end.search = SEARCH_QUEUE_EMPTY;
   bool found = false;
   while (true) {
     if (queue.empty()) break;
     if (queue.size() > HEAP_LIMIT) {
-      std::cerr << "heap size exceed" << std::endl;
+      write_heap_exceeded(err());
+      end.search = SEARCH_HEAP_EXCEEDED;
       break;
     }
     if (conflict_set.total > MAXCFLT) {
-      std::cerr << "Too much conflict" << std::endl;
+      write_too_much_conflict(err());
+      end.search = SEARCH_TOO_MUCH_CONFLICT;
       break;
     }
     if (conflict_set.worst_net >= 0 &&
         conflict_set.conflicts[conflict_set.worst_net] > MAX_SINGLE_CFLT) {
-      std::cerr << "Too much conflict by net [" << conflict_set.worst_net << "]" << std::endl;
+      write_conflict_by_net(err(), conflict_set.worst_net);
+      end.search = SEARCH_TOO_MUCH_CONFLICT_BY_NET;
+      end.conflict_net = conflict_set.worst_net;
       break;
     }
     GridPoint* cur = queue.top();
@@ -85,10 +91,11 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         }
       }
       if (can_stay) {
-        std::cout << "Find " << dst << " at time " << cur->t << "!" << std::endl;
+        write_find(out(), dst, cur->t);
         if (maxt < cur->t) maxt = cur->t;
         backtrack(net, subnet, cur, result);
         found = true;
+        end.search = SEARCH_FOUND;
         break;
       }
     }
@@ -98,7 +105,10 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     if (remaining <= left && cur->t + 1 <= T) {
       propagate_nbrs(net, subnet, cur, dst, result, queue, conflict_set);
     } else if (queue.empty()) {
-      std::cerr << "Give up: time left=" << left << ", remaining MHT=" << remaining << std::endl;
+      write_give_up(err(), left, remaining);
+      end.search = SEARCH_GAVE_UP;
+      end.time_left = left;
+      end.remaining = remaining;
       break;
     }
   }
@@ -163,5 +173,5 @@ void Router::update_graph(int net, int subnet, const std::vector<Point>& path,
 }
 
 void Router::output_heap(const GridHeap& queue) {
-  for (size_t i = 0; i < queue.c.size(); ++i) std::cout << i << ":" << *queue.c[i] << std::endl;
+  for (size_t i = 0; i < queue.c.size(); ++i) out() << i << ":" << *queue.c[i] << std::endl;
 }

@@ -15,6 +15,9 @@
 bool read_problem(FILE* file, Chip* chip, std::string* err);
 // The same from the file at path; an unopenable file gives "cannot open '<path>': <reason>".
 bool read_problem_file(const std::string& path, Chip* chip, std::string* err);
+// The chip as a problem file in the layout of examples/chip.txt: every value the reader keeps,
+// nothing else, so that reading it back gives the same chip.
+std::string write_problem(const Chip& chip);
 // The command line's form of read_problem: returns chip, or ends the process through
 // _report_exit with the message.
 Chip* parse(FILE* file, Chip* chip);

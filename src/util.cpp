@@ -5,21 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#ifdef ROUTER_FUZZ
-#include <csetjmp>
-// Set by a fuzz harness: the fatal path returns there instead of ending the process.
-jmp_buf* report_exit_target = nullptr;
-#endif
-
 void _report_exit(const char* tag, const char* msg) {
   (void)tag;
   fflush(stdout);
   fputs(msg, stderr);
   fputc('\n', stderr);
   fflush(stderr);
-#ifdef ROUTER_FUZZ
-  if (report_exit_target != nullptr) longjmp(*report_exit_target, 1);
-#endif
   exit(1);
 }
 

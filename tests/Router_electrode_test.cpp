@@ -33,7 +33,7 @@ class ElectrodeCheck : public ::testing::Test {
     Subproblem& p = chip.subproblems[1];
     p.num_nets = static_cast<int>(pins.size());
     for (int i = 0; i < p.num_nets; ++i) p.nets[i].num_pins = pins[i];
-    Router::pProb = &p;
+    router->pProb = &p;
     router->num_nets = p.num_nets;
     router->init();
     result.reset(new RouteResult(T, width, height, &p));

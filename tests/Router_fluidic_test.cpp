@@ -32,7 +32,7 @@ class FluidicTest : public ::testing::Test {
   void build(const std::vector<std::vector<Point>>& nets) {
     router.reset(new Router());
     load_subproblem(router.get(), problem_text(Board{kSize, kSize, kT, kWat, {}, nets}));
-    result.reset(new RouteResult(kT, kSize, kSize, Router::pProb));
+    result.reset(new RouteResult(kT, kSize, kSize, router->pProb));
   }
 
   void place(int net, int subnet, const std::vector<Point>& path, int arrival) {

@@ -41,7 +41,7 @@ class NetTest : public ::testing::Test {
   void start(const Board& board, const std::vector<int>& order = {}) {
     router.reset(new Router());
     load_subproblem(router.get(), problem_text(board), 1, order);
-    result.reset(new RouteResult(router->T, router->width, router->height, Router::pProb));
+    result.reset(new RouteResult(router->T, router->width, router->height, router->pProb));
   }
 
   // route_3pin with its standard output.
@@ -65,7 +65,7 @@ TEST_F(NetTest, ProgressPrinters) {
   CaptureStdout();
   router->output_netorder(order, 3);
   router->output_netorder(order, 0);
-  router->output_netinfo(&Router::pProb->nets[0]);
+  router->output_netinfo(&router->pProb->nets[0]);
   EXPECT_EQ(GetCapturedStdout(),
             "net order: [ 2 0 1 ]\n"
             "net order: [ ]\n"

@@ -32,10 +32,10 @@ class ReportTest : public ::testing::Test {
     Subproblem& prob = chip.subproblems[1];
     prob.num_nets = static_cast<int>(pin_counts.size());
     for (size_t i = 0; i < pin_counts.size(); ++i) prob.nets[i].num_pins = pin_counts[i];
-    Router::pProb = &prob;
+    router->pProb = &prob;
     router->num_nets = prob.num_nets;
     router->init();
-    result.reset(new RouteResult(T, width, height, Router::pProb));
+    result.reset(new RouteResult(T, width, height, router->pProb));
   }
 
   // Column x and row y opposite (the electrode at (x, y) actuated) in the graph of step t.

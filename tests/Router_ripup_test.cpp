@@ -48,16 +48,12 @@ void quiet_child() {
 // queue loop, with net_order as given (the identity when empty).
 class RipupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("ROUTER_SEED", "1", 1);
-    srand(1);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-  }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
   void start(const Board& board, const std::vector<int>& order = {}) {
     router.reset(new Router());
     load_subproblem(router.get(), problem_text(board), 1, order);
-    result.reset(new RouteResult(router->T, router->width, router->height, Router::pProb));
+    result.reset(new RouteResult(router->T, router->width, router->height, router->pProb));
   }
 
   void set_routed(const std::vector<int>& nets) {
@@ -110,7 +106,7 @@ TEST_F(RipupTest, ChoiceFollowsTheConflictWeights) {
     srand(seed);
     const int r = rand() % 6;
     const int expected = r < 4 ? 0 : (r < 5 ? 1 : 3);
-    srand(seed);
+    router->seed_random(seed);
     EXPECT_EQ(choose(2, cs), expected) << "seed " << seed;
     seen[expected] += 1;
   }
@@ -130,9 +126,29 @@ TEST_F(RipupTest, UnroutedPickFallsBackToASecondDrawAmongRoutedNets) {
     srand(seed);
     const int pick = 1 + rand() % 4;
     const int expected = (pick == 1 || pick == 3) ? pick : candidates[rand() % 2];
-    srand(seed);
+    router->seed_random(seed);
     EXPECT_EQ(choose(0, cs), expected) << "seed " << seed;
   }
+}
+
+// Each router draws the sequence that srand(seed) and rand() give, on a generator of its own:
+// draws of one router do not move another's.
+TEST(RipupGenerator, OwnGeneratorDrawsWhatRandDraws) {
+  for (unsigned seed : {0u, 1u, 2u, 77u, 4294967295u}) {
+    std::unique_ptr<Router> a(new Router());
+    std::unique_ptr<Router> b(new Router());
+    a->seed_random(seed);
+    b->seed_random(seed);
+    std::vector<int> expected;
+    srand(seed);
+    for (int i = 0; i < 200; ++i) expected.push_back(rand());
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(a->TEST_next_random(), expected[i]) << seed << " " << i;
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(b->TEST_next_random(), expected[i]) << seed << " " << i;
+  }
+  // Unseeded, a router draws as rand() does before any srand().
+  std::unique_ptr<Router> fresh(new Router());
+  srand(1);
+  EXPECT_EQ(fresh->TEST_next_random(), rand());
 }
 
 TEST_F(RipupTest, LastRippedNetIsNeverChosen) {
@@ -142,7 +158,7 @@ TEST_F(RipupTest, LastRippedNetIsNeverChosen) {
   ConflictSet cs(5);
   cs.conflicts = {0, 1000, 0, 0, 0};
   for (unsigned seed = 1; seed <= 40; ++seed) {
-    srand(seed);
+    router->seed_random(seed);
     const int victim = choose(3, cs);
     EXPECT_TRUE(victim == 0 || victim == 2) << "seed " << seed << " chose " << victim;
   }
@@ -271,7 +287,7 @@ TEST_F(RipupTest, RebuildRestoresTheGraphsOfTheKeptNets) {
     srand(seed);
     if (rand() % 2 == 1) break;
   }
-  srand(seed);
+  router->seed_random(seed);
   ConflictSet cs(3);
   CaptureStdout();
   ASSERT_TRUE(router->ripup_reroute(2, *result, cs));
@@ -324,14 +340,17 @@ TEST_F(RipupTest, EndlessRipupsEndWithTheLimitAndRouteFailed) {
   for (const char* seed : {"1", "2", "3"}) {
     SCOPED_TRACE(seed);
     start(cycle);
-    srand(atoi(seed));
-    EXPECT_EXIT(
-        {
-          quiet_child();
-          router->solve_subproblem(1);
-        },
-        testing::ExitedWithCode(1),
-        "\\*\\* Warning: rip-up limit of 60 reached \\*\\*\nError: route failed!\n$");
+    router->seed_random(atoi(seed));
+    CaptureStdout();
+    CaptureStderr();
+    const RouteResult r = router->solve_subproblem(1);
+    GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    EXPECT_FALSE(r.solved);
+    EXPECT_EQ(r.failure.ripup, RIPUP_LIMIT);
+    const std::string last = "** Warning: rip-up limit of 60 reached **\n";
+    ASSERT_GE(err.size(), last.size());
+    EXPECT_EQ(err.substr(err.size() - last.size()), last);
   }
 }
 
@@ -351,7 +370,7 @@ TEST_F(RipupTest, RebuildNeverRefusesACommittedMove) {
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
     start(board);
-    srand(seed);
+    router->seed_random(seed);
     EXPECT_EXIT(
         {
           quiet_child();

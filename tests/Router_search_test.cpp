@@ -42,7 +42,7 @@ class SearchTest : public ::testing::Test {
       board.blocks.push_back({b.first.x, b.first.y, b.second.x, b.second.y});
     }
     load_subproblem(router.get(), problem_text(board));
-    result.reset(new RouteResult(T, width, height, Router::pProb));
+    result.reset(new RouteResult(T, width, height, router->pProb));
   }
 
   // An earlier net's droplet, written and committed as a found path would be.
@@ -58,7 +58,7 @@ class SearchTest : public ::testing::Test {
 
   // Searches the net's subnet from its pin to its last pin, capturing both streams.
   Captured route(int net, int subnet, ConflictSet& cs) {
-    const Net& n = Router::pProb->nets[net];
+    const Net& n = router->pProb->nets[net];
     return route_between(n.pins[subnet].pt, n.pins[n.num_pins - 1].pt, net, subnet, cs);
   }
   Captured route_between(Point src, Point dst, int net, int subnet, ConflictSet& cs) {
@@ -593,8 +593,8 @@ TEST_F(SearchTest, EverySearchStartsFresh) {
   build(16, 16, 10, Point(15, 15), {{Point(0, 0), Point(3, 0)}, {Point(9, 9), Point(9, 9)}});
   // Leftovers of an earlier search or a stray change to the budgets must not matter.
   memset(router->visit_map, 1, sizeof(router->visit_map));
-  MAXCFLT = 0;
-  MAX_SINGLE_CFLT = 0;
+  router->MAXCFLT = 0;
+  router->MAX_SINGLE_CFLT = 0;
   GridPoint::counter = 1 << 30;
   ConflictSet cs(2);
   cs.total = 5;
@@ -603,8 +603,8 @@ TEST_F(SearchTest, EverySearchStartsFresh) {
   const Captured c = route(0, 0, cs);
   ASSERT_TRUE(c.found) << c.err;
   EXPECT_EQ(result->net_routes[0].arrival[0], 3);
-  EXPECT_EQ(MAXCFLT, 10000);
-  EXPECT_EQ(MAX_SINGLE_CFLT, 1000);
+  EXPECT_EQ(router->MAXCFLT, 10000);
+  EXPECT_EQ(router->MAX_SINGLE_CFLT, 1000);
   EXPECT_LT(GridPoint::counter, 1 << 20) << "node numbering restarts at 0";
   // The set is the net's: the search adds to it and never clears it.
   EXPECT_EQ(cs.total, 5);

@@ -32,8 +32,6 @@ Net make_net(const std::vector<Point>& pins) {
 class RouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("ROUTER_SEED", "1", 1);
-    srand(1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     router.reset(new Router());
   }
@@ -106,14 +104,13 @@ TEST_F(RouterTest, CmpNetContainmentFirstThenLength) {
        8},
   };
   prob.num_nets = 2;
-  Router::pProb = &prob;
   const int a = 0;
   const int b = 1;
   for (const Case& c : cases) {
     prob.nets[0] = make_net(c.a);
     prob.nets[1] = make_net(c.b);
-    EXPECT_EQ(Router::cmp_net(&a, &b), c.a_b) << c.name;
-    EXPECT_EQ(Router::cmp_net(&b, &a), c.b_a) << c.name;
+    EXPECT_EQ(Router::cmp_net(&a, &b, &prob), c.a_b) << c.name;
+    EXPECT_EQ(Router::cmp_net(&b, &a, &prob), c.b_a) << c.name;
   }
 }
 
@@ -137,7 +134,6 @@ TEST_F(RouterTest, SortNetOrdersTheFirstNumNetsEntries) {
     prob.num_nets = 2;
     prob.nets[0] = make_net(c.net0);
     prob.nets[1] = make_net(c.net1);
-    Router::pProb = &prob;
     int order[MAX_NETS];
     for (int i = 0; i < MAX_NETS; ++i) order[i] = i;
     router->sort_net(&prob, order);
@@ -178,7 +174,7 @@ TEST_F(RouterTest, InitResetsEveryPerSubproblemTable) {
   router->visit_map[3][3][3] = 1;
   GridPoint::counter = 99;
 
-  Router::pProb = &router->chip.subproblems[3];
+  router->pProb = &router->chip.subproblems[3];
   router->num_nets = 1;
   router->init();
   for (int i = 0; i < MAX_NETS; ++i) EXPECT_EQ(router->net_order[i], i);
@@ -296,15 +292,17 @@ TEST_F(RouterTest, NoSubproblemsSolvesNothing) {
   for (int t = 0; t <= MAX_T; ++t) EXPECT_EQ(router->graph[t], nullptr) << "slot " << t;
 }
 
-TEST_F(RouterTest, FatalEndsOfASolve) {
-  EXPECT_EXIT(router->solve_subproblem(1), testing::ExitedWithCode(1),
-              "^Must read input first!\n$");
+// A request that cannot be solved is told to the caller; the command line's entry point ends
+// the process with its message.
+TEST_F(RouterTest, RefusedRequests) {
+  EXPECT_EQ(router->check_request(1), "Must read input first!");
+  EXPECT_EXIT(router->solve_cmdline(), testing::ExitedWithCode(1), "^Must read input first!\n$");
   read({"router", write_file("three.txt", kThree)});
-  for (int id : {0, 4, -1}) {
-    EXPECT_EXIT(router->solve_subproblem(id), testing::ExitedWithCode(1),
-                "^Subproblem id out of bound!\n$")
-        << "id " << id;
-  }
+  for (int id : {0, 4, -1}) EXPECT_EQ(router->check_request(id), "Subproblem id out of bound!");
+  EXPECT_EQ(router->check_request(3), "");
+  router->subprob_id = 4;
+  EXPECT_EXIT(router->solve_cmdline(), testing::ExitedWithCode(1),
+              "^Subproblem id out of bound!\n$");
 }
 
 // The first net that cannot be routed ends the run, even in the middle of solving all: the

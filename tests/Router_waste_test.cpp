@@ -27,7 +27,7 @@ std::unique_ptr<Router> router_for(const char* text) {
 
 TEST(WasteReservoir, PathsOfOtherTargetsGoAroundIt) {
   std::unique_ptr<Router> router = router_for(kStrip);
-  RouteResult result(router->T, router->width, router->height, Router::pProb);
+  RouteResult result(router->T, router->width, router->height, router->pProb);
   ConflictSet conflicts(router->num_nets);
   testing::internal::CaptureStdout();
   ASSERT_TRUE(router->route_2pin(0, result, conflicts));
@@ -41,7 +41,7 @@ TEST(WasteReservoir, PathsOfOtherTargetsGoAroundIt) {
 
 TEST(WasteReservoir, ItsOwnNetsStillEndThere) {
   std::unique_ptr<Router> router = router_for(kStrip);
-  RouteResult result(router->T, router->width, router->height, Router::pProb);
+  RouteResult result(router->T, router->width, router->height, router->pProb);
   ConflictSet conflicts(router->num_nets);
   testing::internal::CaptureStdout();
   ASSERT_TRUE(router->route_2pin(1, result, conflicts));

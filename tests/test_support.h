@@ -100,20 +100,20 @@ inline std::string problem_text(const Board& b) {
   return s.str();
 }
 
-// Reads text as the problem file and does for subproblem id what solve_subproblem does before
-// its queue loop, with net_order as given (the identity when empty) and an empty queue.
+// Reads text as the problem file and prepares subproblem id as solve_subproblem does before
+// its queue loop, but with net_order as given (the identity when empty) and an empty queue.
 inline void load_subproblem(Router* router, const std::string& text, int id = 1,
                             const std::vector<int>& order = {}) {
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   ASSERT_NE(file, nullptr);
-  parse(file, &router->chip);
+  std::string err;
+  const bool read = read_problem(file, &router->chip, &err);
   fclose(file);
+  ASSERT_TRUE(read) << err;
   router->input_read = true;
-  Router::pProb = &router->chip.subproblems[id];
-  router->num_nets = Router::pProb->num_nets;
-  router->init();
+  router->prepare(id);
+  for (int i = 0; i < MAX_NETS; ++i) router->net_order[i] = i;
   for (size_t i = 0; i < order.size(); ++i) router->net_order[i] = order[i];
-  router->init_place(Router::pProb);
   router->net_queue.clear();
 }
 

@@ -270,11 +270,12 @@ bool run_pdflatex(const std::string& pdflatex, const std::string& document) {
 
 int main(int argc, char** argv) {
   const Options options = parse_args(argc, argv);
-  srand(seed_from_environment());
+  const unsigned int seed = seed_from_environment();
   const fs::path template_dir = fs::absolute(find_template_dir(options.template_dir));
 
   // The router's tables make it about a megabyte: it lives on the heap.
   std::unique_ptr<Router> router(new Router());
+  router->seed_random(seed);
   char program_name[] = "router";
   std::vector<char*> router_args = {program_name, const_cast<char*>(options.problem_file.c_str()),
                                     nullptr};
@@ -325,6 +326,7 @@ int main(int argc, char** argv) {
 
   for (int id : ids) {
     const RouteResult result = router->solve_subproblem(id);
+    if (!result.solved) _report_exit("router-figures", "Error: route failed!");
     const std::string voltage = prefix + "_p" + std::to_string(id) + "_voltage.tex";
     draw_voltage(result, router->chip, voltage.c_str());
     note("wrote " + (out_dir / voltage).string());
