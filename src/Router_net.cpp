@@ -1,4 +1,5 @@
 // Routing of whole nets: two-pin and three-pin nets, with rip-up and retry.
+#include <algorithm>
 #include <cstdlib>
 
 #include "Router.h"
@@ -59,6 +60,12 @@ bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set)
   if (!route_subnet(n.pins[first].pt, target, net, first, result, conflict_set)) return false;
   if (!route_subnet(n.pins[second].pt, target, net, second, result, conflict_set)) return false;
 
+  if (target == chip.wat) {
+    // Both droplets drain into the reservoir: nothing joins on the array, so no merge record
+    // is written. The net is one droplet, in the reservoir, from the later arrival on.
+    route.merge_time = std::max(route.arrival[0], route.arrival[1]);
+    return true;
+  }
   // The merge record: the first droplet is shown on its partner's cell one step before the
   // partner arrives. The committed cell it replaces is kept for the checks and rebuilds that need
   // where the droplet really was.

@@ -33,11 +33,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 // queue loop, with net_order as given (the identity when empty).
 class NetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("ROUTER_SEED", "1", 1);
-    srand(1);
-  }
-
   void start(const Board& board, const std::vector<int>& order = {}) {
     router.reset(new Router());
     load_subproblem(router.get(), problem_text(board), 1, order);
@@ -173,8 +168,29 @@ TEST_F(NetTest, BothSourcesOnTheTargetJoinAtStepZeroWithoutOverwriting) {
   EXPECT_EQ(r.paths[1], std::vector<Point>(6, Point(2, 2)));
 }
 
-// The target is the waste reservoir: the nearer droplet arrives and leaves the array, so its
-// path has no entry at the join step and nothing is overwritten.
+// Both droplets drain into the waste reservoir, so nothing joins on the array: no merge record,
+// every step of both paths is where the droplet really was, and the net is one droplet from the
+// later arrival on. (Here the first droplet is still on its way when its partner is one step
+// from the reservoir: a record would have made it jump.)
+TEST_F(NetTest, ThreePinNetOnTheReservoirHasNoMergeRecord) {
+  start({10, 10, 20, Point(3, 5), {}, {{Point(0, 0), Point(8, 8), Point(3, 5)}}});
+  std::string out;
+  ASSERT_TRUE(route_3pin(0, &out));
+  const NetRoute& r = route(0);
+  EXPECT_FALSE(r.merge_overwritten);
+  EXPECT_EQ(r.merge_time, std::max(r.arrival[0], r.arrival[1]));
+  for (int j = 0; j < 2; ++j) {
+    ASSERT_EQ(r.paths[j].size(), static_cast<size_t>(r.arrival[j] + 1)) << j;
+    EXPECT_EQ(r.paths[j].back(), Point(3, 5));
+    for (size_t t = 1; t < r.paths[j].size(); ++t) {
+      const Point a = r.paths[j][t - 1];
+      const Point b = r.paths[j][t];
+      EXPECT_LE(abs(a.x - b.x) + abs(a.y - b.y), 1) << "subnet " << j << " step " << t;
+    }
+  }
+}
+
+// The target is the waste reservoir: the nearer droplet arrives and leaves the array first.
 TEST_F(NetTest, FirstDropletGoneThroughTheWasteReservoirIsNotOverwritten) {
   start({8, 3, 10, Point(7, 1), {}, {{Point(6, 1), Point(1, 1), Point(7, 1)}}});
   std::string out;
@@ -184,7 +200,7 @@ TEST_F(NetTest, FirstDropletGoneThroughTheWasteReservoirIsNotOverwritten) {
   EXPECT_EQ(r.paths[0], (std::vector<Point>{Point(6, 1), Point(7, 1)}));
   ASSERT_GE(r.arrival[1], 6);
   EXPECT_EQ(r.paths[1].size(), static_cast<size_t>(r.arrival[1] + 1));
-  EXPECT_EQ(r.merge_time, r.arrival[1] - 1);
+  EXPECT_EQ(r.merge_time, r.arrival[1]);
   EXPECT_FALSE(r.merge_overwritten);
 }
 
