@@ -125,6 +125,8 @@ void Router::solve_all() {
     RouteResult result = solve_subproblem(id);
     if (!result.solved) _report_exit("Router:146", "Error: route failed!");
     results.push_back(result);
+    // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
+    if (out().fail()) return;
   }
 }
 

@@ -1,14 +1,5 @@
-#include <memory>
-
-#include "Router.h"
-#include "util.h"
+#include "router_cli.h"
 
 int main(int argc, char** argv) {
-  // The router's tables make it about a megabyte: it lives on the heap.
-  std::unique_ptr<Router> router(new Router());
-  router->seed_random(seed_from_environment());
-  router->read_file(argc, argv);
-  router->solve_cmdline();
-  router.reset();
-  return 0;
+  return router_main(argc, argv);
 }

@@ -1,15 +1,18 @@
 // The command line of the real binary: usage, unopenable files, the forms of the subproblem id
 // and the ROUTER_SEED variable, each with its exit status and exact messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -22,10 +25,13 @@ struct RunResult {
   std::string err;
 };
 
+// Where the child's standard output goes.
+enum Output { CAPTURED, DEV_FULL, CLOSED, READER_GONE };
+
 // Runs the router binary in dir with args. seed is the value of ROUTER_SEED; nullptr leaves it
-// unset.
-RunResult run_router(const std::string& dir, const std::vector<std::string>& args,
-                     const char* seed) {
+// unset. READER_GONE gives it a pipe whose reader has closed, with SIGPIPE ignored.
+RunResult run_router(const std::string& dir, const std::vector<std::string>& args, const char* seed,
+                     Output output = CAPTURED) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     if (strncmp(*e, "ROUTER_SEED=", 12) != 0) env_text.push_back(*e);
@@ -44,6 +50,17 @@ RunResult run_router(const std::string& dir, const std::vector<std::string>& arg
   const ChildRun child = run_in_child(
       [&] {
         if (chdir(dir.c_str()) != 0) _exit(120);
+        if (output == DEV_FULL) {
+          const int fd = open("/dev/full", O_WRONLY);
+          if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(122);
+        } else if (output == CLOSED) {
+          close(STDOUT_FILENO);
+        } else if (output == READER_GONE) {
+          int fds[2];
+          if (pipe(fds) != 0 || dup2(fds[1], STDOUT_FILENO) < 0) _exit(122);
+          close(fds[0]);
+          signal(SIGPIPE, SIG_IGN);  // kept across exec
+        }
         execve(argv[0], argv.data(), envp.data());
       },
       121);
@@ -78,8 +95,9 @@ class CommandLine : public ::testing::Test {
     fputs(text, f);
     fclose(f);
   }
-  RunResult run(const std::vector<std::string>& args, const char* seed = "1") {
-    return run_router(dir_, args, seed);
+  RunResult run(const std::vector<std::string>& args, const char* seed = "1",
+                Output output = CAPTURED) {
+    return run_router(dir_, args, seed, output);
   }
   std::string dir_;
 };
@@ -217,6 +235,69 @@ TEST_F(CommandLine, SameSeedGivesTheSameRun) {
   EXPECT_EQ(first.out, second.out);
   EXPECT_EQ(first.err, second.err);
   EXPECT_NE(first.out.find("*** Subproblem [1] solved! ***\n"), std::string::npos);
+}
+
+// Help and version come before everything else, wherever the option stands; every other
+// argument is read as the command line always read it, and "--" makes an option an operand.
+TEST_F(CommandLine, OptionsBeforeTheSpecifiedCommandLine) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"two.txt", "2", "--help"}, {"-h", "x"}}) {
+    const RunResult r = run(args, "not a seed");
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_NE(r.out.find("Usage: router [options] filename [subproblem id]\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ROUTER_SEED"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status:"), std::string::npos);
+  }
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("router ") + ROUTER_VERSION + "\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--", "--help"}, 1, "Open file '--help' error\n"},
+      {{"--foo"}, 1, "Open file '--foo' error\n"},
+      {{"two.txt", "-x"}, 1, "Subproblem id out of bound!\n"},
+      {{"two.txt", "--", "2"}, 0, ""},
+      {{"--", "two.txt", "--"}, 1, "Subproblem id out of bound!\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+  }
+  EXPECT_EQ(run({"two.txt", "--", "2"}).out, run({"two.txt", "2"}).out);
+}
+
+// Output that does not reach its reader is a failure, never a success without a word.
+TEST_F(CommandLine, LostOutputEndsWithAMessageAndStatusOne) {
+  const std::string example = ROUTER_SOURCE_DIR "/examples/chip.txt";
+  const struct {
+    Output output;
+    const char* reason;
+  } cases[] = {
+      {DEV_FULL, "No space left on device"},
+      {CLOSED, "Bad file descriptor"},
+      {READER_GONE, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{example}, {"--help"}, {"--version"}}) {
+      const RunResult r = run(args, "1", c.output);
+      EXPECT_EQ(r.status, 1) << c.reason << " " << args[0];
+      EXPECT_EQ(r.err, std::string("Error: write error on standard output: ") + c.reason + "\n")
+          << args[0];
+    }
+  }
+  // Nothing is lost: the same run to a reader that stays prints the report and ends with 0.
+  const RunResult fine = run({example});
+  EXPECT_EQ(fine.status, 0);
+  EXPECT_NE(fine.out.find("*** Subproblem [1] solved! ***"), std::string::npos);
 }
 
 }  // namespace
