@@ -18,10 +18,6 @@ const int PIN_ATTEMPTS = 4;
 // reservoir, and the reservoir and any pin that is not a waste target.
 const int PIN_SPACING = 3;
 
-int chebyshev(const Point& a, const Point& b) {
-  return std::max(abs(a.x - b.x), abs(a.y - b.y));
-}
-
 bool on_array(const Chip& chip, const Point& p) {
   return p.x >= 0 && p.x < chip.width && p.y >= 0 && p.y < chip.height;
 }

@@ -1,6 +1,7 @@
 // Construction, per-subproblem reset, reading and the solve loop.
 #include "Router.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -164,6 +165,7 @@ void Router::prepare(int id) {
   pProb = &chip.subproblems[id];
   init();
   sort_net(pProb, net_order);
+  apply_order_strategy();
   init_place(pProb);
   net_queue.clear();
   for (int i = 0; i < num_nets; ++i) net_queue.push_back(net_order[i]);
@@ -189,6 +191,30 @@ RouteResult Router::solve_subproblem(int id) {
   output_result(result);
   result.solved = true;
   return result;
+}
+
+void Router::apply_order_strategy() {
+  int* const order = net_order;
+  const int n = num_nets;
+  switch (strategy.order) {
+    case Strategy::ORDER_SPECIFIED:
+      return;
+    case Strategy::ORDER_REVERSED:
+      std::reverse(order, order + n);
+      return;
+    case Strategy::ORDER_LONGEST_FIRST:
+      std::stable_sort(order, order + n, [this](int a, int b) {
+        const Net& na = pProb->nets[a];
+        const Net& nb = pProb->nets[b];
+        return manhattan(na.pins[0].pt, na.pins[1].pt) > manhattan(nb.pins[0].pt, nb.pins[1].pt);
+      });
+      return;
+    case Strategy::ORDER_FIRST_NET: {
+      int* const at = std::find(order, order + n, strategy.first_net);
+      if (at != order + n) std::rotate(order, at, at + 1);
+      return;
+    }
+  }
 }
 
 void Router::sort_net(Subproblem* p, int* order) {

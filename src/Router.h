@@ -107,6 +107,21 @@ struct ConflictSet {
   std::vector<int> conflicts;  // by net index
 };
 
+// How a routing attempt departs from the specified run; the default value is the specified run
+// itself, and only the quality mode sets another.
+struct Strategy {
+  enum Order {
+    ORDER_SPECIFIED,      // cmp_net's order
+    ORDER_REVERSED,       // cmp_net's order backwards
+    ORDER_LONGEST_FIRST,  // by the Manhattan length of the first two pins, longest first
+    ORDER_FIRST_NET,      // cmp_net's order with first_net moved to the front
+  };
+  int budget_scale = 1;        // every search's conflict budgets times this
+  bool rip_protected = false;  // last_ripup_net may be ripped when no other net can be
+  Order order = ORDER_SPECIFIED;
+  int first_net = -1;  // the net that ORDER_FIRST_NET routes first
+};
+
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
 const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
@@ -146,9 +161,10 @@ class Router {
   // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
   // REQUIRES: check_request(id) is empty.
   void prepare(int id);
-  void init();            // per-subproblem reset
-  void allocate_graph();  // graph[1..T]; REQUIRES: slots are null
-  void destroy_graph();   // frees graph[1..T]
+  void init();                  // per-subproblem reset
+  void apply_order_strategy();  // rearranges the sorted net_order as strategy asks
+  void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
+  void destroy_graph();         // frees graph[1..T]
   int get_maxt() const { return maxt; }
   void init_place(Subproblem* p);            // rebuilds blocked from p's blocks
   void sort_net(Subproblem* p, int* order);  // qsort_r with cmp_net
@@ -218,6 +234,7 @@ class Router {
   // ---- Per run ----
   std::vector<RouteResult> results;  // one per solved subproblem, in solve order
   int tried_time;                    // failed net routings over the run
+  Strategy strategy;                 // how routing departs from the specified run; none by default
 
   // ---- Per subproblem: set by prepare and init, changed by routing and rip-up ----
   Subproblem* pProb;                           // the subproblem being solved; null before the first
@@ -268,6 +285,9 @@ class Router {
   // The cells of a line next to the other droplet into out; returns how many (at most 4).
   int geometry_cells(NType kind, int line, const Point& other_from, const Point& other_to,
                      Point out[4]) const;
+  // The victim when nothing else can be ripped: last_ripup_net if the strategy allows it and it
+  // is routed, else -1.
+  int protected_victim(int net, const RouteResult& result) const;
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
 

@@ -24,12 +24,6 @@ class TrialScope {
   ConstraintGraph* graph_;
 };
 
-bool same_or_side_neighbour(const Point& a, const Point& b) {
-  const int dx = abs(a.x - b.x);
-  const int dy = abs(a.y - b.y);
-  return dx + dy <= 1;
-}
-
 }  // namespace
 
 bool Router::electrode_check(int net, int subnet, const Point& cur, const Point& prev, int t,
@@ -47,7 +41,7 @@ bool Router::electrode_check(int net, int subnet, const Point& cur, const Point&
   const int count = droplets_at(net, subnet, t, result, &others);
   for (int i = 0; i < count; ++i) {
     const OtherDroplet& d = others[i];
-    if (d.three_pin && same_or_side_neighbour(d.cur, cur)) continue;
+    if (d.three_pin && manhattan(d.cur, cur) <= 1) continue;
     // Lines driven by either droplet reach the other's neighbourhood only within two rows or
     // two columns of it; farther apart, neither direction can add a constraint.
     if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;

@@ -4,14 +4,6 @@
 
 #include "Router.h"
 
-namespace {
-
-bool within_one(const Point& a, const Point& b) {
-  return abs(a.x - b.x) <= 1 && abs(a.y - b.y) <= 1;
-}
-
-}  // namespace
-
 int Router::fluidic_check(int net, int subnet, Point const& p, int t, RouteResult const& result,
                           ConflictSet& conflict_set) {
   assert((t <= this->T) && (t >= 0));
@@ -20,7 +12,7 @@ int Router::fluidic_check(int net, int subnet, Point const& p, int t, RouteResul
   for (int i = 0; i < count && !others[i].own_net; ++i) {
     const OtherDroplet& d = others[i];
     // At t = 0 there is no earlier step to compare.
-    if (within_one(p, d.cur) || (t > 0 && within_one(p, d.prev))) {
+    if (chebyshev(p, d.cur) <= 1 || (t > 0 && chebyshev(p, d.prev) <= 1)) {
       if (pProb->nets[d.net].pins[1].pt != chip.wat) conflict_set.record(d.net);
       return 1;
     }

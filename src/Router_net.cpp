@@ -5,14 +5,6 @@
 #include "Router.h"
 #include "report_format.h"
 
-namespace {
-
-int manhattan(const Point& a, const Point& b) {
-  return abs(a.x - b.x) + abs(a.y - b.y);
-}
-
-}  // namespace
-
 bool Router::route_net(int net, RouteResult& result) {
   write_routing_net(out(), net);
   output_netinfo(&pProb->nets[net]);

@@ -16,7 +16,7 @@ int Router::choose_ripped(int net, RouteResult& result, ConflictSet const& confl
     running[i] = sum;
     if (result.net_routes[i].routed && i != last_ripup_net) candidates[num_candidates++] = i;
   }
-  if (sum == 0) return -1;
+  if (sum == 0) return protected_victim(net, result);
   const int r = next_random() % sum;
   int picked = -1;
   for (int i = 0; i < conflict_set.n_net && i <= 500; ++i) {
@@ -27,8 +27,14 @@ int Router::choose_ripped(int net, RouteResult& result, ConflictSet const& confl
   }
   if (picked < 0) _report_exit("Router:choose_ripped", "Infinite loop 1");
   if (result.net_routes[picked].routed) return picked;
-  if (num_candidates == 0) return -1;
+  if (num_candidates == 0) return protected_victim(net, result);
   return candidates[next_random() % num_candidates];
+}
+
+int Router::protected_victim(int net, const RouteResult& result) const {
+  const bool usable = strategy.rip_protected && last_ripup_net >= 0 && last_ripup_net != net &&
+                      result.net_routes[last_ripup_net].routed;
+  return usable ? last_ripup_net : -1;
 }
 
 bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_set) {

@@ -12,10 +12,6 @@ namespace {
 const int dx[5] = {-1, 1, 0, 0, 0};
 const int dy[5] = {0, 0, 1, -1, 0};
 
-int manhattan(const Point& a, const Point& b) {
-  return abs(a.x - b.x) + abs(a.y - b.y);
-}
-
 }  // namespace
 
 int Router::neighbours(const Point& p, Point out[5]) const {
@@ -38,8 +34,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
   memset(visit_map, 0, sizeof(visit_map));
-  MAXCFLT = INITIAL_MAXCFLT;
-  MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT;
+  MAXCFLT = INITIAL_MAXCFLT * strategy.budget_scale;
+  MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT * strategy.budget_scale;
   GridHeap queue;
   GridPoint::counter = 0;
 

@@ -1,5 +1,7 @@
 #include "header.h"
 
+#include <cstdlib>
+
 std::ostream& operator<<(std::ostream& os, const Point& p) {
   return os << "(" << p.x << "," << p.y << ")";
 }
@@ -25,4 +27,14 @@ Block get_bbox(const Pin& a, const Pin& b) {
 
 bool pt_in_rect(const Block& r, const Point& p) {
   return r.ll.x <= p.x && p.x <= r.ur.x && r.ll.y <= p.y && p.y <= r.ur.y;
+}
+
+int manhattan(const Point& a, const Point& b) {
+  return abs(a.x - b.x) + abs(a.y - b.y);
+}
+
+int chebyshev(const Point& a, const Point& b) {
+  const int dx = abs(a.x - b.x);
+  const int dy = abs(a.y - b.y);
+  return dx > dy ? dx : dy;
 }

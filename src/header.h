@@ -66,5 +66,9 @@ void swap(int& a, int& b);
 Block get_bbox(const Pin& a, const Pin& b);
 // Both corners inclusive.
 bool pt_in_rect(const Block& r, const Point& p);
+// |dx| + |dy|: the moves between two cells.
+int manhattan(const Point& a, const Point& b);
+// max(|dx|, |dy|): 1 for the eight cells around a cell.
+int chebyshev(const Point& a, const Point& b);
 
 #endif  // ROUTER_HEADER_H_

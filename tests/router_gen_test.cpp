@@ -16,10 +16,6 @@
 
 namespace {
 
-int chebyshev(const Point& a, const Point& b) {
-  return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
-}
-
 bool in_block(const Subproblem& p, const Point& q) {
   for (int b = 0; b < p.num_blocks; ++b) {
     if (pt_in_rect(p.blocks[b], q)) return true;

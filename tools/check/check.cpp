@@ -30,14 +30,6 @@ struct Droplet {
   int arrival = -1;
 };
 
-int chebyshev(const Point& a, const Point& b) {
-  return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
-}
-
-int manhattan(const Point& a, const Point& b) {
-  return std::abs(a.x - b.x) + std::abs(a.y - b.y);
-}
-
 std::string cell_text(const Point& p) {
   return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
 }

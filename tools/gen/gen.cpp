@@ -35,10 +35,6 @@ bool chance(Random* r, double p) {
   return static_cast<double>(next_u64(r) >> 11) * (1.0 / 9007199254740992.0) < p;
 }
 
-int chebyshev(const Point& a, const Point& b) {
-  return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
-}
-
 bool blocked(const Subproblem& prob, const Point& p) {
   for (int b = 0; b < prob.num_blocks; ++b) {
     if (pt_in_rect(prob.blocks[b], p)) return true;
