@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <new>
 
-int GridPoint::counter = 0;
+thread_local int GridPoint::counter = 0;
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 struct NodeSlot {
   NodeSlot* next;
 };
-NodeSlot* free_slots = nullptr;
+thread_local NodeSlot* free_slots = nullptr;
 const size_t kSlotsPerChunk = 4096;
 const size_t kSlotSize = sizeof(GridPoint) > sizeof(NodeSlot) ? sizeof(GridPoint)
                                                               : sizeof(NodeSlot);

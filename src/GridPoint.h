@@ -45,7 +45,7 @@ class GridPoint {
   int mht;            // Manhattan distance to the destination
   int id;             // creation number within the search
 
-  static int counter;  // creation number of the next node
+  static thread_local int counter;  // creation number of the next node, per thread
 };
 
 // "t=<t> at (x,y),\tw=<mht> +<t> +<steps> +<cost> =<weight>, par=(x,y)|NULL"; leaves the
@@ -126,8 +126,8 @@ class heap {
     resource.clear();
   }
 
-  Container c;                // queued elements in heap order
-  static Container resource;  // every element pushed since the last free
+  Container c;                             // queued elements in heap order
+  static thread_local Container resource;  // every element pushed since the last free, per thread
 
  private:
   typedef heap_key<T, Compare> Key;
@@ -170,7 +170,7 @@ class heap {
 };
 
 template <class T, class Container, class Compare>
-Container heap<T, Container, Compare>::resource;
+thread_local Container heap<T, Container, Compare>::resource;
 
 typedef heap<GridPoint*, std::vector<GridPoint*>, GridPoint::GPpointerCmp> GridHeap;
 

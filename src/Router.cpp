@@ -66,11 +66,17 @@ void Router::set_streams(std::ostream* out, std::ostream* err) {
 void Router::seed_random(unsigned int seed) {
   memset(&random_state_, 0, sizeof(random_state_));
   initstate_r(seed, random_buffer_, sizeof(random_buffer_), &random_state_);
+  random_draws_ = 0;
+}
+
+void Router::skip_random(long n) {
+  for (long i = 0; i < n; ++i) next_random();
 }
 
 int Router::next_random() {
   int32_t value = 0;
   random_r(&random_state_, &value);
+  random_draws_ += 1;
   return value;
 }
 

@@ -143,8 +143,16 @@ class Router {
   // The streams that progress and the report (out) and diagnostics (err) go to; standard
   // output and error by default. Every line is flushed. REQUIRES: both outlive the router.
   void set_streams(std::ostream* out, std::ostream* err);
+  // Has every line written to err mark where out stood, so that two captured streams can be
+  // replayed in the order they were written (out must then be a stream that tells its
+  // position, such as a std::ostringstream). nullptr stops it.
+  void set_err_marks(std::vector<long>* marks) { err_marks_ = marks; }
   // Seeds the rip-up choice's generator; the draws are those of srand(seed) and rand().
   void seed_random(unsigned int seed);
+  // Draws n values and drops them: the state that n draws after the seed leave.
+  void skip_random(long n);
+  // Draws since the generator was last seeded.
+  long random_draws() const { return random_draws_; }
   // Takes a problem read elsewhere (read_problem) as the router's input.
   void set_chip(const Chip& problem);
   // Why subproblem id cannot be solved ("Must read input first!", "Subproblem id out of
@@ -268,7 +276,11 @@ class Router {
   };
 
   std::ostream& out() { return *out_; }
-  std::ostream& err() { return *err_; }
+  // Every use writes one whole line.
+  std::ostream& err() {
+    if (err_marks_ != nullptr) err_marks_->push_back(static_cast<long>(out_->tellp()));
+    return *err_;
+  }
   // The next draw of the rip-up generator, as rand() would give it.
   int next_random();
 
@@ -292,10 +304,12 @@ class Router {
   void recommit_net(int net, RouteResult& result);
 
   // ---- Per run: output and the rip-up generator ----
-  std::ostream* out_;                // progress and the report
-  std::ostream* err_;                // warnings and why searches gave up
-  struct random_data random_state_;  // glibc's generator state, as rand() keeps its own
-  char random_buffer_[128];          // its table: the size that rand()'s default state has
+  std::ostream* out_;                       // progress and the report
+  std::ostream* err_;                       // warnings and why searches gave up
+  std::vector<long>* err_marks_ = nullptr;  // where out stood at each err line; null: unkept
+  struct random_data random_state_;         // glibc's generator state, as rand() keeps its own
+  char random_buffer_[128];                 // its table: the size of rand()'s default state
+  long random_draws_ = 0;                   // draws since the last seed_random
 
   // ---- Search context ----
   // The other droplets of every step, gathered once when a search starts: nothing they are

@@ -113,6 +113,7 @@ bool parse_line(const std::string& text, ReportLine* l) {
   if (int_line(&c, "** ripup net [", &l->a, "] **")) return is(l, LINE_RIPUP);
   if (int_line(&c, "re-route net [", &l->a, "]")) return is(l, LINE_REROUTE);
   if (int_line(&c, "*** Subproblem [", &l->a, "] solved! ***")) return is(l, LINE_SOLVED);
+  if (int_line(&c, "*** Subproblem [", &l->a, "] failed! ***")) return is(l, LINE_FAILED);
   c.pos = 0;
   if (eat(&c, "net[") && read_int(&c, &l->a) && eat(&c, "]:") && read_int(&c, &l->b) && at_end(c)) {
     return is(l, LINE_NET_HEADER);
@@ -150,6 +151,21 @@ bool parse_line(const std::string& text, ReportLine* l) {
     return is(l, LINE_RIPUP_LIMIT);
   }
   if (text == ROUTE_FAILED_TEXT) return is(l, LINE_ROUTE_FAILED);
+  c.pos = 0;
+  if (eat(&c, "Error: subproblem ") && read_int(&c, &l->a) && eat(&c, " failed: ")) {
+    l->text = text.substr(c.pos);
+    return is(l, LINE_SUBPROBLEM_FAILED);
+  }
+  c.pos = 0;
+  if (eat(&c, "solved ") && read_int(&c, &l->a) && eat(&c, " of ") && read_int(&c, &l->b) &&
+      eat(&c, l->b == 1 ? " subproblem" : " subproblems") && at_end(c)) {
+    return is(l, LINE_SUMMARY);
+  }
+  c.pos = 0;
+  if (eat(&c, "quality: subproblem ") && read_int(&c, &l->a) && eat(&c, ": ")) {
+    l->text = text.substr(c.pos);
+    return is(l, LINE_QUALITY);
+  }
   return false;
 }
 
@@ -157,7 +173,7 @@ bool parse_line(const std::string& text, ReportLine* l) {
 
 bool ReportLine::operator==(const ReportLine& o) const {
   return kind == o.kind && a == o.a && b == o.b && p == o.p && order == o.order &&
-         values == o.values && cells == o.cells;
+         values == o.values && cells == o.cells && text == o.text;
 }
 
 bool is_diagnostic_line(LineKind kind) {
@@ -259,6 +275,23 @@ void write_ripup_limit(std::ostream& os, int limit) {
   os << "** Warning: rip-up limit of " << limit << " reached **" << std::endl;
 }
 
+void write_failed(std::ostream& os, int id) {
+  os << "*** Subproblem [" << id << "] failed! ***" << std::endl;
+}
+
+void write_subproblem_failed(std::ostream& os, int id, const std::string& why) {
+  os << "Error: subproblem " << id << " failed: " << why << std::endl;
+}
+
+void write_summary(std::ostream& os, int solved, int total) {
+  os << "solved " << solved << " of " << total << (total == 1 ? " subproblem" : " subproblems")
+     << std::endl;
+}
+
+void write_quality(std::ostream& os, int id, const std::string& text) {
+  os << "quality: subproblem " << id << ": " << text << std::endl;
+}
+
 void write_report_line(std::ostream& os, const ReportLine& l) {
   switch (l.kind) {
     case LINE_SOLVING:
@@ -279,6 +312,8 @@ void write_report_line(std::ostream& os, const ReportLine& l) {
       return write_reroute(os, l.a);
     case LINE_SOLVED:
       return write_solved(os, l.a);
+    case LINE_FAILED:
+      return write_failed(os, l.a);
     case LINE_NET_HEADER:
       return write_net_header(os, l.a, l.b);
     case LINE_PATH_ENTRY:
@@ -306,6 +341,12 @@ void write_report_line(std::ostream& os, const ReportLine& l) {
     case LINE_ROUTE_FAILED:
       os << ROUTE_FAILED_TEXT << std::endl;
       return;
+    case LINE_SUBPROBLEM_FAILED:
+      return write_subproblem_failed(os, l.a, l.text);
+    case LINE_SUMMARY:
+      return write_summary(os, l.a, l.b);
+    case LINE_QUALITY:
+      return write_quality(os, l.a, l.text);
     case NUM_LINE_KINDS:
       break;
   }

@@ -23,6 +23,7 @@ enum LineKind {
   LINE_RIPUP,         // "** ripup net [a] **"
   LINE_REROUTE,       // "re-route net [a]"
   LINE_SOLVED,        // "*** Subproblem [a] solved! ***"
+  LINE_FAILED,        // "*** Subproblem [a] failed! ***" (--keep-going: the run goes on)
   // Standard output: the report of a solved subproblem.
   LINE_NET_HEADER,  // "net[a]:b", b the time bound; one per subnet
   LINE_PATH_ENTRY,  // "\ta:" cell p, the subnet's cell at step a
@@ -38,6 +39,9 @@ enum LineKind {
   LINE_RIPUP_WARNING,      // "** Warning: route net[a] failed, try ripup-reroute **"
   LINE_RIPUP_LIMIT,        // "** Warning: rip-up limit of a reached **"
   LINE_ROUTE_FAILED,       // "Error: route failed!"
+  LINE_SUBPROBLEM_FAILED,  // "Error: subproblem a failed: " then text (--keep-going)
+  LINE_SUMMARY,            // "solved a of b subproblems" ("subproblem" when b is 1)
+  LINE_QUALITY,            // "quality: subproblem a: " then text (--quality)
   NUM_LINE_KINDS
 };
 
@@ -50,6 +54,7 @@ struct ReportLine {
   std::vector<int> order;                     // LINE_NET_ORDER
   std::vector<std::pair<int, COLOR>> values;  // LINE_ROW, LINE_COL: (line index, H or L)
   std::vector<Point> cells;                   // LINE_ACT
+  std::string text;                           // the free text that ends some kinds
   bool operator==(const ReportLine& o) const;
 };
 
@@ -85,6 +90,10 @@ void write_conflict_by_net(std::ostream& os, int net);
 void write_give_up(std::ostream& os, int time_left, int remaining);
 void write_ripup_warning(std::ostream& os, int net);
 void write_ripup_limit(std::ostream& os, int limit);
+void write_failed(std::ostream& os, int id);
+void write_subproblem_failed(std::ostream& os, int id, const std::string& why);
+void write_summary(std::ostream& os, int solved, int total);
+void write_quality(std::ostream& os, int id, const std::string& text);
 
 // The text of the fatal end of a run whose net could not be routed.
 extern const char* const ROUTE_FAILED_TEXT;  // "Error: route failed!"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "Router.h"
 #include "util.h"
@@ -34,6 +35,12 @@ int output_lost(const std::string& error) {
   return 1;
 }
 
+// The threads of a run that gives no -j: every core of the machine.
+int default_jobs() {
+  const unsigned int cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores < MAX_JOBS ? cores : MAX_JOBS);
+}
+
 }  // namespace
 
 CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, std::string* error) {
@@ -43,7 +50,33 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
       "values, written to standard output.",
       "router");
   cli_init(&app, USAGE, FOOTER);
-  return cli_parse(&app, argc, argv, true, &options->operands, error);
+  app.add_flag("--keep-going", options->keep_going,
+               "A subproblem that fails is reported on standard error and the run goes on; a "
+               "summary line ends it, and the status is 1 if any failed.");
+  std::string quality;
+  std::string jobs;
+  app.add_option("--quality", quality,
+                 "Try each subproblem with up to K candidate strategies (candidate 0 is the "
+                 "specified run) and keep the best: solved first, then the earliest latest "
+                 "arrival, average arrival, fewest cells; never one worse than candidate 0. "
+                 "Standard output is what the kept candidate prints; one line on standard "
+                 "error names it. K from 1 to 64.")
+      ->type_name("K");
+  app.add_option("-j,--jobs", jobs,
+                 "Solve subproblems and candidates in N threads (default: the machine's cores "
+                 "when --keep-going or --quality is given, else 1). The output is the same "
+                 "for every N.")
+      ->type_name("N");
+  const CliOutcome outcome = cli_parse(&app, argc, argv, true, &options->operands, error);
+  if (outcome != CLI_GO_ON) return outcome;
+  if (!quality.empty() &&
+      !cli_int("--quality", quality, 1, MAX_QUALITY, &options->quality, error)) {
+    return CLI_USAGE_ERROR;
+  }
+  if (!jobs.empty() && !cli_int("--jobs", jobs, 1, MAX_JOBS, &options->jobs, error)) {
+    return CLI_USAGE_ERROR;
+  }
+  return CLI_GO_ON;
 }
 
 int router_main(int argc, char** argv) {
@@ -59,12 +92,31 @@ int router_main(int argc, char** argv) {
   }
   // The router's tables make it about a megabyte: it lives on the heap.
   std::unique_ptr<Router> router(new Router());
-  router->seed_random(seed_from_environment());
   std::vector<char*> operands = {argv[0]};
   for (std::string& operand : options.operands) operands.push_back(&operand[0]);
   operands.push_back(nullptr);
+  const unsigned int seed = seed_from_environment();
+  router->seed_random(seed);
   router->read_file(static_cast<int>(operands.size()) - 1, operands.data());
-  router->solve_cmdline();
+  if (!options.any_mode()) {
+    router->solve_cmdline();
+    router.reset();
+    return finish_standard_output(&error) ? 0 : output_lost(error);
+  }
+  std::vector<int> ids;
+  if (router->subprob_id == -1) {
+    for (int id = 1; id <= router->chip.num_subproblems; ++id) ids.push_back(id);
+  } else {
+    const std::string refused = router->check_request(router->subprob_id);
+    if (!refused.empty()) _report_exit("router", refused.c_str());
+    ids.push_back(router->subprob_id);
+  }
+  RunOptions run;
+  run.keep_going = options.keep_going;
+  run.quality = options.quality;
+  run.jobs = options.jobs > 0 ? options.jobs : default_jobs();
+  const int status = run_request(router->chip, ids, seed, run, std::cout, std::cerr);
   router.reset();
-  return finish_standard_output(&error) ? 0 : output_lost(error);
+  if (!finish_standard_output(&error)) return output_lost(error);
+  return status;
 }

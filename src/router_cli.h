@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "cli.h"
+#include "runner.h"
 
 struct RouterOptions {
   std::vector<std::string> operands;  // what read_file reads, without the program name
+  bool keep_going = false;            // --keep-going
+  int quality = 1;                    // --quality K
+  int jobs = 0;                       // -j N; 0: not given
+  // Whether any option that changes how the request is run was given; without one the run is
+  // the specified one.
+  bool any_mode() const { return keep_going || quality > 1 || jobs > 0; }
 };
 
 // Reads argv into *options. CLI_PRINTED: --help or --version went to standard output.

@@ -62,6 +62,12 @@ TEST(ReportFormat, EveryKindParsesWhatItsWriterWrote) {
       {"** Warning: route net[1] failed, try ripup-reroute **", LINE_RIPUP_WARNING, 1, 0},
       {"** Warning: rip-up limit of 60 reached **", LINE_RIPUP_LIMIT, 60, 0},
       {"Error: route failed!", LINE_ROUTE_FAILED, 0, 0},
+      {"*** Subproblem [4] failed! ***", LINE_FAILED, 4, 0},
+      {"Error: subproblem 4 failed: net a_b (net[1]) not routed: why", LINE_SUBPROBLEM_FAILED, 4,
+       0},
+      {"solved 26 of 28 subproblems", LINE_SUMMARY, 26, 28},
+      {"solved 0 of 1 subproblem", LINE_SUMMARY, 0, 1},
+      {"quality: subproblem 2: candidate 3 won", LINE_QUALITY, 2, 0},
   };
   bool seen[NUM_LINE_KINDS] = {};
   for (const Case& c : cases) {
@@ -88,11 +94,26 @@ TEST(ReportFormat, EveryKindParsesWhatItsWriterWrote) {
 }
 
 TEST(ReportFormat, OtherTextIsNotALine) {
-  for (const char* text :
-       {"", "--- Solving subproblem [x] ---", "net order: [ 1 2", "net order: [ 1 2]",
-        "net[1]:", "\t3:(1,2) ", "\t3:(1 2)", "ROW:\t(1=X) ", "ROW:\t(1=H)", "Act:\t(1,2)",
-        "Find (1,2) at time 3", "[t = 2] ", "Too much conflict by net []", "heap size exceed ",
-        "net[1]:99999999", "** ripup net [1]**", "Error: route failed"}) {
+  for (const char* text : {"",
+                           "--- Solving subproblem [x] ---",
+                           "net order: [ 1 2",
+                           "net order: [ 1 2]",
+                           "net[1]:",
+                           "\t3:(1,2) ",
+                           "\t3:(1 2)",
+                           "ROW:\t(1=X) ",
+                           "ROW:\t(1=H)",
+                           "Act:\t(1,2)",
+                           "Find (1,2) at time 3",
+                           "[t = 2] ",
+                           "Too much conflict by net []",
+                           "heap size exceed ",
+                           "net[1]:99999999",
+                           "** ripup net [1]**",
+                           "Error: route failed",
+                           "solved 1 of 2 subproblem",
+                           "solved 1 of 1 subproblems",
+                           "Error: subproblem 2 failed:"}) {
     ReportLine line;
     EXPECT_FALSE(parse_report_line(text, &line)) << "'" << text << "'";
   }

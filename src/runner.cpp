@@ -1,0 +1,385 @@
+#include "runner.h"
+
+#include <cassert>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "report_format.h"
+
+namespace {
+
+// Rounds of a candidate that learns from its own failures; a bound on counts, not on time.
+const int CANDIDATE_ROUNDS = 4;
+
+// One attempt at one subproblem: what it printed, in the order it printed it, and its result.
+struct Attempt {
+  std::unique_ptr<RouteResult> result;
+  std::string out;
+  std::string err;
+  std::vector<long> err_marks;  // where out stood when each line of err began
+  long draws_before = 0;        // draws of the run's generator before it (candidate 0)
+  long draws = 0;               // draws it made itself
+  ResultFigures figures;
+  bool done = false;
+};
+
+// A seed of its own for candidate c of subproblem id: a fixed mix of the run's seed, so that a
+// candidate's draws depend on nothing that runs before it.
+unsigned int candidate_seed(unsigned int seed, int id, int c) {
+  uint64_t z = (static_cast<uint64_t>(seed) << 32) ^ (static_cast<uint64_t>(id) << 8) ^
+               static_cast<uint64_t>(c);
+  z += 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<unsigned int>((z ^ (z >> 31)) & 0xffffffffu);
+}
+
+// Solves subproblem id on router as candidate c; candidate 0 starts draws_before draws into
+// the run's sequence. Only the last round's output is kept: it is what the candidate prints
+// when its strategy is known from the start.
+void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_before,
+                 Attempt* attempt) {
+  const Candidate cand = candidate(c);
+  router->strategy = cand.strategy;
+  for (int round = 0;; ++round) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::vector<long> marks;
+    router->set_streams(&out, &err);
+    router->set_err_marks(&marks);
+    if (cand.own_seed) {
+      router->seed_random(candidate_seed(seed, id, c));
+    } else {
+      router->seed_random(seed);
+      router->skip_random(draws_before);
+    }
+    RouteResult result = router->solve_subproblem(id);
+    router->set_err_marks(nullptr);
+    const bool last = result.solved || !cand.failed_first || round + 1 == CANDIDATE_ROUNDS ||
+                      result.failure.net < 0;
+    if (last) {
+      attempt->result.reset(new RouteResult(result));
+      attempt->out = out.str();
+      attempt->err = err.str();
+      attempt->err_marks = marks;
+      attempt->draws_before = cand.own_seed ? 0 : draws_before;
+      attempt->draws = router->random_draws() - attempt->draws_before;
+      attempt->figures = result_figures(result);
+      attempt->done = true;
+      break;
+    }
+    router->strategy.order = Strategy::ORDER_FIRST_NET;
+    router->strategy.first_net = result.failure.net;
+  }
+  router->set_streams(&std::cout, &std::cerr);
+}
+
+// Writes an attempt's two streams line by line in the order they were written, each line
+// flushed, as the attempt would have printed them itself.
+void replay(const Attempt& a, std::ostream& out, std::ostream& err) {
+  size_t at_out = 0;
+  size_t at_err = 0;
+  auto lines_of_out_until = [&](size_t end) {
+    while (at_out < end) {
+      const size_t eol = a.out.find('\n', at_out);
+      const size_t stop = eol == std::string::npos ? a.out.size() : eol + 1;
+      out.write(a.out.data() + at_out, static_cast<std::streamsize>(stop - at_out));
+      out.flush();
+      at_out = stop;
+    }
+  };
+  for (long mark : a.err_marks) {
+    lines_of_out_until(static_cast<size_t>(mark));
+    const size_t eol = a.err.find('\n', at_err);
+    const size_t stop = eol == std::string::npos ? a.err.size() : eol + 1;
+    err.write(a.err.data() + at_err, static_cast<std::streamsize>(stop - at_err));
+    err.flush();
+    at_err = stop;
+  }
+  lines_of_out_until(a.out.size());
+  if (at_err < a.err.size()) {
+    err.write(a.err.data() + at_err, static_cast<std::streamsize>(a.err.size() - at_err));
+    err.flush();
+  }
+}
+
+// The candidate that a subproblem keeps: the best solved one that is nowhere worse than
+// candidate 0 when candidate 0 solved it, else candidate 0.
+int choose_winner(const std::vector<Attempt>& attempts) {
+  const ResultFigures& base = attempts[0].figures;
+  int best = 0;
+  for (int c = 1; c < static_cast<int>(attempts.size()); ++c) {
+    const ResultFigures& f = attempts[c].figures;
+    if (!f.solved) continue;
+    if (base.solved &&
+        (f.latest_arrival > base.latest_arrival ||
+         f.average_arrival > base.average_arrival + 1e-9 || f.cells_used > base.cells_used)) {
+      continue;
+    }
+    if (better_result(f, c, attempts[best].figures, best)) best = c;
+  }
+  return best;
+}
+
+std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
+  const int k = static_cast<int>(attempts.size());
+  const ResultFigures& f = attempts[winner].figures;
+  if (!f.solved) {
+    return "no candidate of " + std::to_string(k) + " solved it; candidate 0 kept";
+  }
+  char average[32];
+  snprintf(average, sizeof(average), "%.2f", f.average_arrival);
+  return "candidate " + std::to_string(winner) + " of " + std::to_string(k) + " (" +
+         candidate(winner).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
+         ", average arrival " + average + ", cells used " + std::to_string(f.cells_used);
+}
+
+// The attempts of a whole request, solved by a pool of threads ahead of the subproblem whose
+// turn it is. Candidate 0 of subproblem i needs the number of draws that the subproblems before
+// it made; a thread that starts it before that is known assumes that the unfinished ones drew
+// nothing, and the attempt is run again when the guess turns out wrong.
+class Pool {
+ public:
+  Pool(const Chip& chip, const std::vector<int>& ids, unsigned int seed, int candidates,
+       int threads)
+      : chip_(chip), ids_(ids), seed_(seed), candidates_(candidates) {
+    attempts_.resize(ids.size());
+    for (std::vector<Attempt>& a : attempts_) a.resize(candidates);
+    known_draws_.assign(ids.size(), -1);
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Waits for every attempt at request i and takes them.
+  std::vector<Attempt> take(size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] {
+      for (const Attempt& a : attempts_[i]) {
+        if (!a.done) return false;
+      }
+      return true;
+    });
+    return std::move(attempts_[i]);
+  }
+
+ private:
+  void work() {
+    std::unique_ptr<Router> router(new Router());
+    router->set_chip(chip_);
+    while (true) {
+      size_t i = 0;
+      int c = 0;
+      long guess = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stopping_ || next_ >= ids_.size() * candidates_) return;
+        i = next_ / candidates_;
+        c = static_cast<int>(next_ % candidates_);
+        next_ += 1;
+        for (size_t j = 0; j < i; ++j) guess += known_draws_[j] > 0 ? known_draws_[j] : 0;
+      }
+      Attempt attempt;
+      run_attempt(router.get(), ids_[i], c, seed_, guess, &attempt);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (c == 0) known_draws_[i] = attempt.draws;
+        attempts_[i][c] = std::move(attempt);
+      }
+      done_.notify_all();
+    }
+  }
+
+  const Chip& chip_;
+  const std::vector<int>& ids_;
+  const unsigned int seed_;
+  const int candidates_;
+
+  std::mutex mutex_;                            // guards everything below
+  std::condition_variable wake_;                // stopping_ was set
+  std::condition_variable done_;                // an attempt finished
+  size_t next_ = 0;                             // the next task: request next_ / candidates_
+  bool stopping_ = false;                       // take no more tasks
+  std::vector<std::vector<Attempt>> attempts_;  // [request][candidate]
+  std::vector<long> known_draws_;               // draws of candidate 0 per request; -1 unknown
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+Candidate candidate(int number) {
+  Candidate c;
+  if (number == 0) {
+    c.name = "the specified run";
+    return c;
+  }
+  c.own_seed = true;
+  c.strategy.budget_scale = 4;
+  c.strategy.rip_protected = true;
+  switch (number) {
+    case 1:
+      c.strategy.rip_protected = false;
+      c.name = "conflict budgets x4";
+      return c;
+    case 2:
+      c.name = "budgets x4, last ripped net may be ripped";
+      return c;
+    case 3:
+      c.failed_first = true;
+      c.name = "failed net first, budgets x4";
+      return c;
+    case 4:
+      c.strategy.order = Strategy::ORDER_REVERSED;
+      c.name = "reversed net order, budgets x4";
+      return c;
+    case 5:
+      c.strategy.order = Strategy::ORDER_LONGEST_FIRST;
+      c.name = "longest net first, budgets x4";
+      return c;
+    case 6:
+      c.strategy.budget_scale = 16;
+      c.failed_first = true;
+      c.name = "failed net first, budgets x16";
+      return c;
+    default:
+      break;
+  }
+  // Further candidates vary the seed over the orders and the failed-first rounds.
+  static const Strategy::Order orders[3] = {Strategy::ORDER_SPECIFIED, Strategy::ORDER_REVERSED,
+                                            Strategy::ORDER_LONGEST_FIRST};
+  c.strategy.order = orders[number % 3];
+  c.failed_first = true;
+  c.name = std::string("seed ") + std::to_string(number) + ", " +
+           (number % 3 == 0   ? "cmp_net"
+            : number % 3 == 1 ? "reversed"
+                              : "longest first") +
+           " order, failed net first, budgets x4";
+  return c;
+}
+
+ResultFigures result_figures(const RouteResult& result) {
+  ResultFigures f;
+  f.solved = result.solved;
+  std::set<Point> cells;
+  int droplets = 0;
+  long arrivals = 0;
+  for (const NetRoute& route : result.net_routes) {
+    for (int j = 0; j <= route.num_pins - 2 && j < 2; ++j) {
+      droplets += 1;
+      arrivals += route.arrival[j];
+      if (route.arrival[j] > f.latest_arrival) f.latest_arrival = route.arrival[j];
+      cells.insert(route.cells[j].begin(), route.cells[j].end());
+    }
+  }
+  f.average_arrival = droplets > 0 ? static_cast<double>(arrivals) / droplets : 0.0;
+  f.cells_used = static_cast<int>(cells.size());
+  return f;
+}
+
+bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number) {
+  if (a.solved != b.solved) return a.solved;
+  if (a.latest_arrival != b.latest_arrival) return a.latest_arrival < b.latest_arrival;
+  if (a.average_arrival < b.average_arrival - 1e-9) return true;
+  if (a.average_arrival > b.average_arrival + 1e-9) return false;
+  if (a.cells_used != b.cells_used) return a.cells_used < b.cells_used;
+  return a_number < b_number;
+}
+
+std::string describe_failure(const RouteFailure& failure, const Subproblem& prob) {
+  std::string text = "net ";
+  if (failure.net >= 0 && failure.net < prob.num_nets) text += prob.nets[failure.net].name;
+  text += " (net[" + std::to_string(failure.net) + "]) not routed: ";
+  switch (failure.search) {
+    case SEARCH_FOUND:
+      text += "its last search found a path";
+      break;
+    case SEARCH_QUEUE_EMPTY:
+      text += "its search tried every reachable state";
+      break;
+    case SEARCH_HEAP_EXCEEDED:
+      text += "heap size exceed";
+      break;
+    case SEARCH_TOO_MUCH_CONFLICT:
+      text += "Too much conflict";
+      break;
+    case SEARCH_TOO_MUCH_CONFLICT_BY_NET:
+      text += "Too much conflict by net [" + std::to_string(failure.conflict_net) + "]";
+      break;
+    case SEARCH_GAVE_UP:
+      text += "Give up: time left=" + std::to_string(failure.time_left) +
+              ", remaining MHT=" + std::to_string(failure.remaining);
+      break;
+  }
+  switch (failure.ripup) {
+    case RIPUP_NOT_TRIED:
+      break;
+    case RIPUP_FIRST_IN_ORDER:
+      text += "; no net is routed before it";
+      break;
+    case RIPUP_NO_VICTIM:
+      text += "; no net was left to rip up";
+      break;
+    case RIPUP_LIMIT:
+      text += "; the rip-up limit was reached";
+      break;
+  }
+  return text;
+}
+
+int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed,
+                const RunOptions& options, std::ostream& out, std::ostream& err) {
+  assert(options.quality >= 1 && options.quality <= MAX_QUALITY && options.jobs >= 1);
+  const int k = options.quality;
+  std::unique_ptr<Router> router(new Router());
+  router->set_chip(chip);
+  std::unique_ptr<Pool> pool;
+  if (options.jobs > 1) pool.reset(new Pool(chip, ids, seed, k, options.jobs));
+
+  long draws = 0;  // of candidate 0 of every subproblem so far: the run's sequence
+  int solved = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int id = ids[i];
+    std::vector<Attempt> attempts(k);
+    if (pool) {
+      attempts = pool->take(i);
+      // A guess of the draws before it that turned out wrong: candidate 0 again, from the state
+      // the sequence really is in.
+      if (attempts[0].draws_before != draws)
+        run_attempt(router.get(), id, 0, seed, draws, &attempts[0]);
+    } else {
+      for (int c = 0; c < k; ++c) run_attempt(router.get(), id, c, seed, draws, &attempts[c]);
+    }
+    draws += attempts[0].draws;
+    const int winner = choose_winner(attempts);
+    const Attempt& kept = attempts[winner];
+    replay(kept, out, err);
+    if (k > 1) write_quality(err, id, quality_text(attempts, winner));
+    if (kept.result->solved) {
+      solved += 1;
+      continue;
+    }
+    if (!options.keep_going) {
+      out.flush();
+      err << ROUTE_FAILED_TEXT << std::endl;
+      return 1;
+    }
+    write_failed(out, id);
+    write_subproblem_failed(err, id, describe_failure(kept.result->failure, chip.subproblems[id]));
+  }
+  if (options.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
+  return solved == static_cast<int>(ids.size()) ? 0 : 1;
+}

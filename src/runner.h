@@ -1,0 +1,61 @@
+// Runs of a request beyond the specified one, all opt-in: going on past a failed subproblem,
+// trying each subproblem with several candidate strategies and keeping the best, and solving
+// in parallel threads. Whatever the options, the bytes written depend only on the problem, the
+// seed and the options, never on the thread count or the timing.
+#ifndef ROUTER_RUNNER_H_
+#define ROUTER_RUNNER_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Router.h"
+#include "header.h"
+
+struct RunOptions {
+  bool keep_going = false;  // a failed subproblem is reported and the run goes on
+  int quality = 1;          // candidates per subproblem; 1 is the specified run alone
+  int jobs = 1;             // threads that solve subproblems and candidates
+};
+
+// The candidate strategies of the quality mode, by number; candidate 0 is the specified run.
+// A candidate may take several rounds, each learning from the round before.
+struct Candidate {
+  Strategy strategy;          // of its first round
+  bool own_seed = false;      // draws from a seed of its own instead of the run's sequence
+  bool failed_first = false;  // each later round routes the net that failed first
+  std::string name;           // as the quality line names it
+};
+const int MAX_QUALITY = 64;
+const int MAX_JOBS = 256;
+Candidate candidate(int number);
+
+// Figures that the quality mode compares solved results by (all over the droplets of every
+// net): the latest and the mean arrival step, and the distinct cells of all paths.
+struct ResultFigures {
+  bool solved = false;
+  int latest_arrival = -1;
+  double average_arrival = 0.0;
+  int cells_used = 0;
+};
+ResultFigures result_figures(const RouteResult& result);
+
+// Whether a is the better of two candidates' results: solved first, then the earlier latest
+// arrival, the earlier average arrival, the fewer cells, the lower candidate number.
+bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number);
+
+// How a failed subproblem's routing ended, for its line on standard error: "net <name>
+// (net[<i>]) not routed: <how the last search ended>; <why rip-up could not help>".
+std::string describe_failure(const RouteFailure& failure, const Subproblem& prob);
+
+// Solves subproblems ids of chip, in order, as the command line does with the options: each
+// subproblem's output is written to out and err when its turn comes, exactly as the chosen
+// attempt printed it. Without keep_going the first failed subproblem ends the run with
+// "Error: route failed!"; with it, the failure is reported and the run goes on, and a summary
+// line ends it. Returns the exit status: 0 when every subproblem was solved, else 1.
+// REQUIRES: every id is within 1..chip.num_subproblems; options.quality in 1..MAX_QUALITY;
+// options.jobs >= 1.
+int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed,
+                const RunOptions& options, std::ostream& out, std::ostream& err);
+
+#endif  // ROUTER_RUNNER_H_
