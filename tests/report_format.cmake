@@ -2,3 +2,4 @@
 if(TARGET report_format_test AND TARGET routerreport)
   target_link_libraries(report_format_test PRIVATE routerreport)
 endif()
+

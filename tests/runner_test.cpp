@@ -1,0 +1,250 @@
+// Runs beyond the specified one: keep-going, the quality mode and parallel jobs. Whatever the
+// options, the bytes depend only on the problem, the seed and the options.
+#include "runner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Router.h"
+#include "parser.h"
+#include "test_support.h"
+
+namespace {
+
+std::unique_ptr<Chip> chip_of(const std::string& text) {
+  std::unique_ptr<Chip> chip(new Chip());
+  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  std::string err;
+  EXPECT_TRUE(read_problem(file, chip.get(), &err)) << err;
+  fclose(file);
+  return chip;
+}
+
+// The problem file of several boards on one array: subproblem k is board k's nets and blocks.
+std::string problems_text(const std::vector<Board>& boards) {
+  std::string text = problem_text(boards[0]);
+  const size_t end = text.find("END SUBPROBLEM 1\n") + std::string("END SUBPROBLEM 1\n").size();
+  text = text.substr(0, end);
+  text.replace(text.find("NUMSUBPROBLEMS: 1"), 17,
+               "NUMSUBPROBLEMS: " + std::to_string(boards.size()));
+  for (size_t k = 1; k < boards.size(); ++k) {
+    std::string section = problem_text(boards[k]);
+    section = section.substr(section.find("BEGIN SUBPROBLEM 1"));
+    text += section;
+  }
+  return text;
+}
+
+struct Output {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Output run(const Chip& chip, const std::vector<int>& ids, unsigned seed, RunOptions options) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run_request(chip, ids, seed, options, out, err);
+  return Output{status, out.str(), err.str()};
+}
+
+// What the specified run prints for all subproblems, up to and including a failed one.
+Output specified(const Chip& chip, unsigned seed) {
+  Router router;
+  router.set_chip(chip);
+  router.seed_random(seed);
+  std::ostringstream out;
+  std::ostringstream err;
+  router.set_streams(&out, &err);
+  for (int id = 1; id <= chip.num_subproblems; ++id) {
+    if (!router.solve_subproblem(id).solved) {
+      return Output{1, out.str(), err.str() + "Error: route failed!\n"};
+    }
+  }
+  return Output{0, out.str(), err.str()};
+}
+
+std::vector<int> all_ids(const Chip& chip) {
+  std::vector<int> ids;
+  for (int id = 1; id <= chip.num_subproblems; ++id) ids.push_back(id);
+  return ids;
+}
+
+// Three subproblems on one 12 x 12 array with T = 16: the second cannot be routed in time.
+const std::vector<Board> kThree = {
+    {12, 12, 16, Point(11, 0), {}, {{Point(0, 0), Point(5, 3)}, {Point(8, 8), Point(2, 11)}}},
+    {12, 12, 16, Point(11, 0), {}, {{Point(0, 0), Point(11, 11)}}},
+    {12,
+     12,
+     16,
+     Point(11, 0),
+     {{4, 4, 6, 6}},
+     {{Point(1, 5), Point(9, 5)}, {Point(3, 9), Point(3, 2), Point(8, 9)}}},
+};
+
+TEST(Runner, KeepGoingReportsTheFailureAndGoesOn) {
+  const std::unique_ptr<Chip> chip = chip_of(problems_text(kThree));
+  RunOptions options;
+  options.keep_going = true;
+  const Output got = run(*chip, all_ids(*chip), 1, options);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.out.find("*** Subproblem [1] solved! ***\n"), std::string::npos);
+  EXPECT_NE(got.out.find("*** Subproblem [2] failed! ***\n--- Solving subproblem [3] ---\n"),
+            std::string::npos)
+      << got.out;
+  EXPECT_NE(got.out.find("*** Subproblem [3] solved! ***\n"), std::string::npos);
+  EXPECT_NE(got.err.find("Give up: time left=16, remaining MHT=22\n"
+                         "Error: subproblem 2 failed: net n0 (net[0]) not routed: Give up: time "
+                         "left=16, remaining MHT=22; no net is routed before it\n"),
+            std::string::npos)
+      << got.err;
+  const std::string summary = "solved 2 of 3 subproblems\n";
+  ASSERT_GE(got.err.size(), summary.size());
+  EXPECT_EQ(got.err.substr(got.err.size() - summary.size()), summary);
+
+  // Up to the failure, the output is the specified run's.
+  const Output plain = specified(*chip, 1);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(got.out.compare(0, plain.out.size(), plain.out), 0);
+  options.keep_going = false;
+  const Output stop = run(*chip, all_ids(*chip), 1, options);
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_EQ(stop.out, plain.out);
+  EXPECT_EQ(stop.err, plain.err);
+}
+
+TEST(Runner, OneSubproblemKeepGoingSummary) {
+  const std::unique_ptr<Chip> chip = chip_of(problems_text(kThree));
+  RunOptions options;
+  options.keep_going = true;
+  EXPECT_NE(run(*chip, {3}, 1, options).err.find("solved 1 of 1 subproblem\n"), std::string::npos);
+  EXPECT_NE(run(*chip, {2}, 1, options).err.find("solved 0 of 1 subproblem\n"), std::string::npos);
+}
+
+// Problem files of the identity set with rip-ups and failures: every thread count gives the
+// bytes of the sequential specified run.
+TEST(Runner, JobsGiveTheSequentialBytes) {
+  for (const char* name : {"identity/c2-22.txt", "identity/c2-23.txt", "identity/c3-34.txt",
+                           "identity/c1-12.txt", "identity/c7-79.txt", "identity/c4-46.txt"}) {
+    const std::string text = file_text(std::string(ROUTER_SOURCE_DIR "/tests/") + name);
+    const std::unique_ptr<Chip> chip = chip_of(text);
+    for (unsigned seed : {1u, 22u}) {
+      const Output plain = specified(*chip, seed);
+      for (int jobs : {1, 2, 5}) {
+        RunOptions options;
+        options.jobs = jobs;
+        const Output got = run(*chip, all_ids(*chip), seed, options);
+        EXPECT_EQ(got.status, plain.status) << name << " seed " << seed << " jobs " << jobs;
+        EXPECT_EQ(got.out, plain.out) << name << " seed " << seed << " jobs " << jobs;
+        EXPECT_EQ(got.err, plain.err) << name << " seed " << seed << " jobs " << jobs;
+      }
+    }
+  }
+}
+
+// Candidate 0 is the specified run; the kept candidate is never worse in any figure; the
+// choice does not depend on the thread count.
+TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
+  const std::string text = file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt");
+  const std::unique_ptr<Chip> chip = chip_of(text);
+  RunOptions one;
+  one.quality = 1;
+  one.keep_going = true;
+  const Output base = run(*chip, all_ids(*chip), 3, one);
+  RunOptions options;
+  options.quality = 6;
+  options.keep_going = true;
+  const Output sequential = run(*chip, all_ids(*chip), 3, options);
+  options.jobs = 4;
+  const Output parallel = run(*chip, all_ids(*chip), 3, options);
+  EXPECT_EQ(sequential.out, parallel.out);
+  EXPECT_EQ(sequential.err, parallel.err);
+  EXPECT_EQ(sequential.status, parallel.status);
+  EXPECT_LE(sequential.status, base.status);
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    EXPECT_NE(sequential.err.find("quality: subproblem " + std::to_string(id) + ": "),
+              std::string::npos)
+        << sequential.err;
+  }
+
+  // Each subproblem alone: the kept figures, as the quality line gives them, are nowhere
+  // worse than those of the specified run.
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    Router router;
+    router.set_chip(*chip);
+    std::ostringstream sink;
+    router.set_streams(&sink, &sink);
+    router.seed_random(3);
+    const ResultFigures plain = result_figures(router.solve_subproblem(id));
+    const Output got = run(*chip, {id}, 3, options);
+    const std::string kept = "quality: subproblem " + std::to_string(id) + ": candidate ";
+    const size_t at = got.err.find(kept);
+    if (!plain.solved) continue;
+    ASSERT_NE(at, std::string::npos) << got.err;
+    int latest = 0;
+    double average = 0;
+    int cells = 0;
+    const size_t figures = got.err.find(") kept: ", at);
+    ASSERT_NE(figures, std::string::npos);
+    ASSERT_EQ(sscanf(got.err.c_str() + figures,
+                     ") kept: latest arrival %d, average arrival %lf, cells used %d", &latest,
+                     &average, &cells),
+              3);
+    EXPECT_LE(latest, plain.latest_arrival);
+    EXPECT_LE(average, plain.average_arrival + 0.005);
+    EXPECT_LE(cells, plain.cells_used);
+  }
+}
+
+TEST(Runner, BetterResultOrder) {
+  ResultFigures failed;
+  ResultFigures a;
+  a.solved = true;
+  a.latest_arrival = 20;
+  a.average_arrival = 10.5;
+  a.cells_used = 40;
+  ResultFigures later = a;
+  later.latest_arrival = 21;
+  later.average_arrival = 5;
+  ResultFigures slower = a;
+  slower.average_arrival = 10.75;
+  slower.cells_used = 10;
+  ResultFigures bigger = a;
+  bigger.cells_used = 41;
+  EXPECT_TRUE(better_result(a, 5, failed, 0));
+  EXPECT_TRUE(better_result(a, 1, later, 0));
+  EXPECT_TRUE(better_result(a, 1, slower, 0));
+  EXPECT_TRUE(better_result(a, 1, bigger, 0));
+  EXPECT_TRUE(better_result(a, 1, a, 2));
+  EXPECT_FALSE(better_result(a, 2, a, 1));
+}
+
+// Two routers in two threads, each on its own problem, print what each prints alone.
+TEST(RouterThreads, TwoRoutersInTwoThreadsShareNothing) {
+  const std::string texts[2] = {
+      file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-22.txt"),
+      file_text(ROUTER_SOURCE_DIR "/tests/identity/c4-46.txt"),
+  };
+  const unsigned seeds[2] = {22, 46};
+  Output alone[2];
+  std::unique_ptr<Chip> chips[2] = {chip_of(texts[0]), chip_of(texts[1])};
+  for (int i = 0; i < 2; ++i) alone[i] = specified(*chips[i], seeds[i]);
+  Output together[2];
+  std::thread threads[2];
+  for (int i = 0; i < 2; ++i) {
+    threads[i] = std::thread([&, i] { together[i] = specified(*chips[i], seeds[i]); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(together[i].out, alone[i].out) << i;
+    EXPECT_EQ(together[i].err, alone[i].err) << i;
+    EXPECT_EQ(together[i].status, alone[i].status) << i;
+  }
+}
+
+}  // namespace
