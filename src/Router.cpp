@@ -184,6 +184,7 @@ RouteResult Router::solve_subproblem(int id) {
   output_netorder(net_order, num_nets);
   RouteResult result(T, width, height, pProb);
   while (!net_queue.empty()) {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
     const int net = net_queue.front();
     net_queue.pop_front();
     if (!route_net(net, result)) {

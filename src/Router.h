@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <deque>
 #include <ostream>
 #include <set>
@@ -147,6 +148,9 @@ class Router {
   // replayed in the order they were written (out must then be a stream that tells its
   // position, such as a std::ostringstream). nullptr stops it.
   void set_err_marks(std::vector<long>* marks) { err_marks_ = marks; }
+  // A flag that, once set, makes solve_subproblem stop before its next net, unsolved: for
+  // attempts whose result nobody will use. nullptr: never stopped.
+  void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   // Seeds the rip-up choice's generator; the draws are those of srand(seed) and rand().
   void seed_random(unsigned int seed);
   // Draws n values and drops them: the state that n draws after the seed leave.
@@ -304,12 +308,13 @@ class Router {
   void recommit_net(int net, RouteResult& result);
 
   // ---- Per run: output and the rip-up generator ----
-  std::ostream* out_;                       // progress and the report
-  std::ostream* err_;                       // warnings and why searches gave up
-  std::vector<long>* err_marks_ = nullptr;  // where out stood at each err line; null: unkept
-  struct random_data random_state_;         // glibc's generator state, as rand() keeps its own
-  char random_buffer_[128];                 // its table: the size of rand()'s default state
-  long random_draws_ = 0;                   // draws since the last seed_random
+  std::ostream* out_;                          // progress and the report
+  std::ostream* err_;                          // warnings and why searches gave up
+  std::vector<long>* err_marks_ = nullptr;     // where out stood at each err line; null: unkept
+  const std::atomic<bool>* cancel_ = nullptr;  // set: stop solving
+  struct random_data random_state_;            // glibc's generator state, as rand() keeps its own
+  char random_buffer_[128];                    // its table: the size of rand()'s default state
+  long random_draws_ = 0;                      // draws since the last seed_random
 
   // ---- Search context ----
   // The other droplets of every step, gathered once when a search starts: nothing they are

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <cstdio>
@@ -159,6 +160,7 @@ class Pool {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
+    cancel_.store(true);
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
@@ -181,6 +183,7 @@ class Pool {
   void work() {
     std::unique_ptr<Router> router(new Router());
     router->set_chip(chip_);
+    router->set_cancel(&cancel_);
     while (true) {
       size_t i = 0;
       int c = 0;
@@ -217,6 +220,7 @@ class Pool {
   std::vector<std::vector<Attempt>> attempts_;  // [request][candidate]
   std::vector<long> known_draws_;               // draws of candidate 0 per request; -1 unknown
   std::vector<std::thread> threads_;
+  std::atomic<bool> cancel_{false};  // the run has ended: running attempts may stop
 };
 
 }  // namespace
