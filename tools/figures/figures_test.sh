@@ -208,6 +208,13 @@ PROBLEM
     [[ $(ls "$scratch/own_$name") == "$name" ]] ||
       fail "problem named $name: files were written: $(ls "$scratch/own_$name")"
   done
+  status=0
+  (cd "$scratch/own_template.tex" && "$figures" - <template.tex >/dev/null 2>"$scratch/err") ||
+    status=$?
+  [[ $status -eq 1 ]] && grep -qF "'./template.tex' is the problem file" "$scratch/err" ||
+    fail "problem on standard input from template.tex: status $status, $(cat "$scratch/err")"
+  cmp -s "$src/examples/chip.txt" "$scratch/own_template.tex/template.tex" ||
+    fail "problem on standard input from template.tex: the problem file was written over"
   mkdir -p "$scratch/linked/out"
   cp "$src/examples/chip.txt" "$scratch/linked/chip.txt"
   ln "$scratch/linked/chip.txt" "$scratch/linked/out/chip_p1.tex"

@@ -3,6 +3,7 @@
 // The same options and seed give the same file. Exit status 0 when the file was written, 1 when
 // the nets cannot be placed or the output cannot be written, 2 on a usage error; every failure is
 // one line on standard error.
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -146,7 +147,6 @@ void write_output(const std::string& path, const std::string& text) {
     fail(1,
          "writing '" + path + "' failed" + (saved != 0 ? std::string(": ") + strerror(saved) : ""));
   }
-  // Nothing went to standard output; a closed one is no loss.
 }
 
 }  // namespace
