@@ -1,5 +1,6 @@
 // Subproblem figure: the array, its blockages, its nets' pins and the waste reservoir, as TikZ
 // macro calls appended to a copy of "template.tex".
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,64 @@ std::string format_name(const char* format, const char* prefix, int id) {
   std::string text(length > 0 ? length : 0, '\0');
   snprintf(&text[0], text.size() + 1, format, prefix, id);
   return text;
+}
+
+// The ASCII characters that are special to LaTeX or that its default fonts print as other
+// glyphs, with the text that prints them.
+const struct {
+  char c;
+  const char* text;
+} LATEX_SPECIALS[] = {
+    {'#', "\\#"},
+    {'$', "{\\upshape\\char36}"},
+    {'%', "\\%"},
+    {'&', "\\&"},
+    {'{', "\\{"},
+    {'}', "\\}"},
+    {'_', "\\_"},
+    {'~', "\\textasciitilde{}"},
+    {'^', "\\textasciicircum{}"},
+    {'\\', "\\textbackslash{}"},
+    {'<', "\\textless{}"},
+    {'>', "\\textgreater{}"},
+    {'|', "\\textbar{}"},
+    {'"', "{\\ttfamily\\char34}"},
+};
+
+// A name as LaTeX text that pdflatex typesets whatever its bytes. Letters, digits and the
+// punctuation that prints as itself pass unchanged, so plain names read as they are written.
+// A control byte or a byte past ASCII (which would need an input encoding and fonts that the
+// document cannot be assumed to have) is shown as its hex code in typewriter type.
+std::string latex_text(const char* name) {
+  std::string text;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    const char* special = nullptr;
+    for (const auto& s : LATEX_SPECIALS) {
+      if (s.c == *c) special = s.text;
+    }
+    if (special != nullptr) {
+      text += special;
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      char code[24];
+      snprintf(code, sizeof(code), "{\\ttfamily<%02x>}", byte);
+      text += code;
+    } else {
+      text += *c;
+    }
+  }
+  return text;
+}
+
+// A reservoir off the array is drawn one cell beyond the nearest edge, where the template marks
+// it; its true place would put the picture out of TeX's reach ("Dimension too large").
+Point figure_wat(Point wat, int width, int height) {
+  return Point(std::min(std::max(wat.x, -1), width), std::min(std::max(wat.y, -1), height));
+}
+
+// The pin's name hyphenated in place, as LaTeX text.
+std::string pin_text(Pin& pin) {
+  return latex_text(replace_hyphen(pin.name));
 }
 
 // A missing template leaves an existing figure file untouched (the body is appended to it), so
@@ -74,27 +133,27 @@ void drawSubproblem(Subproblem* prob, int width, int height, Point wat, int id, 
   for (int b = 0; b < prob->num_blocks; ++b) {
     Block& block = prob->blocks[b];
     fprintf(file, "\\blockage{%d}{%d}{%d}{%d}{%s}\n", block.ll.x, block.ll.y, block.ur.x,
-            block.ur.y, replace_hyphen(block.name));
+            block.ur.y, latex_text(replace_hyphen(block.name)).c_str());
   }
   fprintf(file, "%% nets\n");
   for (int n = 0; n < prob->num_nets; ++n) {
     Net& net = prob->nets[n];
     Pin* pins = net.pins;
     if (net.num_pins == 2) {
-      fprintf(file, "\\drawtwopin{%s}{%d}{%d}{%s}{%d}{%d}{%s!70}\n", replace_hyphen(pins[0].name),
-              pins[0].pt.x, pins[0].pt.y, replace_hyphen(pins[1].name), pins[1].pt.x, pins[1].pt.y,
+      fprintf(file, "\\drawtwopin{%s}{%d}{%d}{%s}{%d}{%d}{%s!70}\n", pin_text(pins[0]).c_str(),
+              pins[0].pt.x, pins[0].pt.y, pin_text(pins[1]).c_str(), pins[1].pt.x, pins[1].pt.y,
               getColor());
     } else {
       fprintf(file, "\\drawthreepin{%s}{%d}{%d}{%s}{%d}{%d}{%s}{%d}{%d}\n",
-              replace_hyphen(pins[0].name), pins[0].pt.x, pins[0].pt.y,
-              replace_hyphen(pins[1].name), pins[1].pt.x, pins[1].pt.y,
-              replace_hyphen(pins[2].name), pins[2].pt.x, pins[2].pt.y);
+              pin_text(pins[0]).c_str(), pins[0].pt.x, pins[0].pt.y, pin_text(pins[1]).c_str(),
+              pins[1].pt.x, pins[1].pt.y, pin_text(pins[2]).c_str(), pins[2].pt.x, pins[2].pt.y);
     }
   }
   fprintf(file, "\\drawgrid{\\W}{\\H}\n");
-  fprintf(file, "\\drawWAT{%d}{%d}\n", wat.x, wat.y);
+  const Point drawn_wat = figure_wat(wat, width, height);
+  fprintf(file, "\\drawWAT{%d}{%d}\n", drawn_wat.x, drawn_wat.y);
   fprintf(file, "\\end{tikzpicture}\n");
-  fprintf(file, "\\caption{%s}\n", caption.c_str());
+  fprintf(file, "\\caption{%s}\n", latex_text(caption.c_str()).c_str());
   fprintf(file, "\\end{figure}\n\\clearpage\n");
   // A full disk or a lost device would otherwise leave a truncated figure without a word.
   const bool write_failed = ferror(file) != 0;

@@ -2,6 +2,7 @@
 // TikZ macro calls after a copy of "result_header.tex".
 #include "draw_voltage.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -30,6 +31,12 @@ StartResult start_from_header(const char* header, const char* to) {
 // The macros take 1 for H and 2 for L; an undriven line draws nothing.
 int line_code(COLOR c) {
   return c == H ? 1 : 2;
+}
+
+// A reservoir off the array is drawn one cell beyond the nearest edge, where the header marks
+// it; its true place would put the picture out of TeX's reach ("Dimension too large").
+Point figure_wat(Point wat, int width, int height) {
+  return Point(std::min(std::max(wat.x, -1), width), std::min(std::max(wat.y, -1), height));
 }
 
 [[noreturn]] void fail(const char* before, const char* file_name, const char* after) {
@@ -68,6 +75,7 @@ void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_
   FILE* file = fopen(file_name, "a");
   if (file == nullptr) fail("Error: cannot open", file_name, " for appending");
 
+  const Point wat = figure_wat(chip.wat, result.width, result.height);
   fprintf(file, "\\def \\W{%d}", result.width);
   fprintf(file, "\\def \\H{%d}\n", result.height);
   for (int k = 0; k <= result.T; ++k) {
@@ -109,7 +117,7 @@ void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_
       }
     }
     fprintf(file, "\\drawgrid{%d}{%d}]\n", result.width, result.height);
-    fprintf(file, "\\drawWAT{%d}{%d}\n", chip.wat.x, chip.wat.y);
+    fprintf(file, "\\drawWAT{%d}{%d}\n", wat.x, wat.y);
     end_figure(file, k);
   }
   fprintf(file, "\\end{document}");

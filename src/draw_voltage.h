@@ -9,7 +9,8 @@
 
 // Writes file_name: a copy of "result_header.tex" from the working directory, then figure k for
 // k = 0..T with the line values stored at index k, the actuated electrodes, the blockages, every
-// droplet at time k, the grid and the waste reservoir of chip, then "\end{document}".
+// droplet at time k, the grid and the waste reservoir of chip (one cell past the nearest edge
+// when it lies off the array), then "\end{document}".
 // REQUIRES: result has been through the report, which fills its per-step tables.
 void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_name);
 // Opens one figure and its tikzpicture.

@@ -1,9 +1,11 @@
 // Subproblem figure writer: the body byte for byte, the colour cycle shared by the figures of a
-// run, the in-place hyphenation of names, and what happens around the template copy.
+// run, the in-place hyphenation of names, names of any bytes as LaTeX text, a reservoir off the
+// array, and what happens around the template copy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +183,87 @@ TEST(ReplaceHyphen, ReplacesEveryUnderscoreInPlace) {
     snprintf(buffer, sizeof(buffer), "%s", c.in);
     EXPECT_EQ(replace_hyphen(buffer), buffer) << "returns its argument for '" << c.in << "'";
     EXPECT_STREQ(buffer, c.out) << "input '" << c.in << "'";
+  }
+}
+
+// Every byte that a name may hold reaches the figure as text that pdflatex typesets: the
+// specials as their commands, control bytes and bytes past ASCII as hex codes. Plain names,
+// ligatures and all, are written as they are.
+TEST_F(DrawSubproblemTest, NamesOfAnyBytesBecomeLatexText) {
+  const struct {
+    const char* name;
+    const char* drawn;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a-b.c+d=e!f?g@h*i(j)k", "a-b.c+d=e!f?g@h*i(j)k"},
+      {"[l]m;n:o,p/q'r`s", "[l]m;n:o,p/q'r`s"},
+      {"x__y", "x--y"},
+      {"#$%&", "\\#{\\upshape\\char36}\\%\\&"},
+      {"{}", "\\{\\}"},
+      {"~^\\", "\\textasciitilde{}\\textasciicircum{}\\textbackslash{}"},
+      {"<>|\"", "\\textless{}\\textgreater{}\\textbar{}{\\ttfamily\\char34}"},
+      {"\\par", "\\textbackslash{}par"},
+      {"a\x01"
+       "b",
+       "a{\\ttfamily<01>}b"},
+      {"\x7f", "{\\ttfamily<7f>}"},
+      {"\xff\xfe", "{\\ttfamily<ff>}{\\ttfamily<fe>}"},
+      {"\xe4\xb8\xad\xe6\x96\x87",
+       "{\\ttfamily<e4>}{\\ttfamily<b8>}{\\ttfamily<ad>}{\\ttfamily<e6>}{\\ttfamily<96>}"
+       "{\\ttfamily<87>}"},
+  };
+  write_file("template.tex", "");
+  for (const auto& c : cases) {
+    Subproblem p;
+    add_block(p, c.name, Point(1, 1), Point(1, 1));
+    add_net(p, "n", {{c.name, Point(0, 0)}, {"t", Point(2, 2)}});
+    add_net(p, "m", {{"a", Point(3, 0)}, {"b", Point(5, 0)}, {c.name, Point(4, 4)}});
+    draw(p, 1, "names");
+    const std::string text = file_text("names_p1.tex");
+    const std::string drawn = c.drawn;
+    EXPECT_NE(text.find("\\blockage{1}{1}{1}{1}{" + drawn + "}\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\drawtwopin{" + drawn + "}{0}{0}{t}{2}{2}{"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\drawthreepin{a}{3}{0}{b}{5}{0}{" + drawn + "}{4}{4}\n"),
+              std::string::npos)
+        << text;
+    // The records keep the bytes; only the underscores change, as always.
+    std::string hyphenated = c.name;
+    for (char& ch : hyphenated) ch = ch == '_' ? '-' : ch;
+    EXPECT_EQ(p.blocks[0].name, hyphenated);
+    EXPECT_EQ(p.nets[0].pins[0].name, hyphenated);
+  }
+}
+
+TEST_F(DrawSubproblemTest, CaptionOfAnAwkwardPrefixIsLatexText) {
+  write_file("template.tex", "");
+  Subproblem p;
+  draw(p, 2, "a#b_c");
+  EXPECT_NE(file_text("a#b_c_p2.tex").find("\\caption{a\\#b-c-subproblem-2}\n"), std::string::npos);
+}
+
+// A reservoir anywhere off the array is drawn one cell past the nearest edge, where the
+// template marks it; its own coordinates could be too large for TeX.
+TEST_F(DrawSubproblemTest, ReservoirOffTheArrayIsDrawnAtTheNearestEdge) {
+  const struct {
+    Point wat;
+    const char* drawn;
+  } cases[] = {
+      {Point(7, 5), "\\drawWAT{7}{5}"},
+      {Point(0, 0), "\\drawWAT{0}{0}"},
+      {Point(1000, 0), "\\drawWAT{8}{0}"},
+      {Point(8, 3), "\\drawWAT{8}{3}"},
+      {Point(-5, -5), "\\drawWAT{-1}{-1}"},
+      {Point(3, 6), "\\drawWAT{3}{6}"},
+      {Point(INT_MIN, 3), "\\drawWAT{-1}{3}"},
+      {Point(3, INT_MAX), "\\drawWAT{3}{6}"},
+      {Point(INT_MAX, INT_MIN), "\\drawWAT{8}{-1}"},
+  };
+  write_file("template.tex", "");
+  for (const auto& c : cases) {
+    Subproblem p;
+    draw(p, 1, "w", 8, 6, c.wat);
+    EXPECT_NE(file_text("w_p1.tex").find(std::string("\n") + c.drawn + "\n"), std::string::npos)
+        << c.wat.x << "," << c.wat.y << " should give " << c.drawn;
   }
 }
 

@@ -1,11 +1,12 @@
 // Voltage figure writer: the document byte for byte on a small hand-made solved result, the
-// figure frame, and the header copy and write failures.
+// figure frame, a reservoir off the array, and the header copy and write failures.
 #include "draw_voltage.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -148,6 +149,35 @@ TEST_F(DrawVoltageTest, MissingHeaderLeavesOnlyTheFigures) {
   SolvedFixture solved;
   draw_voltage(solved.result, solved.chip, "out.tex");
   EXPECT_EQ(file_text("out.tex"), FIGURES);
+}
+
+// Off the array the reservoir is drawn one cell past the nearest edge in every figure, where the
+// header marks it; its own coordinates could be too large for TeX.
+TEST_F(DrawVoltageTest, ReservoirOffTheArrayIsDrawnAtTheNearestEdge) {
+  const struct {
+    Point wat;
+    const char* drawn;
+  } cases[] = {
+      {Point(3, 0), "\\drawWAT{3}{0}"},
+      {Point(1000, 0), "\\drawWAT{4}{0}"},
+      {Point(-2, 1), "\\drawWAT{-1}{1}"},
+      {Point(2, 3), "\\drawWAT{2}{3}"},
+      {Point(INT_MIN, INT_MAX), "\\drawWAT{-1}{3}"},
+  };
+  write_file("result_header.tex", "");
+  for (const auto& c : cases) {
+    SolvedFixture solved;
+    solved.chip.wat = c.wat;
+    draw_voltage(solved.result, solved.chip, "out.tex");
+    const std::string text = file_text("out.tex");
+    const std::string line = std::string("]\n") + c.drawn + "\n\\end{tikzpicture}";
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 3u) << c.wat.x << "," << c.wat.y << " should give " << c.drawn
+                         << " in each of the three figures";
+  }
 }
 
 TEST_F(DrawVoltageTest, FigureFrameByteForByte) {

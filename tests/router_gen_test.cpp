@@ -1,6 +1,7 @@
-// The problem generator: reproducible from its seed, every instance obeys the sensibility rules,
-// the text is read back by the project's reader unchanged, and impossible or bad options are
-// refused with a reason.
+// The problem generator: reproducible from its seed (today's options give the committed
+// benchmark files), every instance obeys the sensibility rules, the hard cases it makes on
+// purpose are what they claim, the text is read back by the project's reader unchanged, and
+// impossible or bad options are refused with a reason and their status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "gen.h"
 #include "parser.h"
+#include "test_support.h"
 
 namespace {
+
+bool on_array(const Point& p, int size) {
+  return 0 <= p.x && p.x < size && 0 <= p.y && p.y < size;
+}
 
 bool in_block(const Subproblem& p, const Point& q) {
   for (int b = 0; b < p.num_blocks; ++b) {
@@ -40,7 +47,7 @@ void expect_sensible(const Chip& chip, const GenOptions& o, const std::string& l
     EXPECT_GE(p.num_nets, o.min_nets) << where;
     EXPECT_LE(p.num_nets, o.max_nets) << where;
     EXPECT_GE(p.num_blocks, o.min_blocks) << where;
-    EXPECT_LE(p.num_blocks, o.max_blocks) << where;
+    EXPECT_LE(p.num_blocks, o.max_blocks + 2 * o.walled_corners) << where;
     EXPECT_FALSE(in_block(p, wat)) << where;
     for (int b = 0; b < p.num_blocks; ++b) {
       const Block& r = p.blocks[b];
@@ -53,7 +60,7 @@ void expect_sensible(const Chip& chip, const GenOptions& o, const std::string& l
       const std::string which = where + " net " + std::to_string(n);
       ASSERT_TRUE(net.num_pins == 2 || net.num_pins == 3) << which;
       const Point target = net.pins[net.num_pins - 1].pt;
-      if (net.num_pins == 3) {
+      if (net.num_pins == 3 && o.three_pin_waste_fraction == 0) {
         EXPECT_NE(target, wat) << which << ": three-pin net to the reservoir";
       }
       for (int i = 0; i < net.num_pins; ++i) {
@@ -141,6 +148,187 @@ TEST(RouterGen, FractionsOfOneGiveOnlyThatKind) {
   }
 }
 
+// Today's options keep giving the files they gave: bench/make_files.sh rebuilds the committed
+// benchmark files from them, and the new options left at 0 draw nothing.
+TEST(RouterGen, TodaysOptionsGiveTheCommittedBenchmarkFiles) {
+  struct Bench {
+    const char* file;
+    int size, T, subproblems, min_nets, max_nets, min_blocks, max_blocks;
+    double three;
+    uint64_t seed;
+  };
+  const std::vector<Bench> files = {
+      {"classic-16x16-s11.txt", 16, 20, 11, 1, 5, 0, 2, 0.2, 2},
+      {"classic-13x13-s78.txt", 13, 20, 78, 1, 6, 0, 2, 0.2, 6},
+      {"large-32x32-t60-n12.txt", 32, 60, 1, 12, 12, 2, 4, 0.25, 1},
+      {"large-48x48-t100-n48.txt", 48, 100, 1, 48, 48, 3, 6, 0.25, 3},
+  };
+  for (const Bench& b : files) {
+    GenOptions o;
+    o.width = o.height = b.size;
+    o.time_constraint = b.T;
+    o.subproblems = b.subproblems;
+    o.min_nets = b.min_nets;
+    o.max_nets = b.max_nets;
+    o.min_blocks = b.min_blocks;
+    o.max_blocks = b.max_blocks;
+    o.three_pin_fraction = b.three;
+    o.seed = b.seed;
+    const std::string committed =
+        file_text(std::string(ROUTER_SOURCE_DIR) + "/bench/files/" + b.file);
+    EXPECT_EQ(chip_to_text(*generate(o)), committed) << b.file;
+  }
+}
+
+TEST(RouterGen, ThreePinNetsEndInTheReservoirAsAsked) {
+  GenOptions o;
+  o.subproblems = 4;
+  o.min_nets = o.max_nets = 5;
+  o.three_pin_fraction = 1.0;
+  o.three_pin_waste_fraction = 1.0;
+  std::unique_ptr<Chip> chip = generate(o);
+  expect_sensible(*chip, o, "all three-pin nets to the reservoir");
+  for (int k = 1; k <= 4; ++k) {
+    for (int n = 0; n < 5; ++n) {
+      const Net& net = chip->subproblems[k].nets[n];
+      ASSERT_EQ(net.num_pins, 3);
+      EXPECT_EQ(net.pins[2].pt, chip->wat) << "subproblem " << k << " net " << n;
+    }
+  }
+  // Half of them, over many nets: some of each kind.
+  o.three_pin_waste_fraction = 0.5;
+  o.subproblems = 10;
+  chip = generate(o);
+  expect_sensible(*chip, o, "half of them");
+  int to_waste = 0;
+  for (int k = 1; k <= 10; ++k) {
+    for (int n = 0; n < 5; ++n) to_waste += chip->subproblems[k].nets[n].pins[2].pt == chip->wat;
+  }
+  EXPECT_GT(to_waste, 5);
+  EXPECT_LT(to_waste, 45);
+}
+
+TEST(RouterGen, CrowdedNetsKeepNearTheReservoir) {
+  for (const Point wat : {Point(23, 0), Point(0, 23), Point(12, 12), Point(30, 30)}) {
+    GenOptions o;
+    o.width = o.height = 24;
+    o.time_constraint = 60;
+    o.subproblems = 3;
+    o.min_nets = o.max_nets = 5;
+    o.three_pin_fraction = 0.2;
+    o.waste_fraction = on_array(wat, 24) ? 0.3 : 0;
+    o.crowd_fraction = 1.0;
+    o.wat_given = true;
+    o.wat = wat;
+    std::unique_ptr<Chip> chip = generate(o);
+    const std::string label = "reservoir at " + std::to_string(wat.x) + "," + std::to_string(wat.y);
+    expect_sensible(*chip, o, label);
+    // Within a third of the side of the reservoir's nearest cell on the array.
+    const Point near(std::min(wat.x, 23), std::min(wat.y, 23));
+    for (int k = 1; k <= 3; ++k) {
+      for (int n = 0; n < 5; ++n) {
+        const Net& net = chip->subproblems[k].nets[n];
+        for (int i = 0; i < net.num_pins; ++i) {
+          EXPECT_LE(chebyshev(net.pins[i].pt, near), 8) << label << " net " << n << " pin " << i;
+        }
+      }
+    }
+  }
+}
+
+// The cells outside the square of the given corner that a droplet inside could step onto.
+std::vector<Point> openings(const Chip& chip, const Subproblem& p, int x0, int y0, int x1, int y1) {
+  std::vector<Point> open;
+  for (int x = x0 - 1; x <= x1 + 1; ++x) {
+    for (int y = y0 - 1; y <= y1 + 1; ++y) {
+      const bool inside = x0 <= x && x <= x1 && y0 <= y && y <= y1;
+      const bool beside = (x0 <= x && x <= x1) || (y0 <= y && y <= y1);
+      const bool on_array = 0 <= x && x < chip.width && 0 <= y && y < chip.height;
+      if (!inside && beside && on_array && !in_block(p, Point(x, y))) open.push_back(Point(x, y));
+    }
+  }
+  return open;
+}
+
+TEST(RouterGen, WalledCornersLeaveOneCellOpenWithAPinInside) {
+  for (const int size : {10, 16, 48}) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      GenOptions o;
+      o.width = o.height = size;
+      o.time_constraint = size == 48 ? 100 : 40;
+      o.subproblems = 2;
+      o.min_nets = 4;
+      o.max_nets = 6;
+      o.min_blocks = o.max_blocks = 0;
+      o.walled_corners = 4;
+      o.wat_given = true;
+      o.wat = Point(-5, -5);  // on no wall, so that all four corners are walled
+      o.waste_fraction = 0;
+      o.seed = seed;
+      std::unique_ptr<Chip> chip = generate(o);
+      const std::string label = "size " + std::to_string(size) + " seed " + std::to_string(seed);
+      expect_sensible(*chip, o, label);
+      const int side = std::max(4, size / 5);
+      for (int k = 1; k <= 2; ++k) {
+        const Subproblem& p = chip->subproblems[k];
+        ASSERT_EQ(p.num_blocks, 8) << label;
+        for (int corner = 0; corner < 4; ++corner) {
+          const bool right = corner == 1 || corner == 3;
+          const bool top = corner == 1 || corner == 2;
+          const int x0 = right ? size - side : 0;
+          const int y0 = top ? size - side : 0;
+          const int x1 = x0 + side - 1;
+          const int y1 = y0 + side - 1;
+          const std::string where = label + " corner " + std::to_string(corner);
+          EXPECT_EQ(openings(*chip, p, x0, y0, x1, y1).size(), 1u) << where;
+          const Net& net = p.nets[corner];
+          bool pin_inside = false;
+          for (int i = 0; i < net.num_pins; ++i) {
+            const Point q = net.pins[i].pt;
+            pin_inside |= x0 <= q.x && q.x <= x1 && y0 <= q.y && q.y <= y1;
+          }
+          EXPECT_TRUE(pin_inside) << where << ": net " << corner << " has no pin inside";
+        }
+      }
+    }
+  }
+  // The reservoir's own corner is walled with the reservoir inside.
+  GenOptions o;
+  o.width = o.height = 12;
+  o.min_nets = o.max_nets = 4;
+  o.waste_fraction = 1.0;
+  o.walled_corners = 4;
+  o.max_blocks = 0;
+  std::unique_ptr<Chip> chip = generate(o);
+  expect_sensible(*chip, o, "reservoir corner walled");
+  EXPECT_EQ(chip->subproblems[1].num_blocks, 8);
+  EXPECT_EQ(openings(*chip, chip->subproblems[1], 8, 0, 11, 3).size(), 1u);
+}
+
+TEST(RouterGen, ReservoirOffTheArray) {
+  for (const Point wat : {Point(1000, 0), Point(-1, -1), Point(3, 16)}) {
+    GenOptions o;
+    o.subproblems = 3;
+    o.min_nets = o.max_nets = 6;
+    o.three_pin_fraction = 0.4;
+    o.waste_fraction = 0;
+    o.crowd_fraction = 0.5;
+    o.wat_given = true;
+    o.wat = wat;
+    std::unique_ptr<Chip> chip = generate(o);
+    expect_sensible(*chip, o, "reservoir off the array");
+    EXPECT_EQ(chip->wat, wat);
+    const std::string text = chip_to_text(*chip);
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ASSERT_NE(file, nullptr);
+    std::unique_ptr<Chip> back(new Chip());
+    std::string error;
+    EXPECT_TRUE(read_problem(file, back.get(), &error)) << error;
+    fclose(file);
+    EXPECT_EQ(chip_to_text(*back), text);
+  }
+}
+
 TEST(RouterGen, TextReadsBackUnchanged) {
   GenOptions o;
   o.subproblems = 4;
@@ -196,12 +384,37 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
        "nets per subproblem"},
       {"too many blocks", [](GenOptions* o) { o->max_blocks = 13; }, "blocks per subproblem"},
       {"fraction above one", [](GenOptions* o) { o->waste_fraction = 1.5; }, "waste fraction"},
-      {"reservoir outside",
+      {"waste to a reservoir off the array",
        [](GenOptions* o) {
          o->wat_given = true;
          o->wat = Point(16, 0);
        },
-       "outside the array"},
+       "no net can end on the waste reservoir (16,0) off the array"},
+      {"three-pin waste to a reservoir off the array",
+       [](GenOptions* o) {
+         o->wat_given = true;
+         o->wat = Point(-1, 0);
+         o->waste_fraction = 0;
+         o->three_pin_waste_fraction = 0.5;
+       },
+       "no net can end on the waste reservoir (-1,0) off the array"},
+      {"three-pin waste fraction above one", [](GenOptions* o) { o->three_pin_waste_fraction = 2; },
+       "three-pin waste fraction"},
+      {"crowd fraction below zero", [](GenOptions* o) { o->crowd_fraction = -0.5; },
+       "crowd fraction"},
+      {"five walled corners", [](GenOptions* o) { o->walled_corners = 5; }, "walled corners 5"},
+      {"walled corners on a small array",
+       [](GenOptions* o) {
+         o->width = 9;
+         o->walled_corners = 1;
+       },
+       "walled corners need an array of at least 10x10, got 9x16"},
+      {"walls and blocks beyond twelve",
+       [](GenOptions* o) {
+         o->walled_corners = 3;
+         o->max_blocks = 7;
+       },
+       "3 walled corners take 6 blocks, which leaves room for at most 6 more, not 7"},
       {"more sources than fit",
        [](GenOptions* o) {
          o->width = o->height = 8;
@@ -224,6 +437,10 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
     EXPECT_FALSE(generate_chip(o, chip.get(), &error)) << c.name;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    // Options that cannot go together are told apart from nets that do not fit.
+    std::string check_error;
+    EXPECT_EQ(check_gen_options(o, &check_error), c.reason == std::string("cannot place"))
+        << c.name;
   }
 }
 
@@ -234,30 +451,26 @@ std::string tool(const char* name) {
   return router.substr(0, router.rfind('/') + 1) + name;
 }
 
-int run(const std::string& command, std::string* out, std::string* err) {
-  // ctest runs the cases of this file in parallel processes: each needs a file of its own.
-  const std::string err_path =
-      testing::TempDir() + "router_gen_test_stderr_" + std::to_string(getpid());
-  FILE* pipe = popen((command + " 2>" + err_path).c_str(), "r");
+// Runs command with bash, standard error into a file of the scratch directory.
+int run(const ScratchDir& dir, const std::string& command, std::string* out, std::string* err) {
+  const std::string err_path = dir / "stderr";
+  const std::string script = "bash -c '" + command + "' 2>" + err_path;
+  FILE* pipe = popen(script.c_str(), "r");
   if (pipe == nullptr) return -1;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out->append(buf, n);
+  *out = slurp(pipe);
   const int status = pclose(pipe);
-  err->clear();
-  if (FILE* e = fopen(err_path.c_str(), "r")) {
-    while ((n = fread(buf, 1, sizeof(buf), e)) > 0) err->append(buf, n);
-    fclose(e);
-  }
+  *err = file_text(err_path);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(RouterGenCommand, OptionsReachTheGenerator) {
+  ScratchDir dir;
   const std::string gen = tool("router-gen");
   std::string out, err;
-  ASSERT_EQ(run(gen + " --size 12x10 --time 30 --subproblems 2 --nets 3-5 --three-pin 0.5"
-                      " --blocks 1 --waste 0.2 --wat 0,9 --seed 9",
+  ASSERT_EQ(run(dir,
+                gen + " --size 12x10 --time=30 --subproblems 2 --nets 3-5 --three-pin 0.5"
+                      " --blocks 1 --waste 0.2 --wat 0,9 --seed=9 --three-pin-waste 0.5"
+                      " --crowd .25 --walled-corners 1",
                 &out, &err),
             0)
       << err;
@@ -274,28 +487,140 @@ TEST(RouterGenCommand, OptionsReachTheGenerator) {
   o.wat_given = true;
   o.wat = Point(0, 9);
   o.seed = 9;
+  o.three_pin_waste_fraction = 0.5;
+  o.crowd_fraction = 0.25;
+  o.walled_corners = 1;
   EXPECT_EQ(out, chip_to_text(*generate(o)));
 
-  const std::string file =
-      testing::TempDir() + "router_gen_test_out_" + std::to_string(getpid()) + ".txt";
-  ASSERT_EQ(run(gen + " --seed 9 -o " + file, &out, &err), 0) << err;
+  // The defaults, a square size, a reservoir off the array without a waste fraction.
+  ASSERT_EQ(run(dir, gen + " --size 9 --wat=-3,4", &out, &err), 0) << err;
+  GenOptions d;
+  d.width = d.height = 9;
+  d.wat_given = true;
+  d.wat = Point(-3, 4);
+  d.waste_fraction = 0;
+  EXPECT_EQ(out, chip_to_text(*generate(d)));
+  EXPECT_NE(out.find("WAT: -3 4\n"), std::string::npos);
+
+  // A file, and "-" for standard output; the last of a repeated option counts.
+  const std::string file = dir / "p.txt";
+  ASSERT_EQ(run(dir, gen + " --seed 9 -o " + file, &out, &err), 0) << err;
   EXPECT_TRUE(out.empty());
-  std::string again;
-  ASSERT_EQ(run("cat " + file, &again, &err), 0);
-  ASSERT_EQ(run(gen + " --seed 9", &out, &err), 0);
-  EXPECT_EQ(again, out);
+  const std::string written = file_text(file);
+  ASSERT_EQ(run(dir, gen + " --seed 9", &out, &err), 0);
+  EXPECT_EQ(written, out);
+  ASSERT_EQ(run(dir, "cd " + dir / "" + " && " + gen + " --seed 1 --seed 9 -o -", &out, &err), 0);
+  EXPECT_EQ(written, out);
+  EXPECT_EQ(file_text(dir / "-"), "<missing>") << "-o - wrote a file named '-'";
+  ASSERT_EQ(run(dir, gen + " --seed 9 --output=" + file + ".2", &out, &err), 0) << err;
+  EXPECT_EQ(file_text(file + ".2"), written);
 }
 
-TEST(RouterGenCommand, BadOptionsGiveOneLineAndStatusOne) {
+TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
+  ScratchDir dir;
   const std::string gen = tool("router-gen");
-  for (const char* args :
-       {"--size 8y8", "--size 49x8", "--nets 3-x", "--three-pin 2", "--seed -1", "--wat 3",
-        "--frobnicate 1", "--time", "stray", "--size 8x8 --nets 12"}) {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--size 16x", "--size expects WxH with W and H from 1 to 48, got 16x"},
+      {"--size 8y8", "--size expects WxH with W and H from 1 to 48, got 8y8"},
+      {"--size 49x8", "--size expects WxH with W and H from 1 to 48, got 49x8"},
+      {"--size=", "--size expects a value"},
+      {"--time 101", "--time expects a whole number from 2 to 100, got 101"},
+      {"--time", "--time expects a value"},
+      {"--subproblems -1", "--subproblems expects a whole number from 0 to 100, got -1"},
+      {"--nets 3-x", "--nets expects N or MIN-MAX with MIN <= MAX from 0 to 48, got 3-x"},
+      {"--nets 49", "--nets expects N or MIN-MAX with MIN <= MAX from 0 to 48, got 49"},
+      {"--nets 5-4", "--nets expects N or MIN-MAX with MIN <= MAX from 0 to 48, got 5-4"},
+      {"--blocks 13", "--blocks expects N or MIN-MAX with MIN <= MAX from 0 to 12, got 13"},
+      {"--three-pin 2", "--three-pin expects a fraction from 0 to 1, got 2"},
+      {"--waste nan", "--waste expects a fraction from 0 to 1, got nan"},
+      {"--three-pin-waste 0x1", "--three-pin-waste expects a fraction from 0 to 1, got 0x1"},
+      {"--crowd 0.5.", "--crowd expects a fraction from 0 to 1, got 0.5."},
+      {"--walled-corners 5", "--walled-corners expects a whole number from 0 to 4, got 5"},
+      {"--wat 3", "--wat expects X,Y with whole numbers X and Y, got 3"},
+      {"--wat 1,2147483648", "--wat expects X,Y with whole numbers X and Y, got 1,2147483648"},
+      {"--seed -1", "--seed expects a whole number from 0 to 9223372036854775807, got -1"},
+      {"--seed 9223372036854775808",
+       "--seed expects a whole number from 0 to 9223372036854775807, got 9223372036854775808"},
+      {"-o \"\"", "-o expects a file name or -, got nothing"},
+      {"--frobnicate 1", "unknown option --frobnicate"},
+      {"stray", "unexpected operand stray"},
+      {"--wat 20,0 --waste 0.1",
+       "no net can end on the waste reservoir (20,0) off the array: the waste fractions must be 0"},
+      {"--size 9x20 --walled-corners 1",
+       "walled corners need an array of at least 10x10, got 9x20"},
+      {"--walled-corners 4 --blocks 5",
+       "4 walled corners take 8 blocks, which leaves room for at most 4 more, not 5"},
+  };
+  for (const auto& c : cases) {
     std::string out, err;
-    EXPECT_EQ(run(gen + " " + args, &out, &err), 1) << args;
-    EXPECT_TRUE(out.empty()) << args;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
-    EXPECT_EQ(err.find("router-gen: "), 0u) << args << ": " << err;
+    EXPECT_EQ(run(dir, gen + " " + c.args, &out, &err), 2) << c.args;
+    EXPECT_TRUE(out.empty()) << c.args;
+    EXPECT_EQ(err, std::string("router-gen: ") + c.message + "\n") << c.args;
+  }
+}
+
+TEST(RouterGenCommand, NetsThatDoNotFitGiveStatusOne) {
+  ScratchDir dir;
+  std::string out, err;
+  EXPECT_EQ(run(dir, tool("router-gen") + " --size 8x8 --nets 12 -o " + dir / "p.txt", &out, &err),
+            1);
+  EXPECT_EQ(err,
+            "router-gen: cannot place 12 to 12 nets per subproblem on a 8x8 array with T = 40 "
+            "(subproblem 1); use fewer nets, fewer blocks or a larger array\n");
+  EXPECT_EQ(file_text(dir / "p.txt"), "<missing>") << "nothing is written";
+}
+
+TEST(RouterGenCommand, HelpAndVersion) {
+  ScratchDir dir;
+  const std::string gen = tool("router-gen");
+  std::string out, err;
+  ASSERT_EQ(run(dir, gen + " --help", &out, &err), 0);
+  EXPECT_TRUE(err.empty()) << err;
+  for (const char* word : {"Usage: router-gen", "--size", "--time", "--subproblems", "--nets",
+                           "--three-pin", "--blocks", "--waste", "--wat", "--three-pin-waste",
+                           "--crowd", "--walled-corners", "--seed", "-o,--output", "Exit status"}) {
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+  }
+  std::string short_help;
+  ASSERT_EQ(run(dir, gen + " -h", &short_help, &err), 0);
+  EXPECT_EQ(short_help, out);
+  ASSERT_EQ(run(dir, gen + " --version", &out, &err), 0);
+  EXPECT_EQ(out, std::string("router-gen ") + ROUTER_VERSION + "\n");
+}
+
+// A file that did not reach its reader is a failure, on standard output as in a file.
+TEST(RouterGenCommand, FailedWritesAreNoticed) {
+  ScratchDir dir;
+  const std::string gen = tool("router-gen");
+  const struct {
+    const char* what;
+    std::string command;
+    const char* message;
+  } cases[] = {
+      {"standard output full", gen + " > /dev/full",
+       "router-gen: write error on standard output: No space left on device\n"},
+      {"standard output closed", gen + " >&-", "router-gen: write error on standard output"},
+      {"reader gone, SIGPIPE ignored",
+       // Far more than a pipe holds, to a reader that reads nothing.
+       "trap \"\" PIPE; " + gen +
+           " --size 48 --time 100 --nets 30 --subproblems 100 | true; "
+           "exit ${PIPESTATUS[0]}",
+       "router-gen: write error on standard output: Broken pipe\n"},
+      {"file on a full device", gen + " -o /dev/full",
+       "router-gen: writing '/dev/full' failed: No space left on device\n"},
+      {"file that cannot be opened", gen + " -o " + dir / "no/such/dir.txt",
+       "router-gen: cannot open '"},
+      {"help to a full standard output", gen + " --help > /dev/full",
+       "router-gen: write error on standard output: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(run(dir, c.command, &out, &err), 1) << c.what;
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.what << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
   }
 }
 

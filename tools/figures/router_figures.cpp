@@ -2,29 +2,26 @@
 // solved exactly as router solves it, written into one output directory beside copies of the
 // two LaTeX templates; optionally compiled with pdflatex.
 //
-// Usage: router-figures problem.txt [subproblem id] [--out DIR] [--templates DIR] [--pdf]
-//
 // Templates are taken from --templates DIR, else from <executable dir>/../share/router/templates
 // (the installed layout), else from the source tree the program was built from. Progress and
 // the report go to standard output as router prints them; this program's own messages go to
-// standard error. Exit status 0 on success, 1 on any error (bad arguments, missing templates,
-// unwritable output, a failed route, a failed pdflatex run).
+// standard error. Exit status 0 on success, 2 on a usage error, 1 on any other failure.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Router.h"
+#include "cli.h"
 #include "draw_voltage.h"
 #include "parser.h"
 #include "util.h"
@@ -40,7 +37,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const USAGE =
-    "Usage: router-figures problem.txt [subproblem id] [--out DIR] [--templates DIR] [--pdf]";
+    "router-figures problem.txt [subproblem id] [--out DIR] [--templates DIR] [--pdf]";
+const char* const FOOTER =
+    "The problem file \"-\" is standard input. Without an id every subproblem is drawn, in file\n"
+    "order; the id is a positive decimal number naming one of the file's subproblems.\n"
+    "ROUTER_SEED seeds the routing as it does for router; standard output is router's progress\n"
+    "and report, byte for byte, and this program's own messages go to standard error.\n"
+    "Exit status: 0 success; 1 an input cannot be read, an output cannot be written or would\n"
+    "replace the problem file, a route failed, or pdflatex failed; 2 a usage error.";
 const char* const TEMPLATE_NAMES[2] = {"template.tex", "result_header.tex"};
 
 struct Options {
@@ -57,70 +61,95 @@ struct Options {
   _report_exit("router-figures", line.c_str());
 }
 
+[[noreturn]] void usage_error(const std::string& msg) {
+  fprintf(stderr, "router-figures: %s\n", msg.c_str());
+  exit(EXIT_USAGE);
+}
+
 void note(const std::string& msg) {
   fprintf(stderr, "router-figures: %s\n", msg.c_str());
   fflush(stderr);
 }
 
+// Ends the run once standard output has been flushed; a report that did not reach its reader
+// is a failure whatever status the run had.
+[[noreturn]] void finish(int status) {
+  std::string error;
+  if (!finish_standard_output(&error)) fail(error);
+  exit(status);
+}
+
+bool plain_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 Options parse_args(int argc, char** argv) {
   Options options;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      printf("%s\n", USAGE);
-      exit(0);
-    } else if (arg == "--pdf") {
-      options.pdf = true;
-    } else if (arg == "--out" || arg == "--templates") {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        _report_exit("router-figures", (arg + " needs a directory\n" + USAGE).c_str());
-      }
-      (arg == "--out" ? options.out_dir : options.template_dir) = argv[++i];
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-1" &&
-               !(arg[1] >= '0' && arg[1] <= '9')) {
-      _report_exit("router-figures", ("unknown option '" + arg + "'\n" + USAGE).c_str());
-    } else {
-      positional.push_back(arg);
-    }
+  CLI::App app(
+      "LaTeX/TikZ figures of a problem file: for each requested subproblem the subproblem as "
+      "read (<prefix>_p<id>.tex) and, after solving it as router does, one figure per time "
+      "step of its line values, actuated electrodes and droplets (<prefix>_p<id>_voltage.tex).",
+      "router-figures");
+  cli_init(&app, USAGE, FOOTER);
+  app.add_option("--out", options.out_dir,
+                 "directory that receives the figures and copies of the templates (default: the "
+                 "working directory; created when missing)")
+      ->type_name("DIR");
+  app.add_option("--templates", options.template_dir,
+                 "directory holding template.tex and result_header.tex (default: the installed "
+                 "ones, else those of the source tree)")
+      ->type_name("DIR");
+  app.add_flag("--pdf", options.pdf,
+               "run pdflatex on the subproblem document and on each voltage document, when it "
+               "is installed");
+  std::vector<std::string> operands;
+  std::string error;
+  const CliOutcome outcome = cli_parse(&app, argc, argv, false, &operands, &error);
+  if (outcome == CLI_PRINTED) finish(0);
+  if (outcome == CLI_USAGE_ERROR) usage_error(error);
+  if (options.out_dir.empty()) usage_error("--out expects a directory, got ''");
+  if (app.count("--templates") > 0 && options.template_dir.empty()) {
+    usage_error("--templates expects a directory, got ''");
   }
-  if (positional.empty() || positional.size() > 2) _report_exit("router-figures", USAGE);
-  options.problem_file = positional[0];
-  if (positional.size() == 2) {
+  if (operands.empty()) usage_error("expects a problem file: " + std::string(USAGE));
+  if (operands.size() > 2) {
+    usage_error("unexpected operand '" + operands[2] + "': " + std::string(USAGE));
+  }
+  options.problem_file = operands[0];
+  if (operands.size() == 2) {
     options.has_id = true;
-    options.id_text = positional[1];
+    options.id_text = operands[1];
+    // Which ids exist is known once the file is read; a malformed id is refused before.
+    if (!plain_digits(options.id_text)) {
+      int id = 0;
+      cli_subproblem_id(options.id_text, 0, &id, &error);  // says what is wrong with it
+      usage_error(error);
+    }
   }
   return options;
 }
 
-// The subproblems to draw, in order; -1 asks for all of them, as it does for router.
+// The subproblems to draw, in order: the one asked for, or all of them.
 std::vector<int> requested_ids(const Options& options, int num_subproblems) {
   std::vector<int> ids;
   if (options.has_id) {
-    const std::string& id_text = options.id_text;
-    char* end = nullptr;
-    errno = 0;
-    const long id = strtol(id_text.c_str(), &end, 10);
-    if (end == id_text.c_str() || *end != '\0' || errno == ERANGE) {
-      fail("subproblem id '" + id_text + "' is not a number");
-    }
-    if (id != -1) {
-      if (id < 1 || id > num_subproblems) {
-        fail("subproblem id " + id_text + " is out of range: the file has " +
-             std::to_string(num_subproblems) + " subproblem(s)");
-      }
-      ids.push_back(static_cast<int>(id));
-      return ids;
-    }
+    int id = 0;
+    std::string error;
+    if (!cli_subproblem_id(options.id_text, num_subproblems, &id, &error)) usage_error(error);
+    ids.push_back(id);
+    return ids;
   }
   for (int id = 1; id <= num_subproblems; ++id) ids.push_back(id);
   return ids;
 }
 
 // The problem file's name without directory and extension, reduced to characters that are
-// safe both in file names and in LaTeX text (the caption carries it).
+// safe both in file names and in LaTeX text (the caption carries it). pdflatex refuses to write
+// files whose names start with a dot, so leading dots are dropped.
 std::string figure_prefix(const std::string& problem_file) {
+  if (cli_is_stdio(problem_file)) return "problem";
   std::string stem = fs::path(problem_file).stem().string();
+  stem.erase(0, std::min(stem.find_first_not_of('.'), stem.size()));
   for (char& c : stem) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '.' || c == '_' || c == '-' || c == '+';
@@ -129,28 +158,41 @@ std::string figure_prefix(const std::string& problem_file) {
   return stem.empty() ? "problem" : stem;
 }
 
-// Characters that end a LaTeX run with an error when they stand in text; underscores are
-// already turned into hyphens by the figure writer.
-bool replace_latex_specials(char* name) {
-  bool changed = false;
-  for (char* c = name; *c != '\0'; ++c) {
-    if (strchr("#$%&~^\\{}", *c) != nullptr) {
-      *c = '-';
-      changed = true;
-    }
-  }
-  return changed;
+// The file behind a path or an open descriptor, to tell whether an output would land on it.
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+FileIdentity identity_of(const struct stat& st) {
+  FileIdentity id;
+  id.known = true;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  return id;
 }
 
-bool make_names_latex_safe(Subproblem& prob) {
-  bool changed = false;
-  for (int b = 0; b < prob.num_blocks; ++b) changed |= replace_latex_specials(prob.blocks[b].name);
-  for (int n = 0; n < prob.num_nets; ++n) {
-    for (int p = 0; p < prob.nets[n].num_pins && p < MAX_PINS; ++p) {
-      changed |= replace_latex_specials(prob.nets[n].pins[p].name);
-    }
+bool same_file(const FileIdentity& input, const fs::path& path) {
+  struct stat st;
+  if (!input.known || stat(path.c_str(), &st) != 0) return false;
+  return st.st_dev == input.device && st.st_ino == input.inode;
+}
+
+// Reads the problem into router's chip; what the reader says is the one line of the failure.
+FileIdentity read_input(const std::string& problem_file, Router* router) {
+  std::string err;
+  FileIdentity input;
+  struct stat st;
+  if (cli_is_stdio(problem_file)) {
+    if (fstat(STDIN_FILENO, &st) == 0) input = identity_of(st);
+    if (!read_problem(stdin, &router->chip, &err)) fail(err);
+  } else {
+    if (!read_problem_file(problem_file, &router->chip, &err)) fail(err);
+    if (stat(problem_file.c_str(), &st) == 0) input = identity_of(st);
   }
-  return changed;
+  router->input_read = true;
+  return input;
 }
 
 bool readable_file(const fs::path& p) {
@@ -276,28 +318,39 @@ int main(int argc, char** argv) {
   // The router's tables make it about a megabyte: it lives on the heap.
   std::unique_ptr<Router> router(new Router());
   router->seed_random(seed);
-  char program_name[] = "router";
-  std::vector<char*> router_args = {program_name, const_cast<char*>(options.problem_file.c_str()),
-                                    nullptr};
-  router->read_file(2, router_args.data());
+  const FileIdentity input = read_input(options.problem_file, router.get());
   const std::vector<int> ids = requested_ids(options, router->chip.num_subproblems);
   const std::string prefix = figure_prefix(options.problem_file);
   if (ids.empty()) {
     note("'" + options.problem_file + "' has no subproblems; nothing written");
-    return 0;
+    finish(0);
   }
 
   const fs::path out_dir = options.out_dir;
+  std::vector<std::string> documents = {prefix + "_subproblems.tex"};
+  std::vector<std::string> outputs = {TEMPLATE_NAMES[0], TEMPLATE_NAMES[1], documents[0]};
+  for (int id : ids) {
+    outputs.push_back(prefix + "_p" + std::to_string(id) + ".tex");
+    documents.push_back(prefix + "_p" + std::to_string(id) + "_voltage.tex");
+    outputs.push_back(documents.back());
+  }
+  if (options.pdf) {
+    for (const std::string& document : documents) {
+      const std::string stem = fs::path(document).stem().string();
+      for (const char* extension : {".aux", ".log", ".pdf"}) outputs.push_back(stem + extension);
+    }
+  }
+  // By identity, not by name: a link or another spelling of the path is the same file.
+  for (const std::string& name : outputs) {
+    if (same_file(input, out_dir / name)) {
+      fail("'" + (out_dir / name).string() + "' is the problem file; it would be written over " +
+           "(choose another --out directory or rename the problem file)");
+    }
+  }
+
   std::error_code ec;
   fs::create_directories(out_dir, ec);
   if (!fs::is_directory(out_dir)) fail("cannot create output directory '" + out_dir.string() + "'");
-
-  std::vector<std::string> outputs = {TEMPLATE_NAMES[0], TEMPLATE_NAMES[1],
-                                      prefix + "_subproblems.tex"};
-  for (int id : ids) {
-    outputs.push_back(prefix + "_p" + std::to_string(id) + ".tex");
-    outputs.push_back(prefix + "_p" + std::to_string(id) + "_voltage.tex");
-  }
   for (const std::string& name : outputs) {
     if (!can_write(out_dir / name)) fail("cannot write '" + (out_dir / name).string() + "'");
   }
@@ -306,17 +359,12 @@ int main(int argc, char** argv) {
   if (chdir(out_dir.c_str()) != 0) fail("cannot enter '" + out_dir.string() + "'");
 
   // Every subproblem figure first: a route that fails later ends the run with them in place.
-  std::vector<std::string> documents = {prefix + "_subproblems.tex"};
   std::vector<char> prefix_buffer(prefix.begin(), prefix.end());
   prefix_buffer.push_back('\0');
   for (int id : ids) {
     const std::string figure = prefix + "_p" + std::to_string(id) + ".tex";
     // A copy: the writer rewrites names in place, and router's output keeps the originals.
     Subproblem drawn = router->chip.subproblems[id];
-    if (make_names_latex_safe(drawn)) {
-      note("names in subproblem " + std::to_string(id) +
-           " hold LaTeX special characters; they are drawn with '-' in their place");
-    }
     drawSubproblem(&drawn, router->chip.width, router->chip.height, router->chip.wat, id,
                    prefix_buffer.data());
     note("wrote " + (out_dir / figure).string());
@@ -324,20 +372,19 @@ int main(int argc, char** argv) {
   write_subproblem_document(documents[0], prefix, ids);
   note("wrote " + (out_dir / documents[0]).string() + " (inputs the subproblem figures)");
 
-  for (int id : ids) {
-    const RouteResult result = router->solve_subproblem(id);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const RouteResult result = router->solve_subproblem(ids[i]);
     if (!result.solved) _report_exit("router-figures", "Error: route failed!");
-    const std::string voltage = prefix + "_p" + std::to_string(id) + "_voltage.tex";
+    const std::string& voltage = documents[i + 1];
     draw_voltage(result, router->chip, voltage.c_str());
     note("wrote " + (out_dir / voltage).string());
-    documents.push_back(voltage);
   }
 
-  if (!options.pdf) return 0;
+  if (!options.pdf) finish(0);
   const std::string pdflatex = find_in_path("pdflatex");
   if (pdflatex.empty()) {
     note("pdflatex is not installed; no PDF written");
-    return 0;
+    finish(0);
   }
   bool all_compiled = true;
   for (const std::string& document : documents) {
@@ -351,5 +398,5 @@ int main(int argc, char** argv) {
       all_compiled = false;
     }
   }
-  return all_compiled ? 0 : 1;
+  finish(all_compiled ? 0 : 1);
 }

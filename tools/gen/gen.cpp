@@ -3,6 +3,7 @@
 // again from scratch. A private generator keeps files identical across platforms and runs.
 #include "gen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,22 @@ void set_name(char* dst, const std::string& name) {
   snprintf(dst, NAME_LEN, "%s", name.c_str());
 }
 
+bool on_array(const GenOptions& o, const Point& p) {
+  return 0 <= p.x && p.x < o.width && 0 <= p.y && p.y < o.height;
+}
+
+// Both corners inclusive, the smaller ones first.
+Block rect(int x0, int y0, int x1, int y1) {
+  Block b;
+  b.ll = Point(std::min(x0, x1), std::min(y0, y1));
+  b.ur = Point(std::max(x0, x1), std::max(y0, y1));
+  return b;
+}
+
+Block whole_array(const GenOptions& o) {
+  return rect(0, 0, o.width - 1, o.height - 1);
+}
+
 bool check_options(const GenOptions& o, std::string* error) {
   char msg[160];
   msg[0] = '\0';
@@ -67,58 +84,136 @@ bool check_options(const GenOptions& o, std::string* error) {
     snprintf(msg, sizeof(msg), "three-pin fraction must be from 0 to 1");
   } else if (!(o.waste_fraction >= 0.0 && o.waste_fraction <= 1.0)) {
     snprintf(msg, sizeof(msg), "waste fraction must be from 0 to 1");
-  } else if (o.wat_given &&
-             (o.wat.x < 0 || o.wat.x >= o.width || o.wat.y < 0 || o.wat.y >= o.height)) {
-    snprintf(msg, sizeof(msg), "waste reservoir (%d,%d) is outside the array", o.wat.x, o.wat.y);
+  } else if (!(o.three_pin_waste_fraction >= 0.0 && o.three_pin_waste_fraction <= 1.0)) {
+    snprintf(msg, sizeof(msg), "three-pin waste fraction must be from 0 to 1");
+  } else if (!(o.crowd_fraction >= 0.0 && o.crowd_fraction <= 1.0)) {
+    snprintf(msg, sizeof(msg), "crowd fraction must be from 0 to 1");
+  } else if (o.walled_corners < 0 || o.walled_corners > GEN_MAX_WALLED_CORNERS) {
+    snprintf(msg, sizeof(msg), "walled corners %d out of range (0 to %d)", o.walled_corners,
+             GEN_MAX_WALLED_CORNERS);
+  } else if (o.walled_corners > 0 && std::min(o.width, o.height) < GEN_MIN_WALLED_SIDE) {
+    snprintf(msg, sizeof(msg), "walled corners need an array of at least %dx%d, got %dx%d",
+             GEN_MIN_WALLED_SIDE, GEN_MIN_WALLED_SIDE, o.width, o.height);
+  } else if (o.max_blocks + 2 * o.walled_corners > MAX_BLOCKS) {
+    snprintf(msg, sizeof(msg),
+             "%d walled corners take %d blocks, which leaves room for at most %d more, not %d",
+             o.walled_corners, 2 * o.walled_corners, MAX_BLOCKS - 2 * o.walled_corners,
+             o.max_blocks);
+  } else if (o.wat_given && !on_array(o, o.wat) &&
+             (o.waste_fraction > 0.0 || o.three_pin_waste_fraction > 0.0)) {
+    snprintf(msg, sizeof(msg),
+             "no net can end on the waste reservoir (%d,%d) off the array: the waste fractions "
+             "must be 0",
+             o.wat.x, o.wat.y);
   }
   if (msg[0] == '\0') return true;
   *error = msg;
   return false;
 }
 
-// Blocks of about a sixth of the array per side, never on the reservoir.
+// A walled corner is a square of side cells in the corner, closed by a wall of two blocks (one
+// along a column, one along a row) but for one cell where the wall meets the array's edge.
+int walled_side(const GenOptions& o) {
+  return std::max(4, std::min(o.width, o.height) / 5);
+}
+
+// The cells from (u0,v0) to (u1,v1) counted from the given corner of the array inwards.
+Block corner_rect(const GenOptions& o, int corner, int u0, int v0, int u1, int v1) {
+  const bool right = corner == 1 || corner == 3;
+  const bool top = corner == 1 || corner == 2;
+  const int x0 = right ? o.width - 1 - u0 : u0;
+  const int x1 = right ? o.width - 1 - u1 : u1;
+  const int y0 = top ? o.height - 1 - v0 : v0;
+  const int y1 = top ? o.height - 1 - v1 : v1;
+  return rect(x0, y0, x1, y1);
+}
+
+// Walls in the requested corners and returns how many were walled, their insides in regions.
+// A corner whose wall would cover the reservoir is left open.
+int place_walls(Random* r, const GenOptions& o, const Point& wat, Subproblem* prob,
+                Block* regions) {
+  const int side = walled_side(o);
+  int walled = 0;
+  for (int corner = 0; corner < o.walled_corners; ++corner) {
+    const bool gap_in_column = chance(r, 0.5);
+    Block column = corner_rect(o, corner, side, gap_in_column ? 1 : 0, side, side);
+    Block row = corner_rect(o, corner, gap_in_column ? 0 : 1, side, side - 1, side);
+    if (pt_in_rect(column, wat) || pt_in_rect(row, wat)) continue;
+    set_name(column.name, "wall" + std::to_string(corner) + "_col");
+    set_name(row.name, "wall" + std::to_string(corner) + "_row");
+    prob->blocks[prob->num_blocks++] = column;
+    prob->blocks[prob->num_blocks++] = row;
+    regions[walled++] = corner_rect(o, corner, 0, 0, side - 1, side - 1);
+  }
+  return walled;
+}
+
+// The cells near the reservoir (or, off the array, near its nearest cell) where a crowded net
+// draws its pins.
+Block crowd_area(const GenOptions& o, const Point& wat) {
+  const int reach = std::max(GEN_PIN_SPACING + 3, std::min(o.width, o.height) / 3);
+  const int x = std::min(std::max(wat.x, 0), o.width - 1);
+  const int y = std::min(std::max(wat.y, 0), o.height - 1);
+  return rect(std::max(x - reach, 0), std::max(y - reach, 0), std::min(x + reach, o.width - 1),
+              std::min(y + reach, o.height - 1));
+}
+
+// Blocks of about a sixth of the array per side, never on the reservoir, after those already
+// placed.
 void place_blocks(Random* r, const GenOptions& o, const Point& wat, Subproblem* prob) {
   const int count = uniform(r, o.min_blocks, o.max_blocks);
   const int max_w = std::max(1, o.width / 6);
   const int max_h = std::max(1, o.height / 6);
-  prob->num_blocks = 0;
-  for (int tries = 0; prob->num_blocks < count && tries < 100 * (count + 1); ++tries) {
+  int placed = 0;
+  for (int tries = 0; placed < count && tries < 100 * (count + 1); ++tries) {
     Block b;
     const int w = uniform(r, 1, max_w);
     const int h = uniform(r, 1, max_h);
     b.ll = Point(uniform(r, 0, o.width - w), uniform(r, 0, o.height - h));
     b.ur = Point(b.ll.x + w - 1, b.ll.y + h - 1);
     if (pt_in_rect(b, wat)) continue;
-    set_name(b.name, "block" + std::to_string(prob->num_blocks));
+    set_name(b.name, "block" + std::to_string(placed));
     prob->blocks[prob->num_blocks++] = b;
+    ++placed;
   }
 }
 
-Point random_free_cell(Random* r, const GenOptions& o, const Subproblem& prob) {
+// REQUIRES: area holds a cell outside every block.
+Point random_free_cell(Random* r, const Block& area, const Subproblem& prob) {
   for (;;) {
-    const Point p(uniform(r, 0, o.width - 1), uniform(r, 0, o.height - 1));
+    const Point p(uniform(r, area.ll.x, area.ur.x), uniform(r, area.ll.y, area.ur.y));
     if (!blocked(prob, p)) return p;
   }
 }
 
-bool has_free_cell(const GenOptions& o, const Subproblem& prob) {
-  for (int x = 0; x < o.width; ++x) {
-    for (int y = 0; y < o.height; ++y) {
+bool has_free_cell(const Block& area, const Subproblem& prob) {
+  for (int x = area.ll.x; x <= area.ur.x; ++x) {
+    for (int y = area.ll.y; y <= area.ur.y; ++y) {
       if (!blocked(prob, Point(x, y))) return true;
     }
   }
   return false;
 }
 
-// Tries to place net index k of prob with the given pin count and target kind.
+// Tries to place net index k of prob with the given pin count and target kind. A crowded net
+// draws its pins from crowd; a walled-in net draws one of them from walled_in.
 bool place_net(Random* r, const GenOptions& o, const Chip& chip, Subproblem* prob, int k,
-               int num_pins, bool to_waste) {
+               int num_pins, bool to_waste, const Block* crowd, const Block* walled_in) {
   const Point wat = chip.wat;
   Net& net = prob->nets[k];
+  const Block anywhere = crowd != nullptr ? *crowd : whole_array(o);
+  const int target_index = num_pins - 1;
+  int inside = -1;  // the pin drawn inside the walled corner
+  if (walled_in != nullptr) {
+    inside = to_waste || chance(r, 0.5) ? 0 : target_index;
+    if (!has_free_cell(*walled_in, *prob)) return false;
+  }
+  if (!has_free_cell(anywhere, *prob)) return false;
   for (int tries = 0; tries < NET_TRIES; ++tries) {
     Point pins[3];
-    const int target_index = num_pins - 1;
-    for (int i = 0; i < num_pins; ++i) pins[i] = random_free_cell(r, o, *prob);
+    for (int i = 0; i < num_pins; ++i) {
+      pins[i] = random_free_cell(r, i == inside ? *walled_in : anywhere, *prob);
+    }
     if (to_waste) pins[target_index] = wat;
     bool ok = true;
     for (int i = 0; i < num_pins && ok; ++i) {
@@ -160,15 +255,21 @@ bool place_net(Random* r, const GenOptions& o, const Chip& chip, Subproblem* pro
 
 bool generate_subproblem(Random* r, const GenOptions& o, const Chip& chip, Subproblem* prob) {
   const int num_nets = uniform(r, o.min_nets, o.max_nets);
+  const Block crowd = crowd_area(o, chip.wat);
   for (int attempt = 0; attempt < SUBPROBLEM_TRIES; ++attempt) {
     *prob = Subproblem();
+    Block walled[GEN_MAX_WALLED_CORNERS];
+    const int num_walled = place_walls(r, o, chip.wat, prob, walled);
     place_blocks(r, o, chip.wat, prob);
-    if (num_nets > 0 && !has_free_cell(o, *prob)) continue;
+    if (num_nets > 0 && !has_free_cell(whole_array(o), *prob)) continue;
     bool placed = true;
     for (int k = 0; k < num_nets && placed; ++k) {
       const bool three = chance(r, o.three_pin_fraction);
-      const bool to_waste = !three && chance(r, o.waste_fraction);
-      placed = place_net(r, o, chip, prob, k, three ? 3 : 2, to_waste);
+      bool to_waste = !three && chance(r, o.waste_fraction);
+      if (three && o.three_pin_waste_fraction > 0) to_waste = chance(r, o.three_pin_waste_fraction);
+      const bool crowded = o.crowd_fraction > 0 && chance(r, o.crowd_fraction);
+      placed = place_net(r, o, chip, prob, k, three ? 3 : 2, to_waste, crowded ? &crowd : nullptr,
+                         k < num_walled ? &walled[k] : nullptr);
       prob->num_nets = k + 1;
     }
     if (placed) {
@@ -210,6 +311,10 @@ int shortest_path_length(const Chip& chip, const Subproblem& prob, Point a, Poin
     }
   }
   return -1;
+}
+
+bool check_gen_options(const GenOptions& options, std::string* error) {
+  return check_options(options, error);
 }
 
 bool generate_chip(const GenOptions& options, Chip* chip, std::string* error) {

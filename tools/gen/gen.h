@@ -22,13 +22,28 @@ struct GenOptions {
   int max_blocks = 2;
   double waste_fraction = 0.1;  // chance that a two-pin net ends in the waste reservoir
   bool wat_given = false;       // otherwise the reservoir is the cell (width - 1, 0)
-  Point wat;
+  Point wat;                    // any cell; off the array no net may end on it
   uint64_t seed = 1;
+
+  // Hard cases on purpose. Each one left at 0 draws nothing, so that the files of the options
+  // above stay what they were.
+  double three_pin_waste_fraction = 0;  // chance that a three-pin net ends in the reservoir
+  double crowd_fraction = 0;            // chance that a net's pins are drawn near the reservoir
+  int walled_corners = 0;               // corners walled in by two blocks each, with a pin inside
 };
+
+// The walled corners: in this order, lower left, upper right, upper left, lower right.
+const int GEN_MAX_WALLED_CORNERS = 4;
+// The smallest array side that holds walled corners.
+const int GEN_MIN_WALLED_SIDE = 10;
 
 // Least Chebyshev distance between the sources of two droplets, between the targets of two
 // nets (the waste reservoir excepted), and between the reservoir and any other pin.
 const int GEN_PIN_SPACING = 3;
+
+// Whether the options are each in range and go together; otherwise false with a one-line
+// reason in *error.
+bool check_gen_options(const GenOptions& options, std::string* error);
 
 // Fills *chip from the options. Returns false with a one-line reason in *error when the options
 // are out of range or the nets cannot be placed under the rules (after a bounded number of
