@@ -1,21 +1,41 @@
 # Thin wrapper around CMake. The Release build lives in build/.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build run test bench clean
+CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+COMPILE = $(CMAKE) --build $(BUILD) -j $(JOBS)
+
+.PHONY: all build quiet-build run test install clean
 
 all: build
 
+# The whole CMake output, for when the build itself is what you are after.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE)
+	$(COMPILE)
 
-run: build
-	./$(BUILD)/router examples/chip.txt
+# The same build for the targets that run something: its output goes to $(BUILD)/build.log
+# and is shown only when the build fails, so that what they print is not buried under it.
+quiet-build:
+	@mkdir -p $(BUILD)
+	@if ! { $(CONFIGURE) && $(COMPILE); } >$(BUILD)/build.log 2>&1; then \
+	  cat $(BUILD)/build.log >&2; \
+	  echo "make: the build failed; its output is above and in $(BUILD)/build.log" >&2; \
+	  exit 1; \
+	fi
+
+run: quiet-build
+	@$(BUILD)/router examples/chip.txt
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+
+# The five tools, their man pages and the LaTeX templates into $(PREFIX).
+install: quiet-build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
@@ -23,19 +43,34 @@ clean:
 .PHONY: bench figures view fuzz
 
 # Microbenchmarks, then the end-to-end table over the benchmark files.
-bench: build
+bench: quiet-build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
 	@if [ -x bench/run_table.sh ]; then bash bench/run_table.sh $(BUILD); fi
 
-# LaTeX figures of the example into build/figures/.
-figures: build
-	./$(BUILD)/router-figures examples/chip.txt --out $(BUILD)/figures
+# LaTeX figures of the example into $(BUILD)/figures/, and their PDFs when pdflatex is
+# installed. The route that router-figures prints goes to chip.route there.
+FIGURES = $(BUILD)/figures
+figures: quiet-build
+	@mkdir -p $(FIGURES) && rm -f $(FIGURES)/*.pdf
+	@$(BUILD)/router-figures examples/chip.txt --out $(FIGURES) --pdf >$(FIGURES)/chip.route
+	@pdfs=$$(cd $(FIGURES) && ls *.pdf 2>/dev/null | tr '\n' ' '); \
+	if [ -n "$$pdfs" ]; then \
+	  echo "make figures: PDFs in $(FIGURES)/:" $$pdfs; \
+	elif command -v pdflatex >/dev/null 2>&1; then \
+	  echo "make figures: pdflatex made no PDF; see the .log files in $(FIGURES)/" >&2; \
+	  exit 1; \
+	else \
+	  echo "make figures: no PDF made: pdflatex is not installed" \
+	       "(apt-get install -y texlive-latex-base texlive-pictures);" \
+	       "the LaTeX files are in $(FIGURES)/"; \
+	fi
 
 # Self-contained HTML view of the example's routing.
-view: build
-	./$(BUILD)/router examples/chip.txt > $(BUILD)/chip.report
-	./$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report -o $(BUILD)/view.html
-	./$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report --biogram $(BUILD)/biogram
+view: quiet-build
+	@$(BUILD)/router examples/chip.txt >$(BUILD)/chip.report
+	@$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report -o $(BUILD)/view.html
+	@$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report --biogram $(BUILD)/biogram
+	@echo "make view: $(BUILD)/view.html and $(BUILD)/biogram/"
 
 FUZZ_SECONDS ?= 180
 fuzz:

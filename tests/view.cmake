@@ -10,10 +10,11 @@ set(VIEW_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/view)
 set(VIEW_OUT ${CMAKE_BINARY_DIR}/view-test)
 # name|extra arguments of browser_test.py, all separated by |
 set(VIEW_BROWSER_CASES
-    "hand_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_hand.report|--screenshot-step|20"
-    "failed_run|--problem|${VIEW_TEST_DIR}/names.txt|--report|${VIEW_TEST_DIR}/names.report|--expect-failed|2"
-    "broken_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_broken.report|--expect-violations|--screenshot-step|5"
-    "routed_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--router|$<TARGET_FILE:router>")
+    "hand_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_hand.report|--screenshot-step|20|--expect-all-names"
+    "failed_run|--problem|${VIEW_TEST_DIR}/names.txt|--report|${VIEW_TEST_DIR}/names.report|--expect-failed|2|--expect-all-names"
+    "broken_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_broken.report|--expect-violations|--screenshot-step|5|--expect-all-names"
+    "routed_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--router|$<TARGET_FILE:router>|--expect-all-names"
+    "large_board|--problem|${VIEW_TEST_DIR}/large48.txt|--router|$<TARGET_FILE:router>|--large-board")
 foreach(case ${VIEW_BROWSER_CASES})
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)

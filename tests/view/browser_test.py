@@ -5,7 +5,11 @@ shows with the report.
 
 usage: browser_test.py --view ROUTER_VIEW --problem FILE (--report FILE | --router ROUTER)
                        --out DIR [--name NAME] [--screenshot-step N] [--expect-failed ID]
-                       [--expect-violations]
+                       [--expect-violations] [--expect-all-names] [--large-board]
+
+--expect-all-names: every pin's name is on the board at the fitted size.
+--large-board: the board fills the window, names are left to hovering until zoomed in, and
+zooming shows them without overlaps.
 
 Exit status 0 pass, 1 fail, 77 skipped (no Chromium on this machine).
 """
@@ -16,12 +20,14 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 SKIP = 77
+WINDOW = (1300, 900)
 
 
 def fail(message):
@@ -86,6 +92,28 @@ def read_report(text):
     return subs
 
 
+def read_pins(text):
+    """[[[(name, x, y) per pin] per net] per subproblem], from the problem file's tokens."""
+    tokens = text.split()
+    subs = []
+    for i, tok in enumerate(tokens):
+        if tok == "BEGIN" and tokens[i + 1:i + 2] == ["SUBPROBLEM"]:
+            subs.append([])
+        elif tok == "NET" and subs:
+            subs[-1].append([])
+        elif tok == "PIN" and subs and subs[-1] and i + 3 < len(tokens):
+            subs[-1][-1].append((tokens[i + 1], int(tokens[i + 2]), int(tokens[i + 3])))
+    return subs
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        fail("%s is not a PNG file" % path)
+    return struct.unpack(">II", head[16:24])
+
+
 # ---- DevTools protocol over --remote-debugging-pipe: NUL-terminated JSON messages ----
 
 class Browser:
@@ -95,7 +123,7 @@ class Browser:
         args = [chromium, "--headless", "--disable-gpu", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-extensions", "--user-data-dir=" + profile,
-                "--remote-debugging-pipe", "--window-size=1300,900", "about:blank"]
+                "--remote-debugging-pipe", "--window-size=%d,%d" % WINDOW, "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
 
@@ -166,7 +194,8 @@ class Browser:
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": 1300, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": WINDOW[0], "height": WINDOW[1], "deviceScaleFactor": 1,
+                   "mobile": False})
 
     def js(self, expression):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
@@ -192,6 +221,16 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", {"type": kind, "x": box[0], "y": box[1],
                                                    "button": "left", "clickCount": 1})
+
+    def hover(self, selector):
+        """Moves the mouse onto the middle of the element, scrolled into view first."""
+        box = self.js("(() => { const e = document.querySelector(%s); e.scrollIntoView({block:"
+                      " 'nearest'}); const r = e.getBoundingClientRect();"
+                      " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
+        self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": box[0], "y": box[1]})
+
+    def move_away(self):
+        self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": 1, "y": 1})
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
@@ -223,6 +262,189 @@ def page_state(browser):
                stepText: document.getElementById('stepnum').textContent,
                playing: board.dataset.playing };
     })()""")
+
+
+# Text on the board as drawn: names, axis numbers and the reservoir's mark stand still, droplet
+# labels and violation marks move with the step; each kind must stay clear of its own kind.
+LABELS_JS = """(() => {
+  const shown = (e) => { const s = getComputedStyle(e), r = e.getBoundingClientRect();
+                         return s.display !== 'none' && s.visibility !== 'hidden' && r.width > 0; };
+  const boxes = (sel) => [...document.querySelectorAll(sel)].filter(shown).map((e) => {
+    const r = e.getBoundingClientRect();
+    return { text: e.textContent, layer: e.closest('g[id]').id, x: r.left, y: r.top,
+             w: r.width, h: r.height }; });
+  return { fixed: boxes('#layer-axes text, #layer-blocks text, #layer-wat text, #layer-pins text'),
+           moving: boxes('#layer-droplets text, #layer-marks text'),
+           hover: boxes('#layer-hover text') };
+})()"""
+
+LAYOUT_JS = """(() => {
+  const r = (id) => { const b = document.getElementById(id).getBoundingClientRect();
+                      return { x: b.left, y: b.top, w: b.width, h: b.height }; };
+  const box = document.getElementById('board'), page = document.documentElement;
+  return { board: r('board'), chip: r('chip'), side: r('side'), layout: r('layout'),
+           cell: +document.getElementById('chip').dataset.cell, vw: innerWidth, vh: innerHeight,
+           pageW: page.scrollWidth, clientW: page.clientWidth,
+           scrollW: box.scrollWidth, scrollH: box.scrollHeight, boxW: box.clientWidth,
+           boxH: box.clientHeight,
+           names: [...document.querySelectorAll('#layer-pins text.pinname')].map((t) => t.textContent),
+           pins: document.querySelectorAll('#layer-pins .pin').length,
+           note: (document.getElementById('namesnote') || {}).textContent || '',
+           zoom: (document.getElementById('zoomnum') || {}).textContent || '' };
+})()"""
+
+
+def overlapping(boxes, slack=0.5):
+    pairs = []
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            if (a["x"] + slack < b["x"] + b["w"] and b["x"] + slack < a["x"] + a["w"] and
+                    a["y"] + slack < b["y"] + b["h"] and b["y"] + slack < a["y"] + a["h"]):
+                pairs.append((a, b))
+    return pairs
+
+
+def check_labels(browser, where):
+    labels = browser.js(LABELS_JS)
+    for kind in ("fixed", "moving", "hover"):
+        bad = overlapping(labels[kind])
+        if bad:
+            a, b = bad[0]
+            fail("%s: %d pair(s) of labels overlap, e.g. %r (%s) and %r (%s)" %
+                 (where, len(bad), a["text"], a["layer"], b["text"], b["layer"]))
+    # Axis numbers keep a gap of most of their height between neighbours.
+    axis = [b for b in labels["fixed"] if b["layer"] == "layer-axes"]
+    bottom = max((b["y"] for b in axis), default=0)
+    across = sorted((b for b in axis if b["y"] == bottom), key=lambda b: b["x"])
+    down = sorted((b for b in axis if b["y"] != bottom), key=lambda b: b["y"])
+    for a, b in zip(across, across[1:]):
+        if b["x"] - (a["x"] + a["w"]) < 0.8 * a["h"]:
+            fail("%s: axis numbers %s and %s crowd (%.1f px apart)" %
+                 (where, a["text"], b["text"], b["x"] - a["x"] - a["w"]))
+    for a, b in zip(down, down[1:]):
+        if b["y"] - (a["y"] + a["h"]) < 0.8 * a["h"]:
+            fail("%s: axis numbers %s and %s crowd (%.1f px apart)" %
+                 (where, a["text"], b["text"], b["y"] - a["y"] - a["h"]))
+    return labels
+
+
+def check_screenshot(browser, path, where):
+    browser.screenshot(path)
+    size = png_size(path)
+    if size != WINDOW:
+        fail("%s: screenshot is %dx%d, the window %dx%d" % ((where,) + size + WINDOW))
+    if os.path.getsize(path) < 10000:
+        fail("%s: screenshot %s is almost empty (%d bytes)" % (where, path, os.path.getsize(path)))
+
+
+def check_layout(browser, where):
+    """The page never scrolls sideways; the board's own box scrolls when it is larger."""
+    lay = browser.js(LAYOUT_JS)
+    if lay["pageW"] > lay["clientW"]:
+        fail("%s: the page is %d px wide in a %d px window" % (where, lay["pageW"], lay["clientW"]))
+    if lay["side"]["y"] > lay["board"]["y"] + 1:
+        fail("%s: the side panel moved below the board" % where)
+    return lay
+
+
+def check_fills_window(browser, where):
+    """The whole board in view, as large as the window allows beside the narrowest side panel
+    (340 px, page padding 16 px, gaps 16 px, the board's frame 7 px a side)."""
+    lay = check_layout(browser, where)
+    room_w = lay["clientW"] - 16 - 16 - 340 - 16 - 14
+    room_h = lay["vh"] - lay["chip"]["y"] - 12 - 7
+    if lay["chip"]["w"] < 0.95 * room_w and lay["chip"]["h"] < 0.95 * room_h:
+        fail("%s: the board is %dx%d px in a room of %dx%d" %
+             (where, lay["chip"]["w"], lay["chip"]["h"], room_w, room_h))
+    if lay["chip"]["y"] + lay["chip"]["h"] > lay["vh"] or lay["scrollW"] > lay["boxW"] + 1 or \
+            lay["scrollH"] > lay["boxH"] + 1:
+        fail("%s: the fitted board does not fit the window: %s" % (where, lay))
+    return lay
+
+
+def resize(browser, width, height):
+    before = browser.js(LAYOUT_JS)["cell"]
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    deadline = time.time() + 10
+    while browser.js("innerWidth") != width or browser.js(LAYOUT_JS)["cell"] == before:
+        if time.time() > deadline:
+            fail("the board kept %d px per cell in a %dx%d window" % (before, width, height))
+        time.sleep(0.05)
+
+
+def check_large_board(browser, args, pins, sub_id, sub, t, T):
+    """Fitted, the board fills the window beside the panel, in a larger window too; names wait
+    for hovering or zooming."""
+    where = "subproblem %d, fitted" % sub_id
+    lay = check_fills_window(browser, where)
+    resize(browser, 1920, 1080)
+    check_fills_window(browser, where + " to 1920x1080")
+    compare_step(browser, sub_id, sub, t, T)
+    resize(browser, WINDOW[0], WINDOW[1])
+    if browser.js(LAYOUT_JS)["cell"] != lay["cell"]:
+        fail("%s: back in the first window the cell is not %d px again" % (where, lay["cell"]))
+    if lay["names"]:
+        fail("%s: %d pin names drawn at %d px per cell" % (where, len(lay["names"]), lay["cell"]))
+    if "hover" not in lay["note"]:
+        fail("%s: no hint about hovering: %r" % (where, lay["note"]))
+    fit_cell = lay["cell"]
+
+    # Hovering a pin that no droplet covers shows its name, and only while hovered.
+    covered = {(d["x"], d["y"]) for d in page_state(browser)["drops"]}
+    free = [(i, k) for i, net in enumerate(pins) for k, (_, x, y) in enumerate(net)
+            if (x, y) not in covered]
+    if not free:
+        fail("%s: every pin is under a droplet" % where)
+    i, k = free[0]
+    browser.hover('#layer-pins .pin[data-net="%d"][data-pin="%d"]' % (i, k))
+    shown = [b["text"] for b in browser.js(LABELS_JS)["hover"]]
+    if shown != [pins[i][k][0]]:
+        fail("%s: hovering pin %d of net %d shows %r, not %r" % (where, k, i, shown, pins[i][k][0]))
+    browser.move_away()
+    if browser.js(LABELS_JS)["hover"]:
+        fail("%s: the pin's name stays after the mouse left" % where)
+    # Hovering a net in the list names all its pins, clear of each other.
+    busiest = max(range(len(pins)), key=lambda n: len(pins[n]))
+    browser.hover("#nets li:nth-child(%d)" % (busiest + 1))
+    check_labels(browser, where + ", net %d hovered" % busiest)
+    shown = sorted(b["text"] for b in browser.js(LABELS_JS)["hover"])
+    if shown != sorted(name for name, _, _ in pins[busiest]):
+        fail("%s: hovering net %d names %r" % (where, busiest, shown))
+    browser.move_away()
+    browser.js("window.scrollTo(0, 0)")
+
+    # Zoomed in until names are drawn: clear of each other, every pin named or counted as left
+    # out, the board scrolling in its own box.
+    clicks = 0
+    while browser.js(LAYOUT_JS)["cell"] < 24:
+        clicks += 1
+        if clicks > 8:
+            fail("%s: eight zoom steps did not reach 24 px per cell" % where)
+        browser.click("#zoom-in")
+    where = "subproblem %d, zoomed to %s" % (sub_id, browser.js(LAYOUT_JS)["zoom"])
+    compare_step(browser, sub_id, sub, t, T)
+    lay = check_layout(browser, where)
+    if lay["cell"] <= fit_cell:
+        fail("%s: zooming in left the cell at %d px" % (where, lay["cell"]))
+    if not lay["names"]:
+        fail("%s: no pin names at %d px per cell" % (where, lay["cell"]))
+    left_out = re.match(r"(\d+) pin names? left out", lay["note"])
+    missing = lay["pins"] - len(lay["names"])
+    if missing != (int(left_out.group(1)) if left_out else 0):
+        fail("%s: %d of %d pins unnamed, the note says %r" % (where, missing, lay["pins"], lay["note"]))
+    if len(lay["names"]) * 2 < lay["pins"]:
+        fail("%s: only %d of %d pin names placed" % (where, len(lay["names"]), lay["pins"]))
+    if lay["scrollW"] <= lay["boxW"] or lay["scrollH"] <= lay["boxH"]:
+        fail("%s: the zoomed board does not scroll in its box" % where)
+    check_labels(browser, where)
+    shot = os.path.join(args.out, args.name + "_zoomed.png")
+    check_screenshot(browser, shot, where)
+    print("screenshot zoomed to %s: %s" % (lay["zoom"], shot))
+    browser.key("0", "Digit0", 48)
+    if browser.js(LAYOUT_JS)["cell"] != fit_cell:
+        fail("subproblem %d: key 0 did not return to the fitted size" % sub_id)
+    compare_step(browser, sub_id, sub, t, T)
 
 
 def expected_droplets(paths, t):
@@ -263,6 +485,7 @@ def compare_step(browser, sub_id, sub, t, T):
     if act != want_act:
         fail("%s: actuated electrodes on the page %s, in the report %s" %
              (where, sorted(act), sorted(want_act)))
+    check_labels(browser, where)
     return len(state["drops"])
 
 
@@ -277,6 +500,8 @@ def main():
     parser.add_argument("--screenshot-step", type=int, default=-1)
     parser.add_argument("--expect-failed", type=int, default=-1)
     parser.add_argument("--expect-violations", action="store_true")
+    parser.add_argument("--expect-all-names", action="store_true")
+    parser.add_argument("--large-board", action="store_true")
     args = parser.parse_args()
 
     chromium = find_chromium()
@@ -302,9 +527,11 @@ def main():
     with open(report_path, errors="replace") as f:
         report = read_report(f.read())
     T = None
-    with open(args.problem) as f:
-        m = re.search(r"TIMECONSTRAINT:\s*(-?\d+)", f.read())
-        T = int(m.group(1))
+    with open(args.problem, errors="replace") as f:
+        problem_text = f.read()
+    m = re.search(r"TIMECONSTRAINT:\s*(-?\d+)", problem_text)
+    T = int(m.group(1))
+    problem_pins = read_pins(problem_text)
 
     profile = tempfile.mkdtemp(prefix="router-view-test-")
     browser = Browser(chromium, profile)
@@ -432,9 +659,15 @@ def main():
                            " s.dispatchEvent(new Event('input')); })()" % t)
                 compare_step(browser, sub_id, sub, t, T)
                 shot = os.path.join(args.out, args.name + ".png")
-                browser.screenshot(shot)
+                check_screenshot(browser, shot, "subproblem %d, step %d" % (sub_id, t))
                 print("screenshot of subproblem %d, step %d: %s" % (sub_id, t, shot))
                 shot_taken = True
+                lay = check_layout(browser, "subproblem %d" % sub_id)
+                if args.expect_all_names and lay["pins"] != len(lay["names"]):
+                    fail("subproblem %d: %d of %d pins named at %d px per cell" %
+                         (sub_id, len(lay["names"]), lay["pins"], lay["cell"]))
+                if args.large_board:
+                    check_large_board(browser, args, problem_pins[sub_id - 1], sub_id, sub, t, T)
         print("PASS: %s" % page)
     finally:
         browser.close()
