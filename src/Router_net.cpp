@@ -1,16 +1,7 @@
 // Routing of whole nets: two-pin and three-pin nets, with rip-up and retry.
-#include <cstdlib>
 #include <iostream>
 
 #include "Router.h"
-
-namespace {
-
-int manhattan(const Point& a, const Point& b) {
-  return abs(a.x - b.x) + abs(a.y - b.y);
-}
-
-}  // namespace
 
 bool Router::route_net(int net, RouteResult& result) {
   std::cout << "** Routing net[" << net << "] **" << std::endl;
@@ -36,9 +27,8 @@ bool Router::route_2pin(int net, RouteResult& result, ConflictSet& conflict_set)
 bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set) {
   const Net& n = pProb->nets[net];
   const Point target = n.pins[2].pt;
-  int first = 0;
-  int second = 1;
-  if (manhattan(n.pins[0].pt, target) > manhattan(n.pins[1].pt, target)) swap(first, second);
+  const int first = first_subnet(n);
+  const int second = 1 - first;
   std::cout << "subnet routing order: <" << first << " " << second << ">" << std::endl;
 
   NetRoute& route = result.net_routes[net];

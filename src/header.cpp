@@ -26,3 +26,14 @@ Block get_bbox(const Pin& a, const Pin& b) {
 bool pt_in_rect(const Block& r, const Point& p) {
   return r.ll.x <= p.x && p.x <= r.ur.x && r.ll.y <= p.y && p.y <= r.ur.y;
 }
+
+int first_subnet(const Net& net) {
+  const Point& target = net.pins[2].pt;
+  int distance[2];
+  for (int k = 0; k < 2; ++k) {
+    const Point& source = net.pins[k].pt;
+    distance[k] = (source.x > target.x ? source.x - target.x : target.x - source.x) +
+                  (source.y > target.y ? source.y - target.y : target.y - source.y);
+  }
+  return distance[0] > distance[1] ? 1 : 0;
+}

@@ -66,5 +66,9 @@ void swap(int& a, int& b);
 Block get_bbox(const Pin& a, const Pin& b);
 // Both corners inclusive.
 bool pt_in_rect(const Block& r, const Point& p);
+// The subnet of a three-pin net that is routed first and carries the merge record: the one whose
+// source is nearer the target by Manhattan distance, subnet 0 on a tie.
+// REQUIRES: net.num_pins == 3
+int first_subnet(const Net& net);
 
 #endif  // ROUTER_HEADER_H_
