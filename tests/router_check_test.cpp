@@ -1014,34 +1014,170 @@ TEST(MergeRecord, GeneratedReservoirNetsObeyTheRules) {
 
 // ---- The command line ----
 
-TEST(RouterCheckCommand, ExitStatusTellsRightBrokenAndUnreadable) {
+// Each kind of report ends with its own status and closing line.
+TEST(RouterCheckCommand, StatusTellsValidBrokenUnreadableFailedAndIncomplete) {
+  ScratchDir dir;
   Fixture f = main_fixture();
-  const std::string problem = write_temp("problem.txt", chip_file_text(*f.chip));
-  const std::string good = write_temp("good.txt", report_text(*f.chip, f.paths));
+  const std::string problem = dir / "problem.txt";
+  write_file(problem, chip_file_text(*f.chip));
+  const std::string good_text = report_text(*f.chip, f.paths);
   Paths broken_paths = f.paths;
   broken_paths[0][0][2] = Point(2, 4);  // a jump out of row 5 and back
-  const std::string bad = write_temp("bad.txt", report_text(*f.chip, broken_paths));
-  const std::string garbage = write_temp("garbage.txt", "not a report\n");
-  const std::string bad_problem = write_temp("bad_problem.txt", "ARRAY: 4\n");
+  const std::string started = good_text.substr(0, good_text.find("*** Subproblem"));
+  struct Case {
+    const char* name;
+    std::string report;  // text of the report file
+    std::string args;    // after the problem and the report
+    int status;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"valid", good_text, "", 0, "router-check: 1 subproblem checked, 0 violations"},
+      {"valid, id given", good_text, "1", 0, "router-check: 1 subproblem checked, 0 violations"},
+      {"a rule broken", report_text(*f.chip, broken_paths), "", 1,
+       "router-check: 1 subproblem checked, 2 violations"},
+      {"the run failed", started + "Error: route failed!\n", "", 3,
+       "router-check: 0 subproblems checked, 0 violations, the route failed in subproblem 1"},
+      {"stopped before the solved banner", started, "", 4,
+       "router-check: 0 subproblems checked, 0 violations, the report is cut off in subproblem 1"},
+      {"stopped inside the steps", good_text.substr(0, good_text.size() - 60), "", 4,
+       "router-check: 0 subproblems checked, 0 violations, the report is cut off in subproblem 1"},
+      {"empty", "", "", 4,
+       "router-check: 0 subproblems checked, 0 violations, the report is empty"},
+  };
   const std::string check = tool("router-check");
+  for (const Case& c : cases) {
+    const std::string report = dir / "report.txt";
+    write_file(report, c.report);
+    std::string out;
+    EXPECT_EQ(run(check + " " + problem + " " + report + " " + c.args, &out), c.status) << c.name;
+    ASSERT_FALSE(out.empty()) << c.name;
+    const size_t last = out.rfind('\n', out.size() - 2);
+    EXPECT_EQ(out.substr(last + 1), std::string(c.last_line) + "\n") << c.name << ":\n" << out;
+    // The same verdict from standard input.
+    EXPECT_EQ(run(check + " " + problem + " - " + c.args + " < " + report, &out), c.status)
+        << c.name;
+  }
   std::string out;
+  EXPECT_EQ(run(check + " " + problem + " /dev/null", &out), 4) << out;
+  EXPECT_NE(out.find("subproblem 1: not in the report\n"), std::string::npos) << out;
+}
 
-  EXPECT_EQ(run(check + " " + problem + " " + good, &out), 0) << out;
-  EXPECT_NE(out.find("1 subproblem checked, 0 violations"), std::string::npos) << out;
-  EXPECT_EQ(run(check + " " + problem + " - < " + good, &out), 0) << out;
-  EXPECT_EQ(run(check + " " + problem + " 1 < " + good, &out), 0) << out;
-
-  EXPECT_EQ(run(check + " " + problem + " " + bad, &out), 1) << out;
-  EXPECT_NE(out.find("subproblem 1 step 2: jump: net 0 jumps from (1,5) to (2,4)"),
+TEST(RouterCheckCommand, PipedFromTheRouter) {
+  // Three subproblems, the second of which cannot be routed: router stops there with "Error:
+  // route failed!" on standard error. Only with that line captured is the report a failed run.
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/route_failed/fail.txt";
+  const std::string router = std::string("ROUTER_SEED=1 '") + ROUTER_BINARY + "' '" + problem + "'";
+  const std::string check = tool("router-check") + " '" + problem + "' -";
+  std::string out;
+  EXPECT_EQ(run(router + " 2>/dev/null | " + check, &out), 4) << out;
+  EXPECT_NE(out.find("\nsubproblem 3: not in the report (it is cut off before)\n"),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("the report is cut off in subproblem 2"), std::string::npos) << out;
+  EXPECT_EQ(run(router + " 2>&1 | " + check, &out), 3) << out;
+  EXPECT_NE(out.find("\nsubproblem 2: not solved (the route failed), rip-ups 1\n"
+                     "subproblem 3: not routed (the run failed before it)\n"),
+            std::string::npos)
+      << out;
+  // Asked for the subproblem it solved, the run is valid.
+  EXPECT_EQ(run(router + " 2>&1 | " + check + " 1", &out), 0) << out;
+  EXPECT_EQ(run(router + " 2>&1 | " + check + " --json", &out), 3) << out;
+  for (const char* key : {"\"route_failed\":true", "\"cut_off\":false", "\"failed_subproblem\":2",
+                          "\"verdict\":\"route failed\"", "\"status\":3", "\"ok\":false"}) {
+    EXPECT_NE(out.find(key), std::string::npos) << key << " in " << out;
+  }
+  const std::string example = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
+  EXPECT_EQ(run("ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' '" + example + "' | " +
+                    tool("router-check") + " '" + example + "'",
+                &out),
+            0)
+      << out;
+}
 
-  EXPECT_EQ(run(check + " " + problem + " " + garbage, &out), 2) << out;
-  EXPECT_NE(out.find("line 1:"), std::string::npos) << out;
-  EXPECT_EQ(run(check + " " + bad_problem + " " + good, &out), 2) << out;
-  EXPECT_EQ(run(check + " /nonexistent/problem.txt " + good, &out), 2) << out;
-  EXPECT_EQ(run(check + " " + problem + " " + good + " 2", &out), 2) << out;
-  EXPECT_EQ(run(check, &out), 2) << out;
+TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
+  ScratchDir dir;
+  Fixture f = main_fixture();
+  const std::string problem = dir / "problem.txt";
+  write_file(problem, chip_file_text(*f.chip));
+  const std::string report = dir / "report.txt";
+  write_file(report, report_text(*f.chip, f.paths));
+  write_file(dir / "garbage.txt", "not a report\n");
+  write_file(dir / "bad_problem.txt", "ARRAY: 4\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no operands", "", "router-check: no problem file; usage: router-check problem.txt"},
+      {"unknown option", problem + " " + report + " --fast", "router-check: unknown option --fast"},
+      {"id out of range", problem + " " + report + " 2",
+       "router-check: there is no subproblem 2: the file has subproblem 1 only"},
+      {"id with letters", problem + " " + report + " 2abc",
+       "router-check: subproblem id must be a positive decimal number, got '2abc'"},
+      {"both from standard input", "- -",
+       "router-check: the problem file and the report cannot both be standard input"},
+      {"report not router output", problem + " " + dir / "garbage.txt",
+       "router-check: report '" + dir / "garbage.txt" +
+           "': line 1: expected \"--- Solving subproblem [\""},
+      {"problem not readable", dir / "bad_problem.txt" + " " + report,
+       "router-check: problem file '" + dir / "bad_problem.txt" + "': line 2: "},
+      {"problem missing", dir / "none.txt" + " " + report,
+       "router-check: problem file '" + dir / "none.txt" + "': cannot open"},
+      {"report missing", problem + " " + dir / "none.txt",
+       "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(run(tool("router-check") + " " + c.args, &out), 2) << c.name;
+    EXPECT_EQ(out.rfind(c.message, 0), 0u) << c.name << ": " << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
+  }
+  std::string help;
+  EXPECT_EQ(run(tool("router-check") + " --help", &help), 0);
+  for (const char* part : {"Usage: router-check problem.txt", "--json", "--allow-waste-transit",
+                           "Exit status:", "0  every requested subproblem is solved",
+                           "3  the run failed", "4  the report is empty, cut off"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part << " in\n" << help;
+  }
+  std::string version;
+  EXPECT_EQ(run(tool("router-check") + " --version", &version), 0);
+  EXPECT_EQ(version.rfind("router-check ", 0), 0u) << version;
+}
+
+// A verdict that does not reach its reader must not leave the status that says it did.
+TEST(RouterCheckCommand, LostOutputIsAnError) {
+  ScratchDir dir;
+  Fixture f = main_fixture();
+  const std::string problem = dir / "problem.txt";
+  write_file(problem, chip_file_text(*f.chip));
+  const std::string report = dir / "report.txt";
+  write_file(report, report_text(*f.chip, f.paths));
+  const std::string err = dir / "err.txt";
+  for (const char* json : {"", " --json"}) {
+    const std::string command = tool("router-check") + " " + problem + " " + report + json;
+    struct Case {
+      const char* name;
+      std::string redirection;  // "" for a pipe whose reader is gone, with SIGPIPE ignored
+    };
+    const Case cases[] = {
+        {"full disk", " >/dev/full"}, {"closed standard output", " >&-"}, {"reader gone", ""}};
+    for (const Case& c : cases) {
+      int status = -1;
+      if (c.redirection.empty()) {
+        status = run_into_closed_pipe(command, err);
+      } else {
+        const int raw = system((command + c.redirection + " 2>'" + err + "'").c_str());
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      }
+      EXPECT_EQ(status, 2) << c.name << json;
+      const std::string message = file_text(err);
+      EXPECT_EQ(message.rfind("router-check: write error on standard output: ", 0), 0u)
+          << c.name << json << ": " << message;
+      EXPECT_EQ(message.find('\n'), message.size() - 1) << c.name << json << ": " << message;
+    }
+  }
 }
 
 TEST(RouterCheckCommand, JsonHoldsTheSameContent) {
