@@ -657,6 +657,111 @@ TEST(BioGram, WrittenFilesFollowTheGrammarAndTheReport) {
   }
 }
 
+// Cells of every route of a BioGram file, by droplet id, in router coordinates.
+std::map<std::string, std::vector<Point>> bio_routes(const std::string& text,
+                                                     const std::string& name) {
+  std::map<std::string, std::vector<Point>> routes;
+  const BioFile bio = parse_bio(text, name);
+  if (bio.sections.count("routes") == 0) return routes;
+  for (const auto& item : bio.sections.at("routes")) {
+    std::vector<Point>& cells = routes[item[0]];
+    for (size_t k = 1; k < item.size(); k++) cells.push_back(bio_cell(item[k], name));
+  }
+  return routes;
+}
+
+// The issue's 12 x 12 problem: with ROUTER_SEED=1 net 2's first droplet stands on (2,11) at step
+// 15 and on its target (2,10) at step 17, and the report records it on its partner's cell (2,9)
+// at step 16, which BioViz refused as a jump.
+const char* const TWELVE =
+    "ARRAY: 12 12\nTIME: 24\nTIMECONSTRAINT: 24\nWAT: 11 0\nNUMSUBPROBLEMS: 1\n"
+    "BEGIN SUBPROBLEM 1\nNUMBLOCKS: 0\nNUMNETS: 5\n"
+    "NET n0\nNUMPINS: 3\nPIN p0_0\n2 6\nPIN p0_1\n5 0\nPIN p0_2\n11 10\n"
+    "NET n1\nNUMPINS: 3\nPIN p1_0\n6 3\nPIN p1_1\n10 3\nPIN p1_2\n5 9\n"
+    "NET n2\nNUMPINS: 3\nPIN p2_0\n1 11\nPIN p2_1\n7 6\nPIN p2_2\n2 10\n"
+    "NET n3\nNUMPINS: 3\nPIN p3_0\n1 2\nPIN p3_1\n9 9\nPIN p3_2\n4 4\n"
+    "NET n4\nNUMPINS: 2\nPIN p4_0\n9 0\nPIN p4_1\n11 0\nEND SUBPROBLEM 1\n";
+
+// Routes problem with the real router and writes the page and the BioGram files; returns how
+// many merge records the exported routes replaced, -1 when nothing was solved.
+int export_routing(const TempDir& dir, const std::string& name, unsigned seed) {
+  const std::string problem = dir / (name + ".txt");
+  const std::string report = dir / (name + ".report");
+  const std::string command = "ROUTER_SEED=" + std::to_string(seed) + " '" + ROUTER_BINARY + "' " +
+                              quoted(problem) + " >" + quoted(report) + " 2>/dev/null";
+  std::system(command.c_str());
+  const RunResult run =
+      run_view(dir, quoted(problem) + " " + quoted(report) + " -o " +
+                        quoted(dir / (name + ".html")) + " --biogram " + quoted(dir / "bio"));
+  EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+  const auto chip = read_chip(problem);
+  const Report routed = read_report_file(report);
+  int records = 0;
+  bool solved = false;
+  for (const ReportSubproblem& sp : routed.subproblems) {
+    if (!sp.solved) continue;
+    solved = true;
+    std::vector<MergeRecord> found;
+    real_paths(*chip, sp, &found);
+    for (const MergeRecord& r : found) records += r.recorded != r.real ? 1 : 0;
+  }
+  return solved ? records : -1;
+}
+
+// Every route of every written file moves at most one cell per step, and so does every path
+// of the page (a step that is no single move would be written as a cell there).
+void expect_no_jumps(const TempDir& dir, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator(dir / "bio")) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(name + "_sp", 0) != 0) continue;
+    for (const auto& [id, cells] : bio_routes(file_text(entry.path().string()), file)) {
+      for (size_t t = 1; t < cells.size(); t++) {
+        EXPECT_LE(manhattan(cells[t - 1], cells[t]), 1)
+            << file << ", droplet " << id << ": position " << t - 1 << " to " << t;
+      }
+    }
+  }
+  const std::string data = page_data(file_text(dir / (name + ".html")));
+  EXPECT_EQ(data.find("\"paths\":[[0,0,\"("), std::string::npos);
+  static const std::regex cell_in_moves("\\[-?[0-9]+,-?[0-9]+,\"[^\"]*\\(");
+  EXPECT_FALSE(std::regex_search(data, cell_in_moves)) << name << ": a page path jumps";
+}
+
+TEST(BioGram, ExportedRoutesMoveOneCellAtMost) {
+  TempDir dir;
+  write_file(dir / "twelve.txt", TWELVE);
+  ASSERT_GE(export_routing(dir, "twelve", 1), 1);
+  expect_no_jumps(dir, "twelve");
+  const auto chip = read_chip(dir / "twelve.txt");
+  const auto routes = bio_routes(file_text(dir / "bio/twelve_sp1.bio"), "twelve");
+  // Droplets 1 to 4 are nets 0 and 1; droplet 5 is net 2's first.
+  const std::vector<Point>& first = routes.at("5");
+  EXPECT_EQ(first[15], Point(2, 11));
+  EXPECT_EQ(first[17], Point(2, 10));
+  EXPECT_NE(first[16], Point(2, 9)) << "the record is exported as it stands";
+
+  // Generated problems rich in three-pin nets.
+  int records = 0;
+  int solved = 0;
+  for (int seed = 1; seed <= 10; seed++) {
+    const std::string name = "gen" + std::to_string(seed);
+    const std::string command =
+        "'" + (fs::path(ROUTER_BINARY).parent_path() / "router-gen").string() +
+        "' --size 12x12 --time 30 --subproblems 2 --nets 3-6 --three-pin 0.9 " +
+        "--blocks 0-2 --waste 0.3 --seed " + std::to_string(seed) + " -o " +
+        quoted(dir / (name + ".txt"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const int replaced = export_routing(dir, name, seed);
+    if (replaced < 0) continue;
+    solved += 1;
+    records += replaced;
+    expect_no_jumps(dir, name);
+  }
+  // 8 of them solve at least one subproblem, with 50 records over another cell.
+  EXPECT_GE(solved, 6);
+  EXPECT_GE(records, 10) << "too few merge records over another cell to show anything";
+}
+
 TEST(BioGram, ReservoirSinkBlockagesAndMergingNet) {
   const auto chip = read_chip(FIXTURES + "/names.txt");
   const Report report = read_report_file(FIXTURES + "/names.report");
