@@ -721,10 +721,18 @@ void expect_no_jumps(const TempDir& dir, const std::string& name) {
       }
     }
   }
-  const std::string data = page_data(file_text(dir / (name + ".html")));
-  EXPECT_EQ(data.find("\"paths\":[[0,0,\"("), std::string::npos);
-  static const std::regex cell_in_moves("\\[-?[0-9]+,-?[0-9]+,\"[^\"]*\\(");
-  EXPECT_FALSE(std::regex_search(data, cell_in_moves)) << name << ": a page path jumps";
+  const nlohmann::json data =
+      nlohmann::json::parse(page_data(file_text(dir / (name + ".html"))), nullptr, false);
+  ASSERT_FALSE(data.is_discarded()) << name << ": the page's data is no JSON";
+  for (const auto& sp : data["subproblems"]) {
+    for (const auto& net : sp["nets"]) {
+      for (const auto& path : net["paths"]) {
+        if (path.empty()) continue;
+        EXPECT_EQ(path[2].get<std::string>().find('('), std::string::npos)
+            << name << ", subproblem " << sp["id"] << ", net " << net["name"] << ": " << path;
+      }
+    }
+  }
 }
 
 TEST(BioGram, ExportedRoutesMoveOneCellAtMost) {
