@@ -670,9 +670,9 @@ std::map<std::string, std::vector<Point>> bio_routes(const std::string& text,
   return routes;
 }
 
-// The 12 x 12 problem: with ROUTER_SEED=1 net 2's first droplet stands on (2,11) at step
-// 15 and on its target (2,10) at step 17, and the report records it on its partner's cell (2,9)
-// at step 16, which BioViz refused as a jump.
+// A 12 x 12 problem of three-pin nets: with ROUTER_SEED=1 net 2's first droplet stands on (2,11) at
+// step 15 and on its target (2,10) at step 17, and the report records it on its partner's cell
+// (2,9) at step 16, which BioViz refused as a jump.
 const char* const TWELVE =
     "ARRAY: 12 12\nTIME: 24\nTIMECONSTRAINT: 24\nWAT: 11 0\nNUMSUBPROBLEMS: 1\n"
     "BEGIN SUBPROBLEM 1\nNUMBLOCKS: 0\nNUMNETS: 5\n"
