@@ -33,9 +33,8 @@ bool Router::route_2pin(int net, RouteResult& result, ConflictSet& conflict_set)
 bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set) {
   const Net& n = pProb->nets[net];
   const Point target = n.pins[2].pt;
-  int first = 0;
-  int second = 1;
-  if (manhattan(n.pins[0].pt, target) > manhattan(n.pins[1].pt, target)) swap(first, second);
+  const int first = first_subnet(n);
+  const int second = 1 - first;
   write_subnet_order(out(), first, second);
 
   NetRoute& route = result.net_routes[net];

@@ -38,3 +38,8 @@ int chebyshev(const Point& a, const Point& b) {
   const int dy = abs(a.y - b.y);
   return dx > dy ? dx : dy;
 }
+
+int first_subnet(const Net& net) {
+  const Point& target = net.pins[2].pt;
+  return manhattan(net.pins[0].pt, target) > manhattan(net.pins[1].pt, target) ? 1 : 0;
+}

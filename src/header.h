@@ -70,5 +70,9 @@ bool pt_in_rect(const Block& r, const Point& p);
 int manhattan(const Point& a, const Point& b);
 // max(|dx|, |dy|): 1 for the eight cells around a cell.
 int chebyshev(const Point& a, const Point& b);
+// The subnet of a three-pin net that is routed first and carries the merge record: the one whose
+// source is nearer the target by Manhattan distance, subnet 0 on a tie.
+// REQUIRES: net.num_pins == 3
+int first_subnet(const Net& net);
 
 #endif  // ROUTER_HEADER_H_

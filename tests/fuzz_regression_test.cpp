@@ -94,11 +94,9 @@ TEST(FuzzRegressionTest, SolvedSubproblemsObeyTheRules) {
     ASSERT_TRUE(run.status == 0 || failed_cleanly)
         << c.what << ": status " << run.status << ", stderr: " << run.err;
 
-    FILE* file = fopen(path.c_str(), "r");
-    ASSERT_NE(file, nullptr) << c.what;
     static Chip chip;
-    parse(file, &chip);
-    fclose(file);
+    std::string err;
+    ASSERT_TRUE(read_problem_file(path, &chip, &err)) << c.what << ": " << err;
 
     Report report;
     std::string error;

@@ -99,6 +99,29 @@ TEST(PointHelpers, RectangleIncludesBothCornersAndAllEdges) {
   }
 }
 
+TEST(NetHelpers, FirstSubnetIsTheNearerSourceAndPinZeroOnATie) {
+  struct Case {
+    Point a, b, target;
+    int first;
+  };
+  const Case cases[] = {
+      {Point(0, 0), Point(8, 8), Point(4, 4), 0},  // 8 and 8
+      {Point(0, 0), Point(5, 2), Point(4, 4), 1},  // 8 and 3
+      {Point(4, 3), Point(9, 9), Point(4, 4), 0},  // 1 and 10
+      {Point(0, 5), Point(5, 0), Point(0, 0), 0},  // 5 and 5 along different axes
+      {Point(7, 1), Point(1, 1), Point(2, 1), 1},  // 5 and 1
+      {Point(2, 1), Point(3, 1), Point(2, 1), 0},  // a source on the target
+  };
+  for (const Case& c : cases) {
+    Net net;
+    net.num_pins = 3;
+    net.pins[0].pt = c.a;
+    net.pins[1].pt = c.b;
+    net.pins[2].pt = c.target;
+    EXPECT_EQ(first_subnet(net), c.first) << printed(c.a) << " " << printed(c.b);
+  }
+}
+
 TEST(PointHelpers, RelativePositionComparesColumnsFirst) {
   struct Case {
     Point a, b;

@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "Router.h"
 #include "check.h"
+#include "parser.h"
 #include "report.h"
+#include "test_support.h"
 
 namespace {
 
-using Paths = std::vector<std::vector<std::vector<Point>>>;  // [net][subnet][t]
-
 // A path from start following moves: R +x, L -x, U +y, D -y, '.' wait; padded with its last
 // cell to T + 1 entries unless it ends in the waste reservoir.
-std::vector<Point> walk(Point start, const std::string& moves, int T, bool pad = true) {
+std::vector<Point> moves_from(Point start, const std::string& moves, int T, bool pad = true) {
   std::vector<Point> path{start};
   for (char m : moves) {
     Point p = path.back();
@@ -68,16 +69,16 @@ std::unique_ptr<Chip> make_chip(int width, int height, int T, Point wat,
   return chip;
 }
 
-// Router-style output of subproblem 1 solved with these paths. Every step drives the row of
+// Router-style output of subproblem id solved with these paths. Every step drives the row of
 // each moving droplet's new cell H and its column L, and Act lists all crossings.
-std::string report_text(const Chip& chip, const Paths& paths) {
+std::string report_text(const Chip& chip, const Paths& paths, int id = 1) {
   std::ostringstream o;
   const int T = chip.time_constraint;
-  o << "--- Solving subproblem [1] ---\nnet order: [ ";
+  o << "--- Solving subproblem [" << id << "] ---\nnet order: [ ";
   for (size_t i = 0; i < paths.size(); ++i) o << i << " ";
   o << "]\n";
   for (size_t i = 0; i < paths.size(); ++i) o << "** Routing net[" << i << "] **\n";
-  o << "*** Subproblem [1] solved! ***\n";
+  o << "*** Subproblem [" << id << "] solved! ***\n";
   for (size_t i = 0; i < paths.size(); ++i) {
     for (const std::vector<Point>& path : paths[i]) {
       o << "net[" << i << "]:" << T << "\n";
@@ -137,6 +138,55 @@ std::string all_text(const CheckResult& r) {
   return s.empty() ? "(no violations)\n" : s;
 }
 
+// ---- Running the tools ----
+
+std::string tool(const char* name) {
+  std::string router = ROUTER_BINARY;
+  return router.substr(0, router.rfind('/') + 1) + name;
+}
+
+int run(const std::string& command, std::string* output) {
+  const std::string full = command + " 2>&1";
+  FILE* pipe = popen(full.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buf[4096];
+  output->clear();
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) output->append(buf, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string write_temp(const std::string& name, const std::string& text) {
+  const std::string path =
+      testing::TempDir() + "router_check_test_" + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+std::string chip_file_text(const Chip& chip) {
+  std::ostringstream o;
+  o << "ARRAY: " << chip.width << " " << chip.height
+    << "\nTIME: 100\nTIMECONSTRAINT: " << chip.time_constraint << "\nWAT: " << chip.wat.x << " "
+    << chip.wat.y << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
+  const Subproblem& p = chip.subproblems[1];
+  o << "NUMBLOCKS: " << p.num_blocks << "\n";
+  for (int b = 0; b < p.num_blocks; ++b) {
+    o << "BLOCK b" << b << "\n"
+      << p.blocks[b].ll.x << " " << p.blocks[b].ll.y << " " << p.blocks[b].ur.x << " "
+      << p.blocks[b].ur.y << "\n";
+  }
+  o << "NUMNETS: " << p.num_nets << "\n";
+  for (int n = 0; n < p.num_nets; ++n) {
+    o << "NET n" << n << "\nNUMPINS: " << p.nets[n].num_pins << "\n";
+    for (int i = 0; i < p.nets[n].num_pins; ++i) {
+      o << "PIN p" << i << "\n" << p.nets[n].pins[i].pt.x << " " << p.nets[n].pins[i].pt.y << "\n";
+    }
+  }
+  o << "END SUBPROBLEM 1\n";
+  return o.str();
+}
+
 // The main fixture on a 10 x 10 array with T = 12 and the reservoir at (9,0):
 //   net 0 moves (0,5) -> (3,5) in steps 1..3;
 //   net 1 moves (6,0) into the reservoir in steps 4..6, where its path ends;
@@ -154,11 +204,11 @@ Fixture main_fixture() {
   f.chip = make_chip(10, 10, T, Point(9, 0),
                      {two_pin(Point(0, 5), Point(3, 5)), two_pin(Point(6, 0), Point(9, 0)),
                       three_pin(Point(1, 9), Point(5, 9), Point(3, 9))});
-  std::vector<Point> first = walk(Point(1, 9), "......RR", T);
+  std::vector<Point> first = moves_from(Point(1, 9), "......RR", T);
   first[9] = Point(4, 9);  // the merge record
-  f.paths = {{walk(Point(0, 5), "RRR", T)},
-             {walk(Point(6, 0), "...RRR", T, false)},
-             {first, walk(Point(5, 9), "........LL", T)}};
+  f.paths = {{moves_from(Point(0, 5), "RRR", T)},
+             {moves_from(Point(6, 0), "...RRR", T, false)},
+             {first, moves_from(Point(5, 9), "........LL", T)}};
   return f;
 }
 
@@ -202,7 +252,7 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
        V_START, 0, 0, 0, true},
       {"jump of two cells",
        [](Chip*, Paths* p) {
-         (*p)[0][0] = walk(Point(0, 5), "R", 12);
+         (*p)[0][0] = moves_from(Point(0, 5), "R", 12);
          (*p)[0][0][2] = Point(3, 5);
          for (int t = 3; t <= 12; ++t) (*p)[0][0][t] = Point(3, 5);
        },
@@ -216,8 +266,8 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
        },
        nullptr, V_BLOCKED, 2, 0, 0, true},
       {"stops short of its target",
-       [](Chip*, Paths* p) { (*p)[0][0] = walk(Point(0, 5), "RR", 12); }, nullptr, V_TARGET, 12, 0,
-       0, true},
+       [](Chip*, Paths* p) { (*p)[0][0] = moves_from(Point(0, 5), "RR", 12); }, nullptr, V_TARGET,
+       12, 0, 0, true},
       {"path ends before T", [](Chip*, Paths* p) { (*p)[0][0].resize(10); }, nullptr, V_LENGTH, -1,
        0, 0, true},
       {"path goes on after the reservoir",
@@ -323,7 +373,8 @@ TEST(RouterCheck, FluidicSpacingAtTheSameAndThePreviousStep) {
   for (const SpacingCase& sc : cases) {
     std::unique_ptr<Chip> chip = make_chip(
         8, 8, 4, wat, {two_pin(Point(2, 2), Point(2, 2)), two_pin(sc.b_source, sc.b_target)});
-    Paths paths = {{walk(Point(2, 2), "", 4)}, {walk(sc.b_source, sc.b_moves, 4, sc.b_pad)}};
+    Paths paths = {{moves_from(Point(2, 2), "", 4)},
+                   {moves_from(sc.b_source, sc.b_moves, 4, sc.b_pad)}};
     CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
     int first = -1;
     for (const Violation& v : r.violations) {
@@ -344,8 +395,8 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
     std::unique_ptr<Chip> chip =
         make_chip(8, 8, 6, Point(7, 0),
                   {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), Point(6, 1))});
-    Paths paths = {{walk(Point(7, 2), "DD", 6, false)},
-                   {walk(Point(4, 1), c.second == 3 ? "R.R" : "RR", 6)}};
+    Paths paths = {{moves_from(Point(7, 2), "DD", 6, false)},
+                   {moves_from(Point(4, 1), c.second == 3 ? "R.R" : "RR", 6)}};
     CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
     if (c.second == 3) {
       EXPECT_TRUE(r.violations.empty()) << c.first << "\n" << all_text(r);
@@ -360,7 +411,7 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
 TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // Net 0 runs along row 0 through the reservoir at (4,0) to (6,0).
   std::unique_ptr<Chip> chip = make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
-  Paths paths = {{walk(Point(2, 0), "RRRR", 8)}};
+  Paths paths = {{moves_from(Point(2, 0), "RRRR", 8)}};
   const ReportSubproblem sub = read_one(report_text(*chip, paths));
   CheckResult r = check_subproblem(*chip, 1, sub);
   ASSERT_EQ(r.violations.size(), 1u) << all_text(r);
@@ -370,9 +421,9 @@ TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // A droplet that starts on the reservoir and leaves it has not stepped onto it.
   std::unique_ptr<Chip> from_reservoir =
       make_chip(8, 8, 8, Point(2, 0), {two_pin(Point(2, 0), Point(6, 0))});
-  CheckResult leaving =
-      check_subproblem(*from_reservoir, 1,
-                       read_one(report_text(*from_reservoir, {{walk(Point(2, 0), ".RRRR", 8)}})));
+  CheckResult leaving = check_subproblem(
+      *from_reservoir, 1,
+      read_one(report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
   EXPECT_TRUE(leaving.violations.empty()) << all_text(leaving);
 
   CheckOptions allow;
@@ -393,8 +444,8 @@ TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {
   const int T = 5;
   std::unique_ptr<Chip> chip =
       make_chip(8, 8, T, Point(7, 7), {three_pin(Point(0, 3), Point(6, 3), Point(3, 3))});
-  std::vector<Point> first = walk(Point(0, 3), "RRR", T);
-  std::vector<Point> second = walk(Point(6, 3), "LLL", T);
+  std::vector<Point> first = moves_from(Point(0, 3), "RRR", T);
+  std::vector<Point> second = moves_from(Point(6, 3), "LLL", T);
   std::vector<Point> recorded = first;
   recorded[2] = second[2];
   ReportSubproblem sub = read_one(report_text(*chip, {{first, second}}));
@@ -503,6 +554,9 @@ TEST(ReportReader, FailedRunLeavesTheLastSubproblemUnsolved) {
     std::istringstream in(text);
     ASSERT_TRUE(read_report(in, &report, &error)) << error;
     EXPECT_TRUE(report.route_failed);
+    // Only the failure line tells a failed run from one that was stopped.
+    EXPECT_EQ(report.failure_reported, text != stdout_only);
+    EXPECT_EQ(report_cut_off(report), text == stdout_only);
     EXPECT_EQ(report.failed_id, 1);
     ASSERT_EQ(report.subproblems.size(), 1u);
     EXPECT_FALSE(report.subproblems[0].solved);
@@ -526,8 +580,7 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
   const std::vector<Case> cases = {
       {"foreign first line", "hello\n", 1},
       {"path entry out of order", head.substr(0, head.size() - 8) + "\t2:(1,0)\n" + step, 6},
-      {"step block cut short", head + "[t = 1]\nROW:\t(0=H) \n", 9},
-      {"missing step block", head, 7},
+      {"step block cut short before more text", head + "[t = 1]\nROW:\t(0=H) \n[t = 2]\n", 9},
       {"value other than H, L, G", head + "[t = 1]\nROW:\t(0=X) \nCOL:\t\nAct:\t\n", 8},
       {"steps out of sequence", head + "[t = 2]\nROW:\t\nCOL:\t\nAct:\t\n", 7},
       {"number too large", head + "[t = 1]\nROW:\t(99999999999=H) \nCOL:\t\nAct:\t\n", 8},
@@ -536,6 +589,9 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
        "Error: route failed!\n** Routing net[0] **\n",
        4},
       {"unknown progress line", "--- Solving subproblem [1] ---\nnet order: [ 0 ]\nrouting\n", 3},
+      {"failure after the solved banner", head + step + "Error: route failed!\n", 11},
+      {"failure before any subproblem", "Error: route failed!\n", 1},
+      {"a first line that does not read, without its line break", "hello", 1},
   };
   for (const Case& c : cases) {
     Report report;
@@ -546,83 +602,583 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
   }
 }
 
-// ---- The command line ----
-
-std::string tool(const char* name) {
-  std::string router = ROUTER_BINARY;
-  return router.substr(0, router.rfind('/') + 1) + name;
+TEST(ReportReader, ReportThatEndsEarlyIsCutOff) {
+  const std::string head =
+      "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n** Routing net[0] **\n"
+      "\tpin 0:(0,0)\n\tpin 1:(1,0)\n*** Subproblem [1] solved! ***\n";
+  const std::string paths = "net[0]:2\n\t0:(0,0)\n\t1:(1,0)\n\t2:(1,0)\n";
+  const std::string steps =
+      "[t = 1]\nROW:\t(0=H) \nCOL:\t(1=L) \nAct:\t(1,0) \n[t = 2]\nROW:\t\nCOL:\t\nAct:\t\n";
+  const std::string whole = head + paths + steps;
+  const std::string second = "--- Solving subproblem [2] ---\nnet order: [ 0 ]\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t subproblems;
+    int failed_id;  // -1: the report reads as complete
+  };
+  const Case cases[] = {
+      {"complete", whole, 1, -1},
+      {"before the solved banner", head.substr(0, head.find("*** Subproblem")), 1, 1},
+      {"inside the paths", head + paths.substr(0, paths.size() - 9), 1, 1},
+      {"between paths and steps", head + paths, 1, 1},
+      {"inside a step block", head + paths + steps.substr(0, 40), 1, 1},
+      {"one step block short", head + paths + steps.substr(0, steps.find("[t = 2]")), 1, 1},
+      {"inside the last line", whole.substr(0, whole.size() - 3), 1, 1},
+      {"inside a path entry's line", head + paths.substr(0, paths.size() - 4), 1, 1},
+      {"in the next subproblem", whole + second, 2, 2},
+  };
+  for (const Case& c : cases) {
+    Report report;
+    std::string error;
+    std::istringstream in(c.text);
+    ASSERT_TRUE(read_report(in, &report, &error)) << c.name << ": " << error;
+    ASSERT_EQ(report.subproblems.size(), c.subproblems) << c.name;
+    EXPECT_FALSE(report.failure_reported) << c.name;
+    EXPECT_EQ(report.route_failed, c.failed_id >= 0) << c.name;
+    EXPECT_EQ(report.failed_id, c.failed_id) << c.name;
+    const ReportSubproblem& last = report.subproblems.back();
+    EXPECT_EQ(last.solved, c.failed_id < 0) << c.name;
+    if (!last.solved) {
+      EXPECT_TRUE(last.paths.empty() && last.steps.empty()) << c.name << ": a part is kept";
+    }
+  }
 }
 
-int run(const std::string& command, std::string* output) {
-  const std::string full = command + " 2>&1";
-  FILE* pipe = popen(full.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buf[4096];
-  output->clear();
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) output->append(buf, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Two copies of the main fixture's subproblem.
+std::unique_ptr<Chip> two_subproblem_chip() {
+  std::unique_ptr<Chip> chip = main_fixture().chip;
+  chip->num_subproblems = 2;
+  chip->subproblems[2] = chip->subproblems[1];
+  return chip;
 }
 
-std::string write_temp(const std::string& name, const std::string& text) {
-  const std::string path =
-      testing::TempDir() + "router_check_test_" + std::to_string(getpid()) + "_" + name;
-  std::ofstream(path) << text;
+TEST(RouterCheck, VerdictTellsValidBrokenFailedAndIncomplete) {
+  const std::unique_ptr<Chip> chip = two_subproblem_chip();
+  const Paths good = main_fixture().paths;
+  Paths jumping = good;
+  jumping[0][0][2] = Point(2, 4);
+  const std::string one = report_text(*chip, good, 1);
+  const std::string two = report_text(*chip, good, 2);
+  const std::string two_broken = report_text(*chip, jumping, 2);
+  const std::string two_started =
+      "--- Solving subproblem [2] ---\nnet order: [ 0 1 2 ]\n** Routing net[0] **\n";
+  const std::string failure = "Give up: time left=0, remaining MHT=3\nError: route failed!\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> ids;
+    Verdict verdict;
+    std::vector<Coverage> coverage;  // of the requested subproblems
+  };
+  const Case cases[] = {
+      {"both solved", one + two, {}, VERDICT_VALID, {COVERED, COVERED}},
+      {"one asked for, one solved", two, {2}, VERDICT_VALID, {COVERED}},
+      {"a rule broken", one + two_broken, {}, VERDICT_BROKEN, {COVERED, COVERED}},
+      {"failed in the second",
+       one + two_started + failure,
+       {},
+       VERDICT_ROUTE_FAILED,
+       {COVERED, ROUTE_FAILED}},
+      {"failed in the first",
+       two_started.substr(0, 0) + one.substr(0, one.find("*** ")) + failure,
+       {},
+       VERDICT_ROUTE_FAILED,
+       {ROUTE_FAILED, ROUTE_FAILED}},
+      {"failed, but after the one asked for",
+       one + two_started + failure,
+       {1},
+       VERDICT_VALID,
+       {COVERED}},
+      {"broken before the failure",
+       report_text(*chip, jumping, 1) + two_started + failure,
+       {},
+       VERDICT_BROKEN,
+       {COVERED, ROUTE_FAILED}},
+      {"stopped in the second", one + two_started, {}, VERDICT_INCOMPLETE, {COVERED, CUT_OFF}},
+      {"stopped after the first", one, {}, VERDICT_INCOMPLETE, {COVERED, MISSING}},
+      {"stopped right after the solved banner",
+       one + two.substr(0, two.find("net[0]:")),
+       {},
+       VERDICT_INCOMPLETE,
+       {COVERED, CUT_OFF}},
+      {"empty", "", {}, VERDICT_INCOMPLETE, {MISSING, MISSING}},
+      {"the one asked for missing", two, {1}, VERDICT_INCOMPLETE, {MISSING}},
+  };
+  for (const Case& c : cases) {
+    Report report;
+    std::string error;
+    std::istringstream in(c.text);
+    ASSERT_TRUE(read_report(in, &report, &error)) << c.name << ": " << error;
+    const std::vector<CheckResult> results = check_report(*chip, report, c.ids);
+    EXPECT_EQ(verdict_of(results), c.verdict) << c.name;
+    ASSERT_EQ(results.size(), c.coverage.size()) << c.name;
+    for (size_t k = 0; k < results.size(); ++k) {
+      EXPECT_EQ(results[k].coverage, c.coverage[k]) << c.name << ", result " << k;
+      EXPECT_EQ(results[k].checked, c.coverage[k] == COVERED) << c.name << ", result " << k;
+    }
+    // The JSON never says ok unless every asked-for subproblem is solved and valid.
+    const nlohmann::ordered_json json = results_to_json(results, report);
+    EXPECT_EQ(json["ok"], c.verdict == VERDICT_VALID) << c.name;
+    EXPECT_EQ(json["status"], static_cast<int>(c.verdict)) << c.name;
+    EXPECT_EQ(json["verdict"], verdict_name(c.verdict)) << c.name;
+  }
+}
+
+// ---- The merge record ----
+
+// The three-pin net of a 9 x 9 array whose droplets come from (4,0) and (4,8) to (4,4): both
+// four cells away, so droplet 0 is routed first and recorded on droplet 1's cell (4,5) at step 3.
+struct Join {
+  std::unique_ptr<Chip> chip;
+  std::vector<Point> first;  // its real path
+  std::vector<Point> second;
+};
+
+Join join_fixture() {
+  Join j;
+  j.chip = make_chip(9, 9, 12, Point(8, 8), {three_pin(Point(4, 0), Point(4, 8), Point(4, 4))});
+  j.first = moves_from(Point(4, 0), "UUUU", 12);
+  j.second = moves_from(Point(4, 8), "DDDD", 12);
+  return j;
+}
+
+// The report of the join, lines from the real moves, with the record written in.
+ReportSubproblem join_report(const Join& j) {
+  ReportSubproblem sub = read_one(report_text(*j.chip, {{j.first, j.second}}));
+  sub.paths[0][0][3] = j.second[3];
+  return sub;
+}
+
+TEST(MergeRecord, ReadAsTheCellTheDropletReallyHeld) {
+  const Join j = join_fixture();
+  const ReportSubproblem sub = join_report(j);
+  std::vector<MergeRecord> records;
+  const Paths real = real_paths(*j.chip, sub, &records);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].net, 0);
+  EXPECT_EQ(records[0].subnet, first_subnet(j.chip->subproblems[1].nets[0]));
+  EXPECT_EQ(records[0].subnet, 0);
+  EXPECT_EQ(records[0].step, 3);
+  EXPECT_EQ(records[0].recorded, Point(4, 5));
+  EXPECT_EQ(records[0].real, Point(4, 3));
+  EXPECT_EQ(real[0][0], j.first);
+  EXPECT_EQ(real[0][1], j.second);
+  CheckResult r = check_subproblem(*j.chip, 1, sub);
+  EXPECT_TRUE(r.violations.empty()) << all_text(r);
+  EXPECT_EQ(r.stats.moves, 8);
+}
+
+// With the electrode of its real cell taken out of one step, the move there breaks the
+// electrical rule, at the record's step as at any other.
+TEST(MergeRecord, MovesAroundTheRecordAreChecked) {
+  for (int t : {2, 3, 4}) {
+    const Join j = join_fixture();
+    ReportSubproblem sub = join_report(j);
+    const Point cell = j.first[t];
+    ReportStep& step = sub.steps[t - 1];
+    std::vector<std::pair<int, COLOR>> rows;
+    for (const auto& e : step.rows) {
+      if (e.first != cell.y) rows.push_back(e);
+    }
+    step.rows = rows;
+    std::vector<Point> act;
+    for (const Point& p : step.act) {
+      if (p != cell) act.push_back(p);
+    }
+    step.act = act;
+    const CheckResult r = check_subproblem(*j.chip, 1, sub);
+    ASSERT_FALSE(r.violations.empty()) << "step " << t;
+    // At step 4 droplet 1 moves onto the same cell and is named too.
+    EXPECT_EQ(r.violations.size(), t == 4 ? 2u : 1u) << "step " << t << "\n" << all_text(r);
+    for (const Violation& v : r.violations) {
+      EXPECT_EQ(v.kind, V_NOT_ACTUATED) << all_text(r);
+      EXPECT_EQ(v.t, t) << all_text(r);
+    }
+    EXPECT_EQ(r.violations[0].net[0], 0);
+    EXPECT_EQ(r.violations[0].subnet[0], 0);
+  }
+}
+
+// The first droplet waits next to its target for a net passing by, then both droplets enter
+// together; where it waited, stepped aside and back, or moved early, the electrodes tell.
+TEST(MergeRecord, TheElectrodesTellWhichCellItHeld) {
+  const int T = 8;
+  struct Case {
+    const char* name;
+    const char* first_moves;  // droplet 0 from (2,4) to (4,4)
+    int record;               // the step its record is written at
+  };
+  const Case cases[] = {
+      {"waits on the target", "RR....", 5},
+      {"arrives at the record's step", ".....RR", 5},
+      {"steps aside and back", "RR...UD", 5},
+      {"waits before the target", "R....R", 5},
+  };
+  for (const Case& c : cases) {
+    // Droplet 1 from (4,1) arrives on (4,4) at step 6 whatever droplet 0 does.
+    std::unique_ptr<Chip> chip =
+        make_chip(8, 8, T, Point(7, 7), {three_pin(Point(2, 4), Point(4, 1), Point(4, 4))});
+    ASSERT_EQ(first_subnet(chip->subproblems[1].nets[0]), 0);
+    const std::vector<Point> first = moves_from(Point(2, 4), c.first_moves, T);
+    const std::vector<Point> second = moves_from(Point(4, 1), "...UUU", T);
+    ReportSubproblem sub = read_one(report_text(*chip, {{first, second}}));
+    sub.paths[0][0][c.record] = second[c.record];
+    const Paths real = real_paths(*chip, sub);
+    EXPECT_EQ(real[0][0], first) << c.name;
+    const CheckResult r = check_subproblem(*chip, 1, sub);
+    EXPECT_TRUE(r.violations.empty()) << c.name << "\n" << all_text(r);
+  }
+}
+
+// Two droplets from (3,1) and (3,9) into the reservoir (3,5) on a 10 x 10 array, both arriving
+// at step 8, as in the report that router used to print: droplet 0 is shown on droplet 1's cell
+// (3,6) at step 7, three cells from where it stood at step 6. Nothing joins there, so that is a
+// jump; the report with droplet 0's real cell (3,4) passes.
+TEST(MergeRecord, NoneOnTheReservoir) {
+  const int T = 20;
+  std::unique_ptr<Chip> chip =
+      make_chip(10, 10, T, Point(3, 5), {three_pin(Point(3, 1), Point(3, 9), Point(3, 5))});
+  const std::vector<Point> first = moves_from(Point(3, 1), "....UUUU", T, false);
+  const std::vector<Point> second = moves_from(Point(3, 9), "....DDDD", T, false);
+  ASSERT_EQ(first.back(), Point(3, 5));
+  ASSERT_EQ(second.back(), Point(3, 5));
+  const std::string text = report_text(*chip, {{first, second}});
+  const ReportSubproblem drained = read_one(text);
+  std::vector<MergeRecord> records;
+  EXPECT_EQ(real_paths(*chip, drained, &records), drained.paths);
+  EXPECT_TRUE(records.empty());
+  const CheckResult good = check_subproblem(*chip, 1, drained);
+  EXPECT_TRUE(good.violations.empty()) << all_text(good);
+  EXPECT_EQ(good.stats.latest_arrival, 8);
+
+  ReportSubproblem overwritten = drained;
+  overwritten.paths[0][0][7] = second[7];
+  ASSERT_EQ(overwritten.paths[0][0][6], Point(3, 3));
+  ASSERT_EQ(overwritten.paths[0][0][7], Point(3, 6));
+  const CheckResult bad = check_subproblem(*chip, 1, overwritten);
+  ASSERT_FALSE(bad.violations.empty());
+  EXPECT_EQ(bad.violations[0].kind, V_JUMP) << all_text(bad);
+  EXPECT_EQ(bad.violations[0].t, 7);
+  EXPECT_EQ(bad.violations[0].text,
+            "subproblem 1 step 7: jump: net 0 droplet 0 jumps from (3,3) to (3,6)");
+}
+
+// Generated problems whose three-pin nets end on the reservoir, routed by the router itself:
+// the report as router prints it (each droplet's path ends on the reservoir at its arrival)
+// obeys every rule, and in the older form, with the merge record written over the first
+// droplet's cell, every record that is not where the droplet was is found.
+struct RoutedRun {
+  std::string report;    // as printed: every reservoir net's paths as committed
+  std::string old_form;  // with the merge record over each reservoir net's first droplet
+  int overwritten = 0;   // reservoir nets whose record hides a different cell
+};
+
+// Routes every subproblem of problem; false when a route fails.
+bool route_both_forms(const std::string& problem, unsigned seed, RoutedRun* run) {
+  std::unique_ptr<Router> router(new Router());
+  std::string err;
+  if (!read_problem_file(problem, &router->chip, &err)) return false;
+  router->input_read = true;
+  router->seed_random(seed);
+  std::ostringstream printed;
+  std::ostringstream diagnostics;
+  router->set_streams(&printed, &diagnostics);
+  std::vector<RouteResult> results;
+  for (int id = 1; id <= router->chip.num_subproblems; ++id) {
+    results.push_back(router->solve_subproblem(id));
+    if (!results.back().solved) return false;
+  }
+  const std::string text = printed.str();
+  // The paths of each subproblem stand between its solved banner and its first step block.
+  run->overwritten = 0;
+  run->old_form.clear();
+  size_t from = 0;
+  for (size_t k = 0; k < results.size(); ++k) {
+    const std::string banner = "*** Subproblem [" + std::to_string(k + 1) + "] solved! ***\n";
+    const size_t paths_at = text.find(banner, from) + banner.size();
+    const size_t steps_at = text.find("[t = 1]\n", paths_at);
+    run->old_form += text.substr(from, paths_at - from);
+    const RouteResult& result = results[k];
+    for (size_t i = 0; i < result.net_routes.size(); ++i) {
+      const NetRoute& route = result.net_routes[i];
+      std::vector<Point> paths[2] = {route.paths[0], route.paths[1]};
+      const bool to_waste =
+          route.num_pins == 3 && result.prob->nets[i].pins[2].pt == router->chip.wat;
+      if (to_waste) {
+        const int first = route.first_routed;
+        const int m = route.arrival[1 - first] - 1;
+        if (m >= 0 && m < static_cast<int>(paths[first].size()) &&
+            paths[first][m] != paths[1 - first][m]) {
+          paths[first][m] = paths[1 - first][m];
+          run->overwritten += 1;
+        }
+      }
+      for (int j = 0; j <= route.num_pins - 2; ++j) {
+        run->old_form += "net[" + std::to_string(i) + "]:" + std::to_string(result.T) + "\n";
+        for (size_t t = 0; t < paths[j].size(); ++t) {
+          run->old_form += "\t" + std::to_string(t) + ":(" + std::to_string(paths[j][t].x) + "," +
+                           std::to_string(paths[j][t].y) + ")\n";
+        }
+      }
+    }
+    from = steps_at;
+  }
+  run->old_form += text.substr(from);
+  run->report = text;
+  return true;
+}
+
+// A generated problem on a 13 x 13 array with the reservoir in its middle, where every other
+// three-pin net ends. Those nets get their second source mirrored through the reservoir where
+// that cell is clear of every other pin: equally far, the droplets arrive together, and the
+// record of the first one routed would hide its cell.
+std::string reservoir_problem(const ScratchDir& dir, int seed) {
+  const std::string generated = dir / ("gen" + std::to_string(seed) + ".txt");
+  const std::string command = "'" + tool("router-gen") + "' --size 13x13 --time 30 --nets 3-6 " +
+                              "--three-pin 0.8 --blocks 0 --waste 0 --wat 6,6 --seed " +
+                              std::to_string(seed) + " -o '" + generated + "'";
+  EXPECT_EQ(system(command.c_str()), 0) << command;
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  EXPECT_TRUE(read_problem_file(generated, chip.get(), &err)) << err;
+  Subproblem& prob = chip->subproblems[1];
+  int three = 0;
+  for (int i = 0; i < prob.num_nets; ++i) {
+    Net& net = prob.nets[i];
+    if (net.num_pins != 3 || three++ % 2 != 0) continue;
+    net.pins[2].pt = chip->wat;
+    const Point mirrored(2 * chip->wat.x - net.pins[0].pt.x, 2 * chip->wat.y - net.pins[0].pt.y);
+    bool clear = chebyshev(mirrored, chip->wat) > 1;
+    for (int k = 0; k < prob.num_nets; ++k) {
+      for (int p = 0; p < prob.nets[k].num_pins; ++p) {
+        if (k == i && p == 1) continue;
+        clear = clear && chebyshev(mirrored, prob.nets[k].pins[p].pt) > 2;
+      }
+    }
+    if (clear) net.pins[1].pt = mirrored;
+  }
+  const std::string path = dir / ("reservoir" + std::to_string(seed) + ".txt");
+  write_file(path, chip_file_text(*chip));
   return path;
 }
 
-std::string chip_file_text(const Chip& chip) {
-  std::ostringstream o;
-  o << "ARRAY: " << chip.width << " " << chip.height
-    << "\nTIME: 100\nTIMECONSTRAINT: " << chip.time_constraint << "\nWAT: " << chip.wat.x << " "
-    << chip.wat.y << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
-  const Subproblem& p = chip.subproblems[1];
-  o << "NUMBLOCKS: " << p.num_blocks << "\n";
-  for (int b = 0; b < p.num_blocks; ++b) {
-    o << "BLOCK b" << b << "\n"
-      << p.blocks[b].ll.x << " " << p.blocks[b].ll.y << " " << p.blocks[b].ur.x << " "
-      << p.blocks[b].ur.y << "\n";
-  }
-  o << "NUMNETS: " << p.num_nets << "\n";
-  for (int n = 0; n < p.num_nets; ++n) {
-    o << "NET n" << n << "\nNUMPINS: " << p.nets[n].num_pins << "\n";
-    for (int i = 0; i < p.nets[n].num_pins; ++i) {
-      o << "PIN p" << i << "\n" << p.nets[n].pins[i].pt.x << " " << p.nets[n].pins[i].pt.y << "\n";
+TEST(MergeRecord, GeneratedReservoirNetsObeyTheRules) {
+  ScratchDir dir;
+  int routed = 0;
+  int overwritten = 0;
+  int jumps = 0;
+  for (int seed = 1; seed <= 24; ++seed) {
+    const std::string problem = reservoir_problem(dir, seed);
+    RoutedRun run;
+    if (!route_both_forms(problem, seed, &run)) continue;  // the route failed
+    routed += 1;
+    overwritten += run.overwritten;
+    std::unique_ptr<Chip> chip(new Chip());
+    std::string err;
+    ASSERT_TRUE(read_problem_file(problem, chip.get(), &err)) << err;
+    for (const std::string* text : {&run.report, &run.old_form}) {
+      Report report;
+      std::istringstream in(*text);
+      ASSERT_TRUE(read_report(in, &report, &err)) << err;
+      const std::vector<CheckResult> results = check_report(*chip, report, {});
+      if (text == &run.report) {
+        EXPECT_EQ(verdict_of(results), VERDICT_VALID) << "seed " << seed << "\n"
+                                                      << all_text(results[0]);
+        continue;
+      }
+      // Each record over a reservoir net's droplet that stands where it could not be is found.
+      const ReportSubproblem& sub = report.subproblems[0];
+      for (size_t i = 0; i < sub.paths.size(); ++i) {
+        if (chip->subproblems[1].nets[i].pins[2].pt != chip->wat) continue;
+        for (size_t j = 0; j < sub.paths[i].size(); ++j) {
+          const std::vector<Point>& path = sub.paths[i][j];
+          for (size_t t = 1; t < path.size(); ++t) {
+            if (manhattan(path[t - 1], path[t]) <= 1) continue;
+            jumps += 1;
+            bool named = false;
+            for (const Violation& v : results[0].violations) {
+              named = named || (v.kind == V_JUMP && v.net[0] == static_cast<int>(i) &&
+                                v.subnet[0] == static_cast<int>(j));
+            }
+            EXPECT_TRUE(named) << "seed " << seed << ", net " << i << "\n" << all_text(results[0]);
+          }
+        }
+      }
     }
   }
-  o << "END SUBPROBLEM 1\n";
-  return o.str();
+  // 23 of them route; 8 records hide a different cell, with 13 jumping steps among them.
+  EXPECT_GE(routed, 12) << "too few generated problems routed to show anything";
+  EXPECT_GE(overwritten, 4) << "too few records over a different cell to show anything";
+  EXPECT_GE(jumps, 2) << "too few records that jump to show anything";
 }
 
-TEST(RouterCheckCommand, ExitStatusTellsRightBrokenAndUnreadable) {
+// ---- The command line ----
+
+// Each kind of report ends with its own status and closing line.
+TEST(RouterCheckCommand, StatusTellsValidBrokenUnreadableFailedAndIncomplete) {
+  ScratchDir dir;
   Fixture f = main_fixture();
-  const std::string problem = write_temp("problem.txt", chip_file_text(*f.chip));
-  const std::string good = write_temp("good.txt", report_text(*f.chip, f.paths));
+  const std::string problem = dir / "problem.txt";
+  write_file(problem, chip_file_text(*f.chip));
+  const std::string good_text = report_text(*f.chip, f.paths);
   Paths broken_paths = f.paths;
   broken_paths[0][0][2] = Point(2, 4);  // a jump out of row 5 and back
-  const std::string bad = write_temp("bad.txt", report_text(*f.chip, broken_paths));
-  const std::string garbage = write_temp("garbage.txt", "not a report\n");
-  const std::string bad_problem = write_temp("bad_problem.txt", "ARRAY: 4\n");
+  const std::string started = good_text.substr(0, good_text.find("*** Subproblem"));
+  struct Case {
+    const char* name;
+    std::string report;  // text of the report file
+    std::string args;    // after the problem and the report
+    int status;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"valid", good_text, "", 0, "router-check: 1 subproblem checked, 0 violations"},
+      {"valid, id given", good_text, "1", 0, "router-check: 1 subproblem checked, 0 violations"},
+      {"a rule broken", report_text(*f.chip, broken_paths), "", 1,
+       "router-check: 1 subproblem checked, 2 violations"},
+      {"the run failed", started + "Error: route failed!\n", "", 3,
+       "router-check: 0 subproblems checked, 0 violations, the route failed in subproblem 1"},
+      {"stopped before the solved banner", started, "", 4,
+       "router-check: 0 subproblems checked, 0 violations, the report is cut off in subproblem 1"},
+      {"stopped inside the steps", good_text.substr(0, good_text.size() - 60), "", 4,
+       "router-check: 0 subproblems checked, 0 violations, the report is cut off in subproblem 1"},
+      {"empty", "", "", 4,
+       "router-check: 0 subproblems checked, 0 violations, the report is empty"},
+  };
   const std::string check = tool("router-check");
+  for (const Case& c : cases) {
+    const std::string report = dir / "report.txt";
+    write_file(report, c.report);
+    std::string out;
+    EXPECT_EQ(run(check + " " + problem + " " + report + " " + c.args, &out), c.status) << c.name;
+    ASSERT_FALSE(out.empty()) << c.name;
+    const size_t last = out.rfind('\n', out.size() - 2);
+    EXPECT_EQ(out.substr(last + 1), std::string(c.last_line) + "\n") << c.name << ":\n" << out;
+    // The same verdict from standard input.
+    EXPECT_EQ(run(check + " " + problem + " - " + c.args + " < " + report, &out), c.status)
+        << c.name;
+  }
   std::string out;
+  EXPECT_EQ(run(check + " " + problem + " /dev/null", &out), 4) << out;
+  EXPECT_NE(out.find("subproblem 1: not in the report\n"), std::string::npos) << out;
+}
 
-  EXPECT_EQ(run(check + " " + problem + " " + good, &out), 0) << out;
-  EXPECT_NE(out.find("1 subproblem checked, 0 violations"), std::string::npos) << out;
-  EXPECT_EQ(run(check + " " + problem + " - < " + good, &out), 0) << out;
-  EXPECT_EQ(run(check + " " + problem + " 1 < " + good, &out), 0) << out;
-
-  EXPECT_EQ(run(check + " " + problem + " " + bad, &out), 1) << out;
-  EXPECT_NE(out.find("subproblem 1 step 2: jump: net 0 jumps from (1,5) to (2,4)"),
+TEST(RouterCheckCommand, PipedFromTheRouter) {
+  // Three subproblems, the second of which cannot be routed: router stops there with "Error:
+  // route failed!" on standard error. Only with that line captured is the report a failed run.
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/route_failed/fail.txt";
+  const std::string router = std::string("ROUTER_SEED=1 '") + ROUTER_BINARY + "' '" + problem + "'";
+  const std::string check = tool("router-check") + " '" + problem + "' -";
+  std::string out;
+  EXPECT_EQ(run(router + " 2>/dev/null | " + check, &out), 4) << out;
+  EXPECT_NE(out.find("\nsubproblem 3: not in the report (it is cut off before)\n"),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("the report is cut off in subproblem 2"), std::string::npos) << out;
+  EXPECT_EQ(run(router + " 2>&1 | " + check, &out), 3) << out;
+  EXPECT_NE(out.find("\nsubproblem 2: not solved (the route failed), rip-ups 1\n"
+                     "subproblem 3: not routed (the run failed before it)\n"),
+            std::string::npos)
+      << out;
+  // Asked for the subproblem it solved, the run is valid.
+  EXPECT_EQ(run(router + " 2>&1 | " + check + " 1", &out), 0) << out;
+  EXPECT_EQ(run(router + " 2>&1 | " + check + " --json", &out), 3) << out;
+  for (const char* key : {"\"route_failed\":true", "\"cut_off\":false", "\"failed_subproblem\":2",
+                          "\"verdict\":\"route failed\"", "\"status\":3", "\"ok\":false"}) {
+    EXPECT_NE(out.find(key), std::string::npos) << key << " in " << out;
+  }
+  const std::string example = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
+  EXPECT_EQ(run("ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' '" + example + "' | " +
+                    tool("router-check") + " '" + example + "'",
+                &out),
+            0)
+      << out;
+}
 
-  EXPECT_EQ(run(check + " " + problem + " " + garbage, &out), 2) << out;
-  EXPECT_NE(out.find("line 1:"), std::string::npos) << out;
-  EXPECT_EQ(run(check + " " + bad_problem + " " + good, &out), 2) << out;
-  EXPECT_EQ(run(check + " /nonexistent/problem.txt " + good, &out), 2) << out;
-  EXPECT_EQ(run(check + " " + problem + " " + good + " 2", &out), 2) << out;
-  EXPECT_EQ(run(check, &out), 2) << out;
+TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
+  ScratchDir dir;
+  Fixture f = main_fixture();
+  const std::string problem = dir / "problem.txt";
+  write_file(problem, chip_file_text(*f.chip));
+  const std::string report = dir / "report.txt";
+  write_file(report, report_text(*f.chip, f.paths));
+  write_file(dir / "garbage.txt", "not a report\n");
+  write_file(dir / "bad_problem.txt", "ARRAY: 4\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no operands", "", "router-check: no problem file; usage: router-check problem.txt"},
+      {"unknown option", problem + " " + report + " --fast", "router-check: unknown option --fast"},
+      {"id out of range", problem + " " + report + " 2",
+       "router-check: there is no subproblem 2: the file has subproblem 1 only"},
+      {"id with letters", problem + " " + report + " 2abc",
+       "router-check: subproblem id must be a positive decimal number, got '2abc'"},
+      {"both from standard input", "- -",
+       "router-check: the problem file and the report cannot both be standard input"},
+      {"report not router output", problem + " " + dir / "garbage.txt",
+       "router-check: report '" + dir / "garbage.txt" +
+           "': line 1: expected \"--- Solving subproblem [\""},
+      {"problem not readable", dir / "bad_problem.txt" + " " + report,
+       "router-check: problem file '" + dir / "bad_problem.txt" + "': line 2: "},
+      {"problem missing", dir / "none.txt" + " " + report,
+       "router-check: problem file '" + dir / "none.txt" + "': cannot open"},
+      {"report missing", problem + " " + dir / "none.txt",
+       "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(run(tool("router-check") + " " + c.args, &out), 2) << c.name;
+    EXPECT_EQ(out.rfind(c.message, 0), 0u) << c.name << ": " << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
+  }
+  std::string help;
+  EXPECT_EQ(run(tool("router-check") + " --help", &help), 0);
+  for (const char* part : {"Usage: router-check problem.txt", "--json", "--allow-waste-transit",
+                           "Exit status:", "0  every requested subproblem is solved",
+                           "3  the run failed", "4  the report is empty, cut off"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part << " in\n" << help;
+  }
+  std::string version;
+  EXPECT_EQ(run(tool("router-check") + " --version", &version), 0);
+  EXPECT_EQ(version.rfind("router-check ", 0), 0u) << version;
+}
+
+// A verdict that does not reach its reader must not leave the status that says it did.
+TEST(RouterCheckCommand, LostOutputIsAnError) {
+  ScratchDir dir;
+  Fixture f = main_fixture();
+  const std::string problem = dir / "problem.txt";
+  write_file(problem, chip_file_text(*f.chip));
+  const std::string report = dir / "report.txt";
+  write_file(report, report_text(*f.chip, f.paths));
+  const std::string err = dir / "err.txt";
+  for (const char* json : {"", " --json"}) {
+    const std::string command = tool("router-check") + " " + problem + " " + report + json;
+    struct Case {
+      const char* name;
+      std::string redirection;  // "" for a pipe whose reader is gone, with SIGPIPE ignored
+    };
+    const Case cases[] = {
+        {"full disk", " >/dev/full"}, {"closed standard output", " >&-"}, {"reader gone", ""}};
+    for (const Case& c : cases) {
+      int status = -1;
+      if (c.redirection.empty()) {
+        status = run_into_closed_pipe(command, err);
+      } else {
+        const int raw = system((command + c.redirection + " 2>'" + err + "'").c_str());
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      }
+      EXPECT_EQ(status, 2) << c.name << json;
+      const std::string message = file_text(err);
+      EXPECT_EQ(message.rfind("router-check: write error on standard output: ", 0), 0u)
+          << c.name << json << ": " << message;
+      EXPECT_EQ(message.find('\n'), message.size() - 1) << c.name << json << ": " << message;
+    }
+  }
 }
 
 TEST(RouterCheckCommand, JsonHoldsTheSameContent) {

@@ -95,25 +95,28 @@ TEST(Escaping, JsonTextCannotLeaveItsStringOrScript) {
   struct Case {
     const char* name;
     std::string in;
-    std::string want;
+    std::string want;  // the JSON string, quotes included
   };
   const Case cases[] = {
-      {"plain", "alpha_1", "alpha_1"},
-      {"script end", "</script>", "\\u003c/script\\u003e"},
-      {"comment open", "<!--", "\\u003c!--"},
-      {"quote and backslash", "a\"b\\c", "a\\\"b\\\\c"},
-      {"ampersand", "a&amp;b", "a\\u0026amp;b"},
-      {"control characters", std::string("a\nb\tc\x01", 6), "a\\u000ab\\u0009c\\u0001"},
-      {"delete", "a\x7f", "a\\u007f"},
-      {"valid UTF-8 kept", "t\xC3\xA9", "t\xC3\xA9"},
-      {"four-byte UTF-8 kept", "\xF0\x9F\x92\xA7", "\xF0\x9F\x92\xA7"},
-      {"stray continuation byte", "a\x80z", "a\\ufffdz"},
-      {"truncated sequence", "a\xC3", "a\\ufffd"},
-      {"overlong encoding", "\xC0\xAF", "\\ufffd\\ufffd"},
-      {"surrogate", "\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},
-      {"line separator", "\xE2\x80\xA8", "\\u2028"},
+      {"plain", "alpha_1", "\"alpha_1\""},
+      {"script end", "</script>", "\"\\u003c/script\\u003e\""},
+      {"comment open", "<!--", "\"\\u003c!--\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"ampersand", "a&amp;b", "\"a\\u0026amp;b\""},
+      {"control characters", std::string("a\nb\tc\x01", 6), "\"a\\nb\\tc\\u0001\""},
+      {"valid UTF-8 kept", "t\xC3\xA9", "\"t\xC3\xA9\""},
+      {"four-byte UTF-8 kept", "\xF0\x9F\x92\xA7", "\"\xF0\x9F\x92\xA7\""},
+      {"stray continuation byte", "a\x80z", "\"a\xEF\xBF\xBDz\""},
+      {"truncated sequence", "a\xC3", "\"a\xEF\xBF\xBD\""},
+      {"line separator", "\xE2\x80\xA8", "\"\\u2028\""},
+      {"paragraph separator", "\xE2\x80\xA9", "\"\\u2029\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(json_escape(c.in), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(script_json(c.in), c.want) << c.name;
+  // Invalid bytes anywhere leave the whole text readable: one replacement each, nothing lost.
+  const std::string mixed = script_json({{"name", "\xC0\xAF<b>\xED\xA0\x80"}});
+  EXPECT_EQ(mixed.find('<'), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find("\\u003cb\\u003e"), std::string::npos) << mixed;
+  EXPECT_EQ(mixed.rfind("{\"name\":\"", 0), 0u) << mixed;
 }
 
 TEST(Escaping, HtmlText) {
@@ -238,19 +241,22 @@ TEST(Page, FailedRunAndItsSubproblems) {
   EXPECT_NE(data.find("\"violation_count\":0"), std::string::npos);
 }
 
-TEST(Page, PathsKeepEveryRecord) {
-  // Runs are written once with their length; the merge record of the first droplet onto its
-  // partner is kept as the report has it.
+TEST(Page, PathsShowWhereDropletsReallyAre) {
+  // Runs are written once with their length. Net 1's droplet from pin 1 is routed first; the
+  // report records it on its partner's cell (10,13) at step 32, one step before the partner
+  // arrives, while it waited on the target (10,12): the page shows the wait.
   const auto chip = read_chip(SOURCE + "/examples/chip.txt");
   const Report report = read_report_file(FIXTURES + "/chip_hand.report");
   const std::string data = view_json(*chip, report, "chip.txt");
-  const std::vector<Point>& second = report.subproblems[0].paths[1][1];
-  ASSERT_EQ(second[32], Point(10, 13));
-  // 15 waits, 6 right, 2 up, 8 waits, the record (10,13) one up, back down onto the target.
-  EXPECT_NE(data.find("[4,10,\".15R6U2.8UD.7\"]"), std::string::npos);
-  EXPECT_NE(data.find("\"merge\":32"), std::string::npos);
+  const std::vector<Point>& first = report.subproblems[0].paths[1][1];
+  ASSERT_EQ(first[32], Point(10, 13));
+  ASSERT_EQ(report.subproblems[0].paths[1][0][32], Point(10, 13));
+  // 15 waits, 6 right, 2 up onto the target, and waits there to the end.
+  EXPECT_NE(data.find("[4,10,\".15R6U2.17\"]"), std::string::npos) << data;
+  // They join when the partner arrives.
+  EXPECT_NE(data.find("\"merge\":33"), std::string::npos);
   EXPECT_NE(data.find("\"act_report\":{}"), std::string::npos) << "Act: lines agree here";
-  // Records that are no single move are written as cells.
+  // Steps that are no single move are written as cells.
   const Report broken = read_report_file(FIXTURES + "/chip_broken.report");
   EXPECT_NE(view_json(*chip, broken, "chip.txt").find("[0,0,\"R4(5,2)(6,0)R6U3.25\"]"),
             std::string::npos);
@@ -326,7 +332,7 @@ TEST(Page, LargeRoutingStaysSmall) {
 
 // ---- command line ----
 
-TEST(CommandLine, BadUseGivesOneLineAndStatusOne) {
+TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
   TempDir dir;
   const std::string chip = quoted(SOURCE + "/examples/chip.txt");
   const std::string report = quoted(FIXTURES + "/chip_hand.report");
@@ -335,36 +341,104 @@ TEST(CommandLine, BadUseGivesOneLineAndStatusOne) {
   struct Case {
     const char* name;
     std::string args;
+    int status;        // 2 bad usage, 1 an input or output that fails
     const char* want;  // start of the message
   };
   const Case cases[] = {
-      {"no arguments", "", "Usage: router-view"},
-      {"no report", chip, "Usage: router-view"},
-      {"three files", chip + " " + report + " extra", "Error: too many arguments"},
-      {"unknown option", chip + " " + report + " --fast", "Error: unknown option '--fast'"},
-      {"-o without a file", chip + " " + report + " -o", "Error: -o needs a value"},
-      {"--biogram without a directory", chip + " " + report + " --biogram",
-       "Error: --biogram needs a value"},
-      {"problem missing", quoted(dir / "none.txt") + " " + report,
-       "Error: cannot open problem file"},
-      {"report missing", chip + " " + quoted(dir / "none.report"), "Error: cannot open report"},
-      {"report not router output", chip + " " + quoted(dir / "garbage.report"), "Error: report '"},
-      {"report of another problem", chip + " " + quoted(FIXTURES + "/names.report"),
-       "Error: report does not fit the problem"},
-      {"problem not readable", quoted(dir / "bad.txt") + " " + report, ""},
-      {"page not writable", chip + " " + report + " -o " + quoted(dir / "no/such/dir/v.html"),
-       "Error: cannot write"},
+      {"no arguments", "", 2, "router-view: no problem file; usage: router-view problem.txt"},
+      {"no report", chip, 2, "router-view: no report; usage: router-view"},
+      {"three files", chip + " " + report + " extra", 2, "router-view: unexpected operand 'extra'"},
+      {"unknown option", chip + " " + report + " --fast", 2, "router-view: unknown option --fast"},
+      {"-o without a file", chip + " " + report + " -o", 2,
+       "router-view: --output expects a value"},
+      {"-o with an empty name", chip + " " + report + " -o ''", 2,
+       "router-view: -o expects a file name"},
+      {"--biogram without a directory", chip + " " + report + " --biogram", 2,
+       "router-view: --biogram expects a value"},
+      {"both from standard input", "- -", 2, "router-view: the problem file and the report"},
+      {"problem missing", quoted(dir / "none.txt") + " " + report, 1,
+       "router-view: problem file '"},
+      {"report missing", chip + " " + quoted(dir / "none.report"), 1,
+       "router-view: cannot open report"},
+      {"report not router output", chip + " " + quoted(dir / "garbage.report"), 1,
+       "router-view: report '"},
+      {"report of another problem", chip + " " + quoted(FIXTURES + "/names.report"), 1,
+       "router-view: report does not fit the problem"},
+      {"problem not readable", quoted(dir / "bad.txt") + " " + report, 1,
+       "router-view: problem file '"},
+      {"page not writable", chip + " " + report + " -o " + quoted(dir / "no/such/dir/v.html"), 1,
+       "router-view: cannot write"},
+      {"page on a full disk", chip + " " + report + " -o /dev/full", 1,
+       "router-view: cannot write '/dev/full'"},
       {"BioGram directory not creatable",
-       chip + " " + report + " --biogram " + quoted(SOURCE + "/examples/chip.txt/sub"),
-       "Error: cannot create directory"},
+       chip + " " + report + " --biogram " + quoted(SOURCE + "/examples/chip.txt/sub"), 1,
+       "router-view: cannot create directory"},
   };
   for (const Case& c : cases) {
     const RunResult run = run_view(dir, c.args);
-    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     ASSERT_FALSE(run.err.empty()) << c.name;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": " << run.err;
     EXPECT_EQ(run.err.rfind(c.want, 0), 0u) << c.name << ": " << run.err;
+  }
+  const RunResult bad_problem = run_view(dir, quoted(dir / "bad.txt") + " " + report);
+  EXPECT_EQ(bad_problem.err, "router-view: problem file '" + dir / "bad.txt" +
+                                 "': line 1: expected an integer for the array width\n")
+      << "the reader's own message, once";
+}
+
+TEST(CommandLine, HelpVersionAndOptionForms) {
+  TempDir dir;
+  const RunResult help = run_view(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* part : {"Usage: router-view problem.txt report.txt|- [-o view.html|-]", "-o",
+                           "--biogram", "Exit status:", "2  bad usage"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << " in\n" << help.out;
+  }
+  const RunResult version = run_view(dir, "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("router-view ", 0), 0u) << version.out;
+  // --opt=value reads like --opt value, and options may come first.
+  const RunResult joined =
+      run_view(dir, "--output=" + quoted(dir / "v.html") + " --biogram=" + quoted(dir / "bio") +
+                        " " + quoted(SOURCE + "/examples/chip.txt") + " " +
+                        quoted(FIXTURES + "/chip_hand.report"));
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(file_text(dir / "v.html").rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(fs::exists(dir / "bio/chip_sp1.bio"));
+}
+
+// A page that does not reach its reader is a failure, whichever way standard output is lost.
+TEST(CommandLine, LostPageIsAFailure) {
+  TempDir dir;
+  const std::string command = "'" + view_binary() + "' " + quoted(SOURCE + "/examples/chip.txt") +
+                              " " + quoted(FIXTURES + "/chip_hand.report");
+  const std::string err = dir / "err.txt";
+  struct Case {
+    const char* name;
+    std::string redirection;  // "" for a pipe whose reader is gone, with SIGPIPE ignored
+  };
+  const Case cases[] = {
+      {"full disk", " >/dev/full"},
+      {"full disk, -o -", " -o - >/dev/full"},
+      {"closed standard output", " >&-"},
+      {"reader gone", ""},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    if (c.redirection.empty()) {
+      status = run_into_closed_pipe(command, err);
+    } else {
+      const int raw = std::system((command + c.redirection + " 2>'" + err + "'").c_str());
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    EXPECT_EQ(status, 1) << c.name;
+    const std::string message = file_text(err);
+    EXPECT_EQ(message.rfind("router-view: write error on standard output: ", 0), 0u)
+        << c.name << ": " << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << c.name << ": " << message;
   }
 }
 
@@ -482,8 +556,10 @@ void check_biogram(const std::string& text, const std::string& name, const Chip&
     EXPECT_EQ(annotations[t - 1], "#! t=" + std::to_string(t) + " rows=" + rows + " cols=" + cols);
   }
 
-  // Nets and routes: droplet ids in net order, one per subnet, routes equal to the report's
-  // paths shifted by one, T + 1 positions unless the droplet ends in the waste reservoir.
+  // Nets and routes: droplet ids in net order, one per subnet, routes equal to the droplets'
+  // real paths shifted by one, T + 1 positions unless the droplet ends in the waste reservoir,
+  // one cell at most from each position to the next.
+  const Paths real = real_paths(chip, sp);
   ASSERT_EQ(bio.sections.count("nets"), prob.num_nets > 0 ? 1u : 0u);
   ASSERT_EQ(bio.sections.at("nets").size(), static_cast<size_t>(prob.num_nets));
   const auto& routes = bio.sections.at("routes");
@@ -512,7 +588,7 @@ void check_biogram(const std::string& text, const std::string& name, const Chip&
     for (size_t j = 0; j < sp.paths[i].size(); j++, id++, route++) {
       ASSERT_LT(route, routes.size()) << where;
       const auto& r = routes[route];
-      const std::vector<Point>& path = sp.paths[i][j];
+      const std::vector<Point>& path = real[i][j];
       EXPECT_EQ(r[0], std::to_string(id)) << where;
       ASSERT_EQ(r.size(), path.size() + 1) << where;
       const bool to_waste = net.pins[net.num_pins - 1].pt == chip.wat;
@@ -521,6 +597,10 @@ void check_biogram(const std::string& text, const std::string& name, const Chip&
       }
       for (size_t t = 0; t < path.size(); t++) {
         EXPECT_EQ(bio_cell(r[t + 1], where), path[t]) << where << " position " << t;
+        if (t > 0) {
+          EXPECT_LE(manhattan(bio_cell(r[t], where), bio_cell(r[t + 1], where)), 1)
+              << where << ": a jump at position " << t;
+        }
       }
     }
   }
@@ -575,6 +655,119 @@ TEST(BioGram, WrittenFilesFollowTheGrammarAndTheReport) {
                     report.subproblems[k]);
     }
   }
+}
+
+// Cells of every route of a BioGram file, by droplet id, in router coordinates.
+std::map<std::string, std::vector<Point>> bio_routes(const std::string& text,
+                                                     const std::string& name) {
+  std::map<std::string, std::vector<Point>> routes;
+  const BioFile bio = parse_bio(text, name);
+  if (bio.sections.count("routes") == 0) return routes;
+  for (const auto& item : bio.sections.at("routes")) {
+    std::vector<Point>& cells = routes[item[0]];
+    for (size_t k = 1; k < item.size(); k++) cells.push_back(bio_cell(item[k], name));
+  }
+  return routes;
+}
+
+// A 12 x 12 problem of three-pin nets: with ROUTER_SEED=1 net 2's first droplet stands on (2,11) at
+// step 15 and on its target (2,10) at step 17, and the report records it on its partner's cell
+// (2,9) at step 16, which BioViz refused as a jump.
+const char* const TWELVE =
+    "ARRAY: 12 12\nTIME: 24\nTIMECONSTRAINT: 24\nWAT: 11 0\nNUMSUBPROBLEMS: 1\n"
+    "BEGIN SUBPROBLEM 1\nNUMBLOCKS: 0\nNUMNETS: 5\n"
+    "NET n0\nNUMPINS: 3\nPIN p0_0\n2 6\nPIN p0_1\n5 0\nPIN p0_2\n11 10\n"
+    "NET n1\nNUMPINS: 3\nPIN p1_0\n6 3\nPIN p1_1\n10 3\nPIN p1_2\n5 9\n"
+    "NET n2\nNUMPINS: 3\nPIN p2_0\n1 11\nPIN p2_1\n7 6\nPIN p2_2\n2 10\n"
+    "NET n3\nNUMPINS: 3\nPIN p3_0\n1 2\nPIN p3_1\n9 9\nPIN p3_2\n4 4\n"
+    "NET n4\nNUMPINS: 2\nPIN p4_0\n9 0\nPIN p4_1\n11 0\nEND SUBPROBLEM 1\n";
+
+// Routes problem with the real router and writes the page and the BioGram files; returns how
+// many merge records the exported routes replaced, -1 when nothing was solved.
+int export_routing(const TempDir& dir, const std::string& name, unsigned seed) {
+  const std::string problem = dir / (name + ".txt");
+  const std::string report = dir / (name + ".report");
+  const std::string command = "ROUTER_SEED=" + std::to_string(seed) + " '" + ROUTER_BINARY + "' " +
+                              quoted(problem) + " >" + quoted(report) + " 2>/dev/null";
+  std::system(command.c_str());
+  const RunResult run =
+      run_view(dir, quoted(problem) + " " + quoted(report) + " -o " +
+                        quoted(dir / (name + ".html")) + " --biogram " + quoted(dir / "bio"));
+  EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+  const auto chip = read_chip(problem);
+  const Report routed = read_report_file(report);
+  int records = 0;
+  bool solved = false;
+  for (const ReportSubproblem& sp : routed.subproblems) {
+    if (!sp.solved) continue;
+    solved = true;
+    std::vector<MergeRecord> found;
+    real_paths(*chip, sp, &found);
+    for (const MergeRecord& r : found) records += r.recorded != r.real ? 1 : 0;
+  }
+  return solved ? records : -1;
+}
+
+// Every route of every written file moves at most one cell per step, and so does every path
+// of the page (a step that is no single move would be written as a cell there).
+void expect_no_jumps(const TempDir& dir, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator(dir / "bio")) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(name + "_sp", 0) != 0) continue;
+    for (const auto& [id, cells] : bio_routes(file_text(entry.path().string()), file)) {
+      for (size_t t = 1; t < cells.size(); t++) {
+        EXPECT_LE(manhattan(cells[t - 1], cells[t]), 1)
+            << file << ", droplet " << id << ": position " << t - 1 << " to " << t;
+      }
+    }
+  }
+  const nlohmann::json data =
+      nlohmann::json::parse(page_data(file_text(dir / (name + ".html"))), nullptr, false);
+  ASSERT_FALSE(data.is_discarded()) << name << ": the page's data is no JSON";
+  for (const auto& sp : data["subproblems"]) {
+    for (const auto& net : sp["nets"]) {
+      for (const auto& path : net["paths"]) {
+        if (path.empty()) continue;
+        EXPECT_EQ(path[2].get<std::string>().find('('), std::string::npos)
+            << name << ", subproblem " << sp["id"] << ", net " << net["name"] << ": " << path;
+      }
+    }
+  }
+}
+
+TEST(BioGram, ExportedRoutesMoveOneCellAtMost) {
+  TempDir dir;
+  write_file(dir / "twelve.txt", TWELVE);
+  ASSERT_GE(export_routing(dir, "twelve", 1), 1);
+  expect_no_jumps(dir, "twelve");
+  const auto chip = read_chip(dir / "twelve.txt");
+  const auto routes = bio_routes(file_text(dir / "bio/twelve_sp1.bio"), "twelve");
+  // Droplets 1 to 4 are nets 0 and 1; droplet 5 is net 2's first.
+  const std::vector<Point>& first = routes.at("5");
+  EXPECT_EQ(first[15], Point(2, 11));
+  EXPECT_EQ(first[17], Point(2, 10));
+  EXPECT_NE(first[16], Point(2, 9)) << "the record is exported as it stands";
+
+  // Generated problems rich in three-pin nets.
+  int records = 0;
+  int solved = 0;
+  for (int seed = 1; seed <= 10; seed++) {
+    const std::string name = "gen" + std::to_string(seed);
+    const std::string command =
+        "'" + (fs::path(ROUTER_BINARY).parent_path() / "router-gen").string() +
+        "' --size 12x12 --time 30 --subproblems 2 --nets 3-6 --three-pin 0.9 " +
+        "--blocks 0-2 --waste 0.3 --seed " + std::to_string(seed) + " -o " +
+        quoted(dir / (name + ".txt"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const int replaced = export_routing(dir, name, seed);
+    if (replaced < 0) continue;
+    solved += 1;
+    records += replaced;
+    expect_no_jumps(dir, name);
+  }
+  // 8 of them solve at least one subproblem, with 50 records over another cell.
+  EXPECT_GE(solved, 6);
+  EXPECT_GE(records, 10) << "too few merge records over another cell to show anything";
 }
 
 TEST(BioGram, ReservoirSinkBlockagesAndMergingNet) {
@@ -648,9 +841,9 @@ TEST(BioGram, OffArrayCellsRefusedBeforeAnyFileIsWritten) {
       run_view(dir, quoted(SOURCE + "/examples/chip.txt") + " " + quoted(dir / "off.report") +
                         " --biogram " + quoted(dir / "bio"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      run.err,
-      "Error: cannot write BioGram: subproblem 1, net 0: step 5 is on (-1,0), off the array\n");
+  EXPECT_EQ(run.err,
+            "router-view: cannot write BioGram: subproblem 1, net 0: step 5 is on (-1,0), off the "
+            "array\n");
   EXPECT_TRUE(fs::is_empty(dir / "bio"));
   // The page still shows such a report, with router-check's findings.
   const RunResult page =

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,29 @@ ChildRun run_in_child(Body body, int exit_status = 0) {
   fclose(out);
   fclose(err);
   return run;
+}
+
+// Runs command through sh with SIGPIPE ignored and standard output a pipe whose reader is
+// already gone, so that every write fails with EPIPE; standard error goes to err_path. Returns
+// the exit status, 128 + signal when killed.
+inline int run_into_closed_pipe(const std::string& command, const std::string& err_path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  close(fds[0]);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    const std::string full = command + " 2>'" + err_path + "'";
+    execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
 #endif  // ROUTER_TESTS_TEST_SUPPORT_H_

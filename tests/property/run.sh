@@ -32,12 +32,16 @@ for seed in $seeds; do
   fi
   ROUTER_SEED=$seed timeout "$limit" "$bin/router" "$problem" >"$report" 2>"$errors"
   status=$?
-  reproduce="router-gen $* --seed $seed > p.txt; ROUTER_SEED=$seed router p.txt | router-check p.txt -"
+  reproduce="router-gen $* --seed $seed > p.txt; ROUTER_SEED=$seed router p.txt 2>&1 | router-check p.txt -"
   if [ $status -eq 124 ]; then
     echo "FAIL seed $seed: router did not finish within ${limit}s ($reproduce)"
     bad=$((bad + 1))
     continue
   fi
+  # router-check answers 0 for a run that solved everything, 3 for one that failed (its report
+  # then ends with the failure line of standard error) with every solved subproblem valid.
+  checked=$report
+  expected=0
   if [ $status -ne 0 ]; then
     if [ $status -ne 1 ] || [ "$(tail -n 1 "$errors")" != "Error: route failed!" ]; then
       echo "FAIL seed $seed: router exited with $status: $(tail -n 1 "$errors") ($reproduce)"
@@ -45,12 +49,17 @@ for seed in $seeds; do
       continue
     fi
     route_failed=$((route_failed + 1))
+    checked=$work/seed$seed.failed
+    { cat "$report"; echo "Error: route failed!"; } >"$checked"
+    expected=3
   else
     solved=$((solved + 1))
   fi
-  if ! "$bin/router-check" "$problem" "$report" >"$work/seed$seed.check" 2>&1; then
-    echo "FAIL seed $seed: router-check found broken rules ($reproduce):"
-    grep -v '^subproblem [0-9]*: \|^total: ' "$work/seed$seed.check" | head -n 20
+  "$bin/router-check" "$problem" "$checked" >"$work/seed$seed.check" 2>&1
+  check_status=$?
+  if [ $check_status -ne $expected ]; then
+    echo "FAIL seed $seed: router-check exited with $check_status, not $expected ($reproduce):"
+    grep -v '^subproblem [0-9]*: nets \|^total: ' "$work/seed$seed.check" | head -n 20
     bad=$((bad + 1))
   fi
 done

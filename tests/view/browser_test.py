@@ -456,6 +456,28 @@ def expected_droplets(paths, t):
     return want
 
 
+def merge_record(subnets, wat):
+    """(subnet, step) of a three-pin net's merge record, or None. The report shows the droplet
+    routed first (the source nearer the target, pin 0 on a tie) on its partner's cell one step
+    before the partner arrives; the page shows the cell it really held. Droplets that drain into
+    the reservoir have no record."""
+    if len(subnets) != 2 or not subnets[0] or not subnets[1]:
+        return None
+    target = subnets[1][-1]
+    if target == wat:
+        return None
+    dist = lambda p, q: abs(p[0] - q[0]) + abs(p[1] - q[1])
+    first = 1 if dist(subnets[0][0], target) > dist(subnets[1][0], target) else 0
+    f, s = subnets[first], subnets[1 - first]
+    arrival = len(s)
+    while arrival > 0 and s[arrival - 1] == target:
+        arrival -= 1
+    m = arrival - 1
+    if arrival == len(s) or m < 0 or m + 1 >= len(f) or f[m] != s[m]:
+        return None
+    return first, m
+
+
 def compare_step(browser, sub_id, sub, t, T):
     state = page_state(browser)
     where = "subproblem %d, step %d" % (sub_id, t)
@@ -471,6 +493,23 @@ def compare_step(browser, sub_id, sub, t, T):
                 fail("%s: droplet %s drawn twice" % (where, key))
             shown.add(key)
     want = expected_droplets(sub["paths"], t)
+    # At a merge record the droplet stands on a cell next to (or on) its cells before and after.
+    for net, subnets in enumerate(sub["paths"]):
+        record = merge_record(subnets, sub["wat"])
+        if record is None or record[1] != t:
+            continue
+        j, m = record
+        path = subnets[j]
+        want.discard((net, j, path[m][0], path[m][1]))
+        real = [k for k in shown if k[0] == net and k[1] == j]
+        if len(real) != 1:
+            fail("%s: net %d droplet %d drawn %d times" % (where, net, j, len(real)))
+        cell = real[0][2:]
+        near = lambda q: abs(q[0] - cell[0]) + abs(q[1] - cell[1]) <= 1
+        if (m > 0 and not near(path[m - 1])) or not near(path[m + 1]):
+            fail("%s: net %d droplet %d on %s, not next to its cells before and after" %
+                 (where, net, j, cell))
+        shown.discard(real[0])
     if shown != want:
         fail("%s: droplets on the page %s, in the report %s" % (where, sorted(shown), sorted(want)))
     # Two droplets of one three-pin net carry distinct labels until they are drawn as one.
@@ -532,6 +571,9 @@ def main():
     m = re.search(r"TIMECONSTRAINT:\s*(-?\d+)", problem_text)
     T = int(m.group(1))
     problem_pins = read_pins(problem_text)
+    wat = tuple(int(v) for v in re.search(r"WAT:\s*(-?\d+)\s+(-?\d+)", problem_text).groups())
+    for sub in report.values():
+        sub["wat"] = wat
 
     profile = tempfile.mkdtemp(prefix="router-view-test-")
     browser = Browser(chromium, profile)

@@ -5,9 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -19,14 +17,8 @@ struct Droplet {
   Point source;
   Point target;
   bool to_waste = false;
-  std::vector<Point> path;  // the reported path, with the merge record replaced where known
-  // The merge record: the first-routed droplet of a three-pin net is reported on its partner's
-  // cell one step before the partner arrives. At that step it is treated as standing both on
-  // the recorded cell and, when the neighbouring entries tell, on the cell it really held.
-  int record_step = -1;
-  Point record_cell;
-  bool record_known = false;  // the real cell at record_step is known (and stored in path)
-  int partner = -1;           // index of the other droplet of a three-pin net
+  std::vector<Point> path;  // the reported path, the merge record read as the real cell
+  int partner = -1;         // index of the other droplet of a three-pin net
   int arrival = -1;
 };
 
@@ -141,6 +133,7 @@ bool check_shape(Checker* c) {
 
 void collect_droplets(Checker* c) {
   const Point wat = c->chip->wat;
+  const Paths paths = real_paths(*c->chip, *c->sub);
   for (int i = 0; i < c->prob->num_nets; ++i) {
     const Net& net = c->prob->nets[i];
     const bool three = net.num_pins != 2;
@@ -154,7 +147,7 @@ void collect_droplets(Checker* c) {
       d.source = net.pins[j].pt;
       d.target = target;
       d.to_waste = target == wat;
-      d.path = c->sub->paths[i][j];
+      d.path = paths[i][j];
       c->droplets.push_back(d);
     }
     if (three) {
@@ -169,94 +162,6 @@ int arrival_of(const std::vector<Point>& path, const Point& target) {
   int a = static_cast<int>(path.size());
   while (a > 0 && path[a - 1] == target) --a;
   return a == static_cast<int>(path.size()) ? -1 : a;
-}
-
-// Whether droplet d standing on q at step t keeps one cell clear of every other net's droplets
-// at t - 1, t and t + 1 (the fluidic rule seen from both droplets).
-bool spaced_from_other_nets(const Checker* c, const Droplet& d, const Point& q, int t) {
-  for (const Droplet& o : c->droplets) {
-    if (o.net == d.net) continue;
-    for (int s = std::max(t - 1, 0); s <= t + 1; ++s) {
-      if (s < static_cast<int>(o.path.size()) && chebyshev(q, o.path[s]) <= 1) return false;
-    }
-  }
-  return true;
-}
-
-// The nearer source is routed first; its path carries the merge record.
-void find_merge_record(const Checker* c, Droplet* first, const Droplet& second) {
-  const int a = arrival_of(second.path, second.target);
-  const int m = a - 1;
-  if (a < 1 || m >= static_cast<int>(first->path.size())) return;
-  if (first->path[m] != second.path[m]) return;
-  first->record_step = m;
-  first->record_cell = first->path[m];
-  const int last = static_cast<int>(first->path.size()) - 1;
-  if (m == 0) {
-    first->path[0] = first->source;
-    first->record_known = true;
-    return;
-  }
-  if (m == last || m + 1 > c->T || !c->in_grid(first->path[m - 1])) return;
-  const Point before = first->path[m - 1];
-  const Point after = first->path[m + 1];
-  if (before == after) {
-    // Usually it waited there, having arrived before its partner. A droplet that could not wait
-    // (another net passed close by) stepped out and back instead: onto a side neighbour whose
-    // electrode was actuated, returning on an actuated electrode, and clear of every other net.
-    Point out;
-    int ways_out = 0;
-    if (!spaced_from_other_nets(c, *first, before, m)) {
-      for (int i = 0; i < 4; ++i) {
-        const Point q(before.x + (i == 0) - (i == 1), before.y + (i == 2) - (i == 3));
-        if (!c->in_grid(q) || c->blocked[q.x][q.y] || !c->actuated[m][q.x][q.y]) continue;
-        if (!c->actuated[m + 1][before.x][before.y] || !spaced_from_other_nets(c, *first, q, m)) {
-          continue;
-        }
-        out = q;
-        ways_out += 1;
-      }
-    }
-    first->path[m] = ways_out == 1 ? out : before;
-    first->record_known = true;
-    return;
-  }
-  // Otherwise the real cell lies next to both neighbours; the electrodes tell which one was
-  // used. With no single answer the step stays unknown and its moves are not checked.
-  Point found;
-  int candidates = 0;
-  for (int dx = -1; dx <= 1; ++dx) {
-    for (int dy = -1; dy <= 1; ++dy) {
-      const Point q(before.x + dx, before.y + dy);
-      if (!c->in_grid(q) || manhattan(before, q) > 1 || manhattan(q, after) > 1) continue;
-      if (c->blocked[q.x][q.y]) continue;
-      if (q != before && !c->actuated[m][q.x][q.y]) continue;
-      if (after != q && c->in_grid(after) && !c->actuated[m + 1][after.x][after.y]) continue;
-      found = q;
-      candidates += 1;
-    }
-  }
-  if (candidates == 1) {
-    first->path[m] = found;
-    first->record_known = true;
-  }
-}
-
-void find_merge_records(Checker* c) {
-  for (size_t k = 0; k < c->droplets.size(); ++k) {
-    Droplet& d = c->droplets[k];
-    if (!d.three_pin || d.subnet != 0) continue;
-    const Net& net = c->prob->nets[d.net];
-    const int d0 = manhattan(net.pins[0].pt, net.pins[2].pt);
-    const int d1 = manhattan(net.pins[1].pt, net.pins[2].pt);
-    const int first = d0 > d1 ? 1 : 0;
-    find_merge_record(c, &c->droplets[k + first], c->droplets[k + 1 - first]);
-  }
-}
-
-// Whether the step into t of droplet d is exempt from the move rules (unknown real cell).
-bool unknown_move(const Droplet& d, int t) {
-  return d.record_step >= 0 && !d.record_known && (t == d.record_step || t == d.record_step + 1);
 }
 
 void check_path(Checker* c, Droplet* d) {
@@ -283,15 +188,9 @@ void check_path(Checker* c, Droplet* d) {
       add(c, t, V_BLOCKED, d, nullptr, &p, nullptr,
           name + " enters the blocked cell " + cell_text(p));
     }
-    if (t >= 1 && !unknown_move(*d, t) && manhattan(d->path[t - 1], p) > 1) {
+    if (t >= 1 && manhattan(d->path[t - 1], p) > 1) {
       add(c, t, V_JUMP, d, nullptr, &d->path[t - 1], &p,
           name + " jumps from " + cell_text(d->path[t - 1]) + " to " + cell_text(p));
-    }
-    if (t >= 1 && unknown_move(*d, t) && t == d->record_step + 1 &&
-        manhattan(d->path[t - 2], p) > 2) {
-      add(c, t, V_JUMP, d, nullptr, &d->path[t - 2], &p,
-          name + " cannot get from " + cell_text(d->path[t - 2]) + " at step " +
-              std::to_string(t - 2) + " to " + cell_text(p) + " around its merge record");
     }
     // Only a step onto the reservoir counts: a source pin on it is the problem's doing.
     if (p == wat && t < n - 1 && t >= 1 && d->path[t - 1] != wat) {
@@ -338,23 +237,20 @@ void check_path(Checker* c, Droplet* d) {
   }
 }
 
-// Cells a droplet occupies at step t: its cell, and at the merge record also the recorded one.
-int cells_at(const Droplet& d, int t, Point out[2]) {
-  if (t < 0 || t >= static_cast<int>(d.path.size())) return 0;
-  out[0] = d.path[t];
-  if (t == d.record_step && d.record_cell != d.path[t]) {
-    out[1] = d.record_cell;
-    return 2;
-  }
-  return 1;
-}
-
 bool present(const Droplet& d, int t) {
   return t < static_cast<int>(d.path.size());
 }
 
 bool siblings(const Checker& c, int a, int b) {
   return c.droplets[a].partner == b;
+}
+
+void add_fluidic(Checker* c, int t, const Droplet& a, const Droplet& b, int b_step) {
+  const Point& p = a.path[t];
+  const Point& q = b.path[b_step];
+  add(c, t, V_FLUIDIC, &a, &b, &p, &q,
+      droplet_name(a) + " at " + cell_text(p) + " is within one cell of " + droplet_name(b) +
+          " at " + cell_text(q) + (b_step == t ? "" : " of step " + std::to_string(b_step)));
 }
 
 void check_fluidic(Checker* c) {
@@ -366,41 +262,12 @@ void check_fluidic(Checker* c) {
       for (int b = a + 1; b < n; ++b) {
         const Droplet& db = c->droplets[b];
         if (!present(db, t) || da.net == db.net || siblings(*c, a, b)) continue;
-        Point now_a[2], now_b[2], before_a[2], before_b[2];
-        const int na = cells_at(da, t, now_a);
-        const int nb = cells_at(db, t, now_b);
-        const int pa = cells_at(da, t - 1, before_a);
-        const int pb = cells_at(db, t - 1, before_b);
-        bool found = false;
-        for (int i = 0; i < na && !found; ++i) {
-          for (int j = 0; j < nb && !found; ++j) {
-            if (chebyshev(now_a[i], now_b[j]) <= 1) {
-              add(c, t, V_FLUIDIC, &da, &db, &now_a[i], &now_b[j],
-                  droplet_name(da) + " at " + cell_text(now_a[i]) + " is within one cell of " +
-                      droplet_name(db) + " at " + cell_text(now_b[j]));
-              found = true;
-            }
-          }
-          for (int j = 0; j < pb && !found; ++j) {
-            if (chebyshev(now_a[i], before_b[j]) <= 1) {
-              add(c, t, V_FLUIDIC, &da, &db, &now_a[i], &before_b[j],
-                  droplet_name(da) + " at " + cell_text(now_a[i]) + " is within one cell of " +
-                      droplet_name(db) + " at " + cell_text(before_b[j]) + " of step " +
-                      std::to_string(t - 1));
-              found = true;
-            }
-          }
-        }
-        for (int j = 0; j < nb && !found; ++j) {
-          for (int i = 0; i < pa && !found; ++i) {
-            if (chebyshev(now_b[j], before_a[i]) <= 1) {
-              add(c, t, V_FLUIDIC, &db, &da, &now_b[j], &before_a[i],
-                  droplet_name(db) + " at " + cell_text(now_b[j]) + " is within one cell of " +
-                      droplet_name(da) + " at " + cell_text(before_a[i]) + " of step " +
-                      std::to_string(t - 1));
-              found = true;
-            }
-          }
+        if (chebyshev(da.path[t], db.path[t]) <= 1) {
+          add_fluidic(c, t, da, db, t);
+        } else if (chebyshev(da.path[t], db.path[t - 1]) <= 1) {
+          add_fluidic(c, t, da, db, t - 1);
+        } else if (chebyshev(db.path[t], da.path[t - 1]) <= 1) {
+          add_fluidic(c, t, db, da, t - 1);
         }
       }
     }
@@ -435,17 +302,8 @@ void read_line_values(Checker* c, int t, const std::vector<std::pair<int, COLOR>
 bool partner_excuses(const Checker& c, const Droplet& d, int t, const Point& a) {
   if (d.partner < 0) return false;
   const Droplet& s = c.droplets[d.partner];
-  if (!present(s, t)) return false;
-  Point cd[2], cs[2];
-  const int nd = cells_at(d, t, cd);
-  const int ns = cells_at(s, t, cs);
-  bool touching = false;
-  for (int i = 0; i < nd; ++i) {
-    for (int j = 0; j < ns; ++j) touching = touching || manhattan(cd[i], cs[j]) <= 1;
-  }
-  if (!touching) return false;
-  if (unknown_move(s, t)) return true;
-  const Point to = s.path[t];
+  if (!present(s, t) || manhattan(d.path[t], s.path[t]) > 1) return false;
+  const Point& to = s.path[t];
   return s.path[t - 1] != to && (a.x == to.x || a.y == to.y);
 }
 
@@ -507,7 +365,7 @@ void check_electrodes(Checker* c) {
     // Every move needs its target actuated.
     for (int k = 0; k < n; ++k) {
       const Droplet& d = c->droplets[k];
-      if (!present(d, t) || unknown_move(d, t)) continue;
+      if (!present(d, t)) continue;
       const Point& from = d.path[t - 1];
       const Point& to = d.path[t];
       if (from == to || !c->in_grid(to)) continue;
@@ -519,14 +377,6 @@ void check_electrodes(Checker* c) {
                 ", which is not actuated");
       }
     }
-    // The recorded cell of a merge is its partner's: a move there is the partner's.
-    for (int k = 0; k < n; ++k) {
-      const Droplet& d = c->droplets[k];
-      if (unknown_move(d, t) && t == d.record_step + 1) {
-        c->result.stats.moves += manhattan(d.path[t - 2], d.path[t]);
-      }
-    }
-
     // Actuated electrodes other than move targets must keep clear of every droplet.
     for (int x = 0; x < c->width; ++x) {
       for (int y = 0; y < c->height; ++y) {
@@ -537,20 +387,14 @@ void check_electrodes(Checker* c) {
         for (int k = 0; k < n; ++k) {
           const Droplet& d = c->droplets[k];
           if (!present(d, t)) continue;
-          Point cells[4];
-          const int now = cells_at(d, t, cells);
-          const int before = cells_at(d, t - 1, cells + now);
-          const Point* near = nullptr;
-          for (int i = 0; i < now + before && near == nullptr; ++i) {
-            if (chebyshev(a, cells[i]) <= 1) near = &cells[i];
-          }
-          if (near == nullptr) continue;
+          const bool near_now = chebyshev(a, d.path[t]) <= 1;
+          if (!near_now && chebyshev(a, d.path[t - 1]) > 1) continue;
           near_any = true;
           if (partner_excuses(*c, d, t, a)) continue;
-          add(c, t, V_STRAY, &d, nullptr, &a, near,
+          const Point& near = near_now ? d.path[t] : d.path[t - 1];
+          add(c, t, V_STRAY, &d, nullptr, &a, &near,
               cell_text(a) + " is actuated within one cell of " + droplet_name(d) + " at " +
-                  cell_text(*near) +
-                  (near - cells < now ? "" : " of step " + std::to_string(t - 1)));
+                  cell_text(near) + (near_now ? "" : " of step " + std::to_string(t - 1)));
         }
         if (!near_any) c->result.stats.stray_isolated += 1;
       }
@@ -579,51 +423,57 @@ void gather_stats(Checker* c) {
   s.average_arrival = arrived == 0 ? 0.0 : static_cast<double>(arrival_sum) / arrived;
 }
 
-std::string json_escape(const std::string& s) {
-  std::string out;
-  for (char ch : s) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      char buf[8];
-      snprintf(buf, sizeof(buf), "\\u%04x", ch);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-std::string stats_json(const CheckStats& s) {
+std::string stats_text(const CheckStats& s) {
   char average[32];
-  snprintf(average, sizeof(average), "%.3f", s.average_arrival);
-  std::ostringstream o;
-  o << "{\"nets\":" << s.nets << ",\"droplets\":" << s.droplets << ",\"ripups\":" << s.ripups
-    << ",\"latest_arrival\":" << s.latest_arrival << ",\"average_arrival\":" << average
-    << ",\"cells_used\":" << s.cells_used << ",\"moves\":" << s.moves
-    << ",\"actuated\":" << s.actuated << ",\"stray\":" << s.stray
-    << ",\"stray_isolated\":" << s.stray_isolated << ",\"waste_transits\":" << s.waste_transits
-    << "}";
-  return o.str();
+  snprintf(average, sizeof(average), "%.2f", s.average_arrival);
+  return "nets " + std::to_string(s.nets) + ", droplets " + std::to_string(s.droplets) +
+         ", rip-ups " + std::to_string(s.ripups) + ", latest arrival " +
+         std::to_string(s.latest_arrival) + ", average arrival " + average + ", cells used " +
+         std::to_string(s.cells_used) + ", moves " + std::to_string(s.moves) + ", actuated " +
+         std::to_string(s.actuated) + ", stray " + std::to_string(s.stray) +
+         ", stray next to nobody " + std::to_string(s.stray_isolated) + ", waste transits " +
+         std::to_string(s.waste_transits);
 }
 
-std::string violation_json(const Violation& v) {
-  std::ostringstream o;
-  o << "{\"step\":" << v.t << ",\"kind\":\"" << violation_kind_name(v.kind) << "\",\"nets\":[";
-  bool first = true;
-  for (int j = 0; j < 2; ++j) {
-    if (v.net[j] < 0) continue;
-    o << (first ? "" : ",") << "{\"net\":" << v.net[j] << ",\"subnet\":" << v.subnet[j] << "}";
-    first = false;
+// A solved banner that the report ends right behind: the router prints a subproblem without
+// nets and with T = 0 so, any other one only when it was stopped there.
+bool ends_at_banner(const Chip& chip, const ReportSubproblem& sub) {
+  const int nets = chip.subproblems[sub.id].num_nets;
+  return sub.solved && sub.paths.empty() && sub.time_bound < 0 &&
+         (nets > 0 || static_cast<int>(sub.steps.size()) < chip.time_constraint);
+}
+
+const char* coverage_name(Coverage coverage) {
+  switch (coverage) {
+    case COVERED:
+      return "checked";
+    case ROUTE_FAILED:
+      return "route failed";
+    case CUT_OFF:
+      return "cut off";
+    case MISSING:
+      return "missing";
   }
-  o << "],\"cells\":[";
-  for (int j = 0; j < v.num_cells; ++j) {
-    o << (j > 0 ? "," : "") << "[" << v.cell[j].x << "," << v.cell[j].y << "]";
+  return "?";
+}
+
+// Why the verdict is not "valid" although no rule is broken, for the closing line.
+std::string incomplete_reason(const std::vector<CheckResult>& results, const Report& report) {
+  if (report.subproblems.empty()) return "the report is empty";
+  std::vector<int> missing;
+  for (const CheckResult& r : results) {
+    if (r.coverage == CUT_OFF) {
+      const int where = report.route_failed ? report.failed_id : r.subproblem;
+      return "the report is cut off in subproblem " + std::to_string(where);
+    }
+    if (r.coverage == MISSING) missing.push_back(r.subproblem);
   }
-  o << "],\"text\":\"" << json_escape(v.text) << "\"}";
-  return o.str();
+  std::string ids;
+  for (size_t i = 0; i < missing.size(); ++i) {
+    ids += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + std::to_string(missing[i]);
+  }
+  return (missing.size() == 1 ? "subproblem " : "subproblems ") + ids +
+         (missing.size() == 1 ? " is" : " are") + " not in the report";
 }
 
 }  // namespace
@@ -654,7 +504,6 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
     if (check_shape(c)) {
       read_steps(c);
       collect_droplets(c);
-      find_merge_records(c);
       for (Droplet& d : c->droplets) check_path(c, &d);
       check_fluidic(c);
       check_electrodes(c);
@@ -692,33 +541,159 @@ CheckStats total_stats(const std::vector<CheckResult>& results) {
   return total;
 }
 
-std::string results_to_json(const std::vector<CheckResult>& results, bool route_failed,
-                            int failed_id) {
-  std::ostringstream o;
+std::vector<CheckResult> check_report(const Chip& chip, const Report& report,
+                                      const std::vector<int>& ids, const CheckOptions& options) {
+  std::vector<int> wanted = ids;
+  for (int id = 1; ids.empty() && id <= chip.num_subproblems; ++id) wanted.push_back(id);
+  std::vector<CheckResult> results;
+  for (int id : wanted) {
+    const ReportSubproblem* sub = find_subproblem(report, id);
+    CheckResult r;
+    r.subproblem = id;
+    if (sub == nullptr) {
+      // A run that stopped early leaves the subproblems after it out.
+      r.coverage = report.failure_reported ? ROUTE_FAILED : report.route_failed ? CUT_OFF : MISSING;
+    } else if (!sub->solved) {
+      r.coverage = report.failure_reported ? ROUTE_FAILED : CUT_OFF;
+      r.stats.ripups = sub->ripups;
+    } else if (sub == &report.subproblems.back() && ends_at_banner(chip, *sub)) {
+      r.coverage = CUT_OFF;
+      r.stats.ripups = sub->ripups;
+    } else {
+      r = check_subproblem(chip, id, *sub, options);
+    }
+    results.push_back(r);
+  }
+  return results;
+}
+
+Verdict verdict_of(const std::vector<CheckResult>& results) {
+  bool failed = false;
+  bool incomplete = false;
+  for (const CheckResult& r : results) {
+    if (!r.violations.empty()) return VERDICT_BROKEN;
+    failed = failed || r.coverage == ROUTE_FAILED;
+    incomplete = incomplete || r.coverage == CUT_OFF || r.coverage == MISSING;
+  }
+  if (incomplete) return VERDICT_INCOMPLETE;
+  return failed ? VERDICT_ROUTE_FAILED : VERDICT_VALID;
+}
+
+const char* verdict_name(Verdict verdict) {
+  switch (verdict) {
+    case VERDICT_VALID:
+      return "valid";
+    case VERDICT_BROKEN:
+      return "broken";
+    case VERDICT_ROUTE_FAILED:
+      return "route failed";
+    case VERDICT_INCOMPLETE:
+      return "incomplete";
+  }
+  return "?";
+}
+
+nlohmann::ordered_json stats_to_json(const CheckStats& s) {
+  nlohmann::ordered_json o;
+  o["nets"] = s.nets;
+  o["droplets"] = s.droplets;
+  o["ripups"] = s.ripups;
+  o["latest_arrival"] = s.latest_arrival;
+  // Three decimals, as a number: the mean of whole steps needs no more.
+  o["average_arrival"] = std::round(s.average_arrival * 1000.0) / 1000.0;
+  o["cells_used"] = s.cells_used;
+  o["moves"] = s.moves;
+  o["actuated"] = s.actuated;
+  o["stray"] = s.stray;
+  o["stray_isolated"] = s.stray_isolated;
+  o["waste_transits"] = s.waste_transits;
+  return o;
+}
+
+nlohmann::ordered_json violation_to_json(const Violation& v) {
+  nlohmann::ordered_json o;
+  o["step"] = v.t;
+  o["kind"] = violation_kind_name(v.kind);
+  o["nets"] = nlohmann::ordered_json::array();
+  for (int j = 0; j < 2; ++j) {
+    if (v.net[j] < 0) continue;
+    nlohmann::ordered_json droplet;
+    droplet["net"] = v.net[j];
+    droplet["subnet"] = v.subnet[j];
+    o["nets"].push_back(droplet);
+  }
+  o["cells"] = nlohmann::ordered_json::array();
+  for (int j = 0; j < v.num_cells; ++j) o["cells"].push_back({v.cell[j].x, v.cell[j].y});
+  o["text"] = v.text;
+  return o;
+}
+
+std::string results_to_text(const std::vector<CheckResult>& results, const Report& report) {
+  std::string out;
+  int checked = 0;
   int violations = 0;
-  o << "{\"subproblems\":[";
-  for (size_t i = 0; i < results.size(); ++i) {
-    const CheckResult& r = results[i];
-    if (i > 0) o << ",";
-    o << "{\"id\":" << r.subproblem << ",\"checked\":" << (r.checked ? "true" : "false")
-      << ",\"violations\":[";
-    for (size_t k = 0; k < r.violations.size(); ++k) {
-      o << (k > 0 ? "," : "") << violation_json(r.violations[k]);
-    }
-    o << "],\"notes\":[";
-    for (size_t k = 0; k < r.notes.size(); ++k) {
-      o << (k > 0 ? "," : "") << violation_json(r.notes[k]);
-    }
+  for (const CheckResult& r : results) {
+    for (const Violation& v : r.violations) out += v.text + "\n";
+    for (const Violation& v : r.notes) out += v.text + "\n";
     violations += static_cast<int>(r.violations.size());
-    o << "],\"stats\":" << stats_json(r.stats) << "}";
   }
-  o << "],\"total\":" << stats_json(total_stats(results)) << ",\"violations\":" << violations
-    << ",\"route_failed\":" << (route_failed ? "true" : "false") << ",\"failed_subproblem\":";
-  if (failed_id >= 0) {
-    o << failed_id;
-  } else {
-    o << "null";
+  for (const CheckResult& r : results) {
+    const std::string head = "subproblem " + std::to_string(r.subproblem) + ": ";
+    const std::string ripups = ", rip-ups " + std::to_string(r.stats.ripups) + "\n";
+    const bool printed = find_subproblem(report, r.subproblem) != nullptr;
+    if (r.coverage == COVERED) {
+      checked += 1;
+      out += head + stats_text(r.stats) + "\n";
+    } else if (r.coverage == ROUTE_FAILED) {
+      out += printed ? head + "not solved (the route failed)" + ripups
+                     : head + "not routed (the run failed before it)\n";
+    } else if (r.coverage == CUT_OFF) {
+      out += printed ? head + "not solved (the report is cut off)" + ripups
+                     : head + "not in the report (it is cut off before)\n";
+    } else {
+      out += head + "not in the report\n";
+    }
   }
-  o << ",\"ok\":" << (violations == 0 ? "true" : "false") << "}";
-  return o.str();
+  out += "total: " + stats_text(total_stats(results)) + "\n";
+  out += "router-check: " + std::to_string(checked) +
+         (checked == 1 ? " subproblem" : " subproblems") + " checked, " +
+         std::to_string(violations) + (violations == 1 ? " violation" : " violations");
+  const Verdict verdict = verdict_of(results);
+  if (verdict == VERDICT_ROUTE_FAILED) {
+    out += ", the route failed in subproblem " + std::to_string(report.failed_id);
+  } else if (verdict == VERDICT_INCOMPLETE) {
+    out += ", " + incomplete_reason(results, report);
+  }
+  return out + "\n";
+}
+
+nlohmann::ordered_json results_to_json(const std::vector<CheckResult>& results,
+                                       const Report& report) {
+  nlohmann::ordered_json o;
+  o["subproblems"] = nlohmann::ordered_json::array();
+  int violations = 0;
+  for (const CheckResult& r : results) {
+    nlohmann::ordered_json sub;
+    sub["id"] = r.subproblem;
+    sub["checked"] = r.checked;
+    sub["coverage"] = coverage_name(r.coverage);
+    sub["violations"] = nlohmann::ordered_json::array();
+    for (const Violation& v : r.violations) sub["violations"].push_back(violation_to_json(v));
+    sub["notes"] = nlohmann::ordered_json::array();
+    for (const Violation& v : r.notes) sub["notes"].push_back(violation_to_json(v));
+    sub["stats"] = stats_to_json(r.stats);
+    o["subproblems"].push_back(sub);
+    violations += static_cast<int>(r.violations.size());
+  }
+  const Verdict verdict = verdict_of(results);
+  o["total"] = stats_to_json(total_stats(results));
+  o["violations"] = violations;
+  o["route_failed"] = report.failure_reported;
+  o["cut_off"] = report_cut_off(report);
+  o["failed_subproblem"] = nullptr;
+  if (report.route_failed) o["failed_subproblem"] = report.failed_id;
+  o["verdict"] = verdict_name(verdict);
+  o["status"] = static_cast<int>(verdict);
+  o["ok"] = verdict == VERDICT_VALID;
+  return o;
 }

@@ -4,6 +4,7 @@
 #ifndef ROUTER_TOOLS_CHECK_H_
 #define ROUTER_TOOLS_CHECK_H_
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,18 @@ struct CheckOptions {
   bool waste_transit_is_violation = true;
 };
 
+// How far the report covers one requested subproblem.
+enum Coverage {
+  COVERED,       // solved: checked against every rule
+  ROUTE_FAILED,  // the run failed in it, or in an earlier one ("Error: route failed!")
+  CUT_OFF,       // the report ends inside it, or before it, without that line
+  MISSING,       // the report, complete as far as it goes, does not hold it
+};
+
 struct CheckResult {
   int subproblem = 0;
   bool checked = false;  // false when the subproblem was not solved (nothing to check)
+  Coverage coverage = COVERED;
   std::vector<Violation> violations;
   std::vector<Violation> notes;  // observations that break no rule (allowed waste transits)
   CheckStats stats;
@@ -76,12 +86,40 @@ struct CheckResult {
 CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& sub,
                              const CheckOptions& options = CheckOptions());
 
+// Checks every requested subproblem, in the order asked: ids, or every subproblem of the chip
+// when ids is empty (as router solves them without an id).
+// REQUIRES: every id of ids and of the report lies in 1..chip.num_subproblems, none twice.
+std::vector<CheckResult> check_report(const Chip& chip, const Report& report,
+                                      const std::vector<int>& ids,
+                                      const CheckOptions& options = CheckOptions());
+
+// What a check of a whole report found; each is an exit status of router-check.
+enum Verdict {
+  VERDICT_VALID = 0,         // every requested subproblem is solved and obeys every rule
+  VERDICT_BROKEN = 1,        // a checked subproblem breaks a rule
+  VERDICT_ROUTE_FAILED = 3,  // the run failed before solving them all; the rest obeys the rules
+  VERDICT_INCOMPLETE = 4,    // empty, cut off or without one of them; the rest obeys the rules
+};
+// Status 2, between them, belongs to the command line: bad usage, unreadable input, lost output.
+
+Verdict verdict_of(const std::vector<CheckResult>& results);
+// "valid", "broken", "route failed", "incomplete".
+const char* verdict_name(Verdict verdict);
+
 // Sums of the per-subproblem statistics; latest_arrival is the maximum and average_arrival the
 // mean over all droplets of the checked subproblems.
 CheckStats total_stats(const std::vector<CheckResult>& results);
 
-// One JSON object holding the violations and statistics of every result and the totals.
-std::string results_to_json(const std::vector<CheckResult>& results, bool route_failed,
-                            int failed_id);
+// The statistics as one JSON object; router-check and router-view both write them so.
+nlohmann::ordered_json stats_to_json(const CheckStats& stats);
+// One violation or note: step, kind, the droplets and cells it names, and its printed line.
+nlohmann::ordered_json violation_to_json(const Violation& violation);
+
+// The text router-check prints: violations, notes, one line per subproblem, the total and the
+// verdict line.
+std::string results_to_text(const std::vector<CheckResult>& results, const Report& report);
+// The same as one JSON object, with the verdict.
+nlohmann::ordered_json results_to_json(const std::vector<CheckResult>& results,
+                                       const Report& report);
 
 #endif  // ROUTER_TOOLS_CHECK_H_

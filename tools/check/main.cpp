@@ -2,17 +2,10 @@
 //
 //   router-check problem.txt [report.txt | -] [subproblem id ...] [--json] [--allow-waste-transit]
 //
-// The report is read from standard input when it is omitted or given as "-". The second
-// argument is taken for a subproblem id when it is a plain decimal number. Exit status: 0 when
-// every checked subproblem obeys the rules, 1 when a rule is broken, 2 when an input cannot be
-// read. --allow-waste-transit makes a droplet that passes over the waste reservoir on its way
-// elsewhere a note instead of a broken rule.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The exit status tells in one number whether every requested subproblem is solved and obeys
+// every rule (0), and otherwise what went wrong; see the statuses in --help.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,189 +14,137 @@
 #include <vector>
 
 #include "check.h"
+#include "cli.h"
 #include "parser.h"
 #include "report.h"
 
 namespace {
 
-const int EXIT_RULE_BROKEN = 1;
-const int EXIT_UNREADABLE = 2;
+// Bad usage, unreadable input and output that did not reach its reader.
+const int EXIT_NOT_CHECKED = EXIT_USAGE;
 
-[[noreturn]] void unreadable(const std::string& message) {
+const char* const USAGE =
+    "router-check problem.txt [report.txt | -] [subproblem id ...] [--json] "
+    "[--allow-waste-transit]";
+
+const char* const FOOTER =
+    "The report is read from standard input when it is omitted or \"-\" (the problem file may be\n"
+    "\"-\" instead). A second operand of plain digits is a subproblem id. Without ids every\n"
+    "subproblem of the problem file is requested, as router solves them without an id; name the\n"
+    "id that router was given. Capture router's standard error too (2>&1) so that a failed run\n"
+    "reads as one: without its \"Error: route failed!\" line the report is cut off.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every requested subproblem is solved and obeys every rule\n"
+    "  1  a rule is broken in a solved subproblem\n"
+    "  2  bad usage, an input that cannot be read, or output that cannot be written\n"
+    "  3  the run failed (\"Error: route failed!\") before solving every requested subproblem;\n"
+    "     what it solved obeys the rules\n"
+    "  4  the report is empty, cut off or lacks a requested subproblem; what it holds obeys\n"
+    "     the rules";
+
+int not_checked(const std::string& message) {
   std::cerr << "router-check: " << message << std::endl;
-  exit(EXIT_UNREADABLE);
+  return EXIT_NOT_CHECKED;
 }
 
-void usage() {
-  std::cerr << "Usage: router-check problem.txt [report.txt | -] [subproblem id ...] [--json]"
-               " [--allow-waste-transit]"
-            << std::endl;
-  exit(EXIT_UNREADABLE);
+bool plain_digits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return true;
 }
 
-bool is_number(const char* s) {
-  if (*s == '\0') return false;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-  }
-  return strlen(s) <= 6;
-}
-
-// The project's reader ends the process on a malformed file; it runs in a child so that such a
-// file is reported with this tool's status for unreadable input. Its message reaches standard
-// error unchanged.
-void read_problem(const char* path, Chip* chip) {
-  FILE* file = fopen(path, "r");
-  if (file == nullptr) unreadable(std::string("cannot open '") + path + "': " + strerror(errno));
-  int fds[2];
-  if (pipe(fds) != 0) unreadable(std::string("pipe: ") + strerror(errno));
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) unreadable(std::string("fork: ") + strerror(errno));
-  if (child == 0) {
-    close(fds[0]);
-    parse(file, chip);
-    const char* bytes = reinterpret_cast<const char*>(chip);
-    size_t left = sizeof(Chip);
-    while (left > 0) {
-      const ssize_t n = write(fds[1], bytes, left);
-      if (n <= 0) _exit(3);
-      bytes += n;
-      left -= static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
-  fclose(file);
-  char* bytes = reinterpret_cast<char*>(chip);
-  size_t got = 0;
-  while (got < sizeof(Chip)) {
-    const ssize_t n = read(fds[0], bytes + got, sizeof(Chip) - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got != sizeof(Chip)) {
-    unreadable(std::string("cannot read the problem file '") + path + "'");
-  }
-}
-
-std::string stats_text(const CheckStats& s) {
-  char average[32];
-  snprintf(average, sizeof(average), "%.2f", s.average_arrival);
-  return "nets " + std::to_string(s.nets) + ", droplets " + std::to_string(s.droplets) +
-         ", rip-ups " + std::to_string(s.ripups) + ", latest arrival " +
-         std::to_string(s.latest_arrival) + ", average arrival " + average + ", cells used " +
-         std::to_string(s.cells_used) + ", moves " + std::to_string(s.moves) + ", actuated " +
-         std::to_string(s.actuated) + ", stray " + std::to_string(s.stray) +
-         ", stray next to nobody " + std::to_string(s.stray_isolated) + ", waste transits " +
-         std::to_string(s.waste_transits);
+// The reader's message without the "Error: " that router prints before it.
+std::string reader_message(const std::string& err) {
+  const std::string prefix = "Error: ";
+  return err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  CLI::App app(
+      "Checks router's report against the chip's physical rules: paths, droplet spacing and "
+      "electrode actuation; prints every broken rule and the routing's statistics.",
+      "router-check");
+  cli_init(&app, USAGE, FOOTER);
   bool json = false;
-  CheckOptions options;
-  std::vector<const char*> positional;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--json") == 0) {
-      json = true;
-    } else if (strcmp(argv[i], "--allow-waste-transit") == 0) {
-      options.waste_transit_is_violation = false;
-    } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-      usage();
-    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      unreadable(std::string("unknown option '") + argv[i] + "'");
-    } else {
-      positional.push_back(argv[i]);
-    }
+  bool allow_waste_transit = false;
+  app.add_flag("--json", json, "print the verdict, violations and statistics as one JSON object");
+  app.add_flag("--allow-waste-transit", allow_waste_transit,
+               "a droplet that passes over the waste reservoir on its way elsewhere is a note, "
+               "not a broken rule");
+  std::vector<std::string> operands;
+  std::string error;
+  switch (cli_parse(&app, argc, argv, false, &operands, &error)) {
+    case CLI_PRINTED:
+      return finish_standard_output(&error) ? 0 : not_checked(error);
+    case CLI_USAGE_ERROR:
+      return not_checked(error);
+    case CLI_GO_ON:
+      break;
   }
-  if (positional.empty()) usage();
-  const char* problem_path = positional[0];
-  const char* report_path = "-";
+  if (operands.empty()) return not_checked(std::string("no problem file; usage: ") + USAGE);
+  const std::string problem_path = operands[0];
+  std::string report_path = "-";
   size_t next = 1;
-  if (next < positional.size() && !is_number(positional[next])) report_path = positional[next++];
+  if (next < operands.size() && !plain_digits(operands[next])) report_path = operands[next++];
+  if (cli_is_stdio(problem_path) && cli_is_stdio(report_path)) {
+    return not_checked("the problem file and the report cannot both be standard input");
+  }
 
   std::unique_ptr<Chip> chip(new Chip());
-  read_problem(problem_path, chip.get());
+  const bool read_ok = cli_is_stdio(problem_path)
+                           ? read_problem(stdin, chip.get(), &error)
+                           : read_problem_file(problem_path, chip.get(), &error);
+  if (!read_ok) return not_checked("problem file '" + problem_path + "': " + reader_message(error));
 
   std::vector<int> ids;
-  for (; next < positional.size(); ++next) {
-    if (!is_number(positional[next])) {
-      unreadable(std::string("'") + positional[next] + "' is not a subproblem id");
+  for (; next < operands.size(); ++next) {
+    int id = 0;
+    if (!cli_subproblem_id(operands[next], chip->num_subproblems, &id, &error)) {
+      return not_checked(error);
     }
-    const int id = atoi(positional[next]);
-    if (id < 1 || id > chip->num_subproblems) {
-      unreadable("subproblem " + std::to_string(id) + " is not in the problem file (it has " +
-                 std::to_string(chip->num_subproblems) + ")");
-    }
-    ids.push_back(id);
+    bool seen = false;
+    for (int other : ids) seen = seen || other == id;
+    if (!seen) ids.push_back(id);
   }
 
   Report report;
-  std::string error;
-  bool read_ok;
-  if (strcmp(report_path, "-") == 0) {
-    read_ok = read_report(std::cin, &report, &error);
+  bool report_ok = false;
+  if (cli_is_stdio(report_path)) {
+    report_ok = read_report(std::cin, &report, &error);
   } else {
     std::ifstream in(report_path);
-    if (!in) unreadable(std::string("cannot open '") + report_path + "': " + strerror(errno));
-    read_ok = read_report(in, &report, &error);
+    if (!in) return not_checked("cannot open '" + report_path + "': " + strerror(errno));
+    report_ok = read_report(in, &report, &error);
   }
-  if (!read_ok) unreadable(std::string("report ") + report_path + ": " + error);
-  for (const ReportSubproblem& sub : report.subproblems) {
-    if (sub.id < 1 || sub.id > chip->num_subproblems) {
-      unreadable("the report solves subproblem " + std::to_string(sub.id) +
-                 ", which is not in the problem file");
+  if (!report_ok) return not_checked("report '" + report_path + "': " + error);
+  for (size_t i = 0; i < report.subproblems.size(); ++i) {
+    const int id = report.subproblems[i].id;
+    if (id < 1 || id > chip->num_subproblems) {
+      return not_checked("the report solves subproblem " + std::to_string(id) +
+                         ", which is not in the problem file");
     }
-  }
-  if (ids.empty()) {
-    for (const ReportSubproblem& sub : report.subproblems) ids.push_back(sub.id);
-  }
-
-  std::vector<CheckResult> results;
-  int violations = 0;
-  for (int id : ids) {
-    const ReportSubproblem* sub = find_subproblem(report, id);
-    if (sub == nullptr) {
-      if (!report.route_failed) {
-        unreadable("subproblem " + std::to_string(id) + " is not in the report");
+    for (size_t k = 0; k < i; ++k) {
+      if (report.subproblems[k].id == id) {
+        return not_checked("the report holds subproblem " + std::to_string(id) + " twice");
       }
-      CheckResult skipped;
-      skipped.subproblem = id;
-      results.push_back(skipped);
-      continue;
     }
-    results.push_back(check_subproblem(*chip, id, *sub, options));
-    violations += static_cast<int>(results.back().violations.size());
   }
 
+  CheckOptions options;
+  options.waste_transit_is_violation = !allow_waste_transit;
+  const std::vector<CheckResult> results = check_report(*chip, report, ids, options);
   if (json) {
-    std::cout << results_to_json(results, report.route_failed, report.failed_id) << std::endl;
+    std::cout << results_to_json(results, report)
+                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+              << "\n";
   } else {
-    int checked = 0;
-    for (const CheckResult& r : results) {
-      for (const Violation& v : r.violations) std::cout << v.text << "\n";
-      for (const Violation& v : r.notes) std::cout << v.text << "\n";
-    }
-    for (const CheckResult& r : results) {
-      if (r.checked) {
-        checked += 1;
-        std::cout << "subproblem " << r.subproblem << ": " << stats_text(r.stats) << "\n";
-      } else {
-        std::cout << "subproblem " << r.subproblem << ": not solved (the route failed), rip-ups "
-                  << r.stats.ripups << "\n";
-      }
-    }
-    std::cout << "total: " << stats_text(total_stats(results)) << "\n";
-    std::cout << "router-check: " << checked << (checked == 1 ? " subproblem" : " subproblems")
-              << " checked, " << violations << (violations == 1 ? " violation" : " violations")
-              << (report.route_failed ? ", the route failed" : "") << std::endl;
+    std::cout << results_to_text(results, report);
   }
-  return violations == 0 ? 0 : EXIT_RULE_BROKEN;
+  if (!finish_standard_output(&error)) return not_checked(error);
+  return verdict_of(results);
 }

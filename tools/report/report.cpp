@@ -246,6 +246,9 @@ bool read_line(ReaderState* s, const std::string& line) {
   }
   if (line == "Error: route failed!") {
     if (s->saw_failure) return fail(s, "route failure reported twice");
+    // The run fails while it routes a subproblem, never after the solved banner.
+    if (sub == nullptr || sub->solved)
+      return fail(s, "route failure outside a subproblem's routing");
     s->saw_failure = true;
     return true;
   }
@@ -311,23 +314,34 @@ bool read_report(std::istream& in, Report* report, std::string* error) {
   *report = Report();
   ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false};
   std::string line;
+  bool cut = false;  // the text ends inside a line
   while (std::getline(in, line)) {
     s.line_number += 1;
+    const bool whole = !in.eof();
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!read_line(&s, line)) return false;
+    if (read_line(&s, line)) continue;
+    // A stopped router leaves its last line unfinished; a first line that does not read is
+    // no report at all.
+    if (whole || s.line_number == 1) return false;
+    cut = true;
   }
   if (in.bad()) {
     *error = "read error";
     return false;
   }
   s.line_number += 1;  // problems found here belong to the end of the input
-  if (!finish_subproblem(&s)) return false;
   ReportSubproblem* sub = current(&s);
+  if (sub != nullptr && sub->solved && (cut || !finish_subproblem(&s))) {
+    // The output stops inside the paths or steps: nothing of them can be checked.
+    sub->solved = false;
+    sub->paths.clear();
+    sub->steps.clear();
+  }
   if (sub != nullptr && !sub->solved) {
     report->route_failed = true;
     report->failed_id = sub->id;
   }
-  if (s.saw_failure) report->route_failed = true;
+  report->failure_reported = s.saw_failure;
   return true;
 }
 

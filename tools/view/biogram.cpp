@@ -1,5 +1,5 @@
 // BioGram writer: one chip per file, router cells shifted to BioGram's 1-based cells, router
-// step t written as BioViz step t + 1.
+// step t written as BioViz step t + 1, every droplet on the cell it really holds.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -74,6 +74,21 @@ std::string biogram_obstacle(const Chip& chip, const ReportSubproblem& sp) {
       }
     }
   }
+  const Paths paths = real_paths(chip, sp);
+  for (size_t i = 0; i < paths.size(); i++) {
+    for (size_t j = 0; j < paths[i].size(); j++) {
+      const std::vector<Point>& path = paths[i][j];
+      for (size_t t = 1; t < path.size(); t++) {
+        if (manhattan(path[t - 1], path[t]) > 1) {
+          return where + ", net " + std::to_string(i) +
+                 (paths[i].size() == 2 ? " droplet " + std::to_string(j) : "") + ": step " +
+                 std::to_string(t) + " jumps from (" + std::to_string(path[t - 1].x) + "," +
+                 std::to_string(path[t - 1].y) + ") to (" + std::to_string(path[t].x) + "," +
+                 std::to_string(path[t].y) + "), which BioViz refuses";
+        }
+      }
+    }
+  }
   return "";
 }
 
@@ -89,11 +104,13 @@ void write_biogram(std::ostream& out, const Chip& chip, const ReportSubproblem& 
       << chip.wat.x << ' ' << chip.wat.y << '\n';
   out << "# router cell (x,y) is written (x+1,y+1); router step t is BioViz step t+1\n";
   bool merges = false;
-  for (int i = 0; i < prob.num_nets; i++) merges = merges || prob.nets[i].num_pins == 3;
+  for (int i = 0; i < prob.num_nets; i++) {
+    merges = merges || (prob.nets[i].num_pins == 3 && prob.nets[i].pins[2].pt != chip.wat);
+  }
   if (merges) {
-    out << "# routes are as router reports them: the droplet of a merging net that was routed "
-           "first is recorded on its partner's cell one step before the partner arrives, which "
-           "BioViz may list as a jump\n";
+    out << "# routes show the cells droplets really hold: where router's report records the "
+           "droplet of a merging net that was routed first on its partner's cell one step before "
+           "the partner arrives, the route has the cell that droplet stood on\n";
   }
   out << "# each #! line: the row and column line values (H, L, undriven G) of router step t, "
          "row 0 and column 0 first\n";
@@ -151,10 +168,11 @@ void write_biogram(std::ostream& out, const Chip& chip, const ReportSubproblem& 
     out << "end\n";
   }
 
+  const Paths paths = real_paths(chip, sp);
   std::string routes;
-  for (int i = 0; i < prob.num_nets && i < static_cast<int>(sp.paths.size()); i++) {
-    for (size_t j = 0; j < sp.paths[i].size(); j++) {
-      const std::vector<Point>& path = sp.paths[i][j];
+  for (int i = 0; i < prob.num_nets && i < static_cast<int>(paths.size()); i++) {
+    for (size_t j = 0; j < paths[i].size(); j++) {
+      const std::vector<Point>& path = paths[i][j];
       if (path.empty()) continue;
       routes += std::to_string(first_id[i] + static_cast<int>(j));
       for (const Point& p : path) routes += ' ' + cell_text(p);

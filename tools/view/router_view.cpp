@@ -1,133 +1,166 @@
-// router-view problem.txt report.txt|- [-o view.html] [--biogram DIR]
+// router-view problem.txt report.txt|- [-o view.html|-] [--biogram DIR]
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli.h"
 #include "parser.h"
 #include "report.h"
-#include "util.h"
 #include "view.h"
 
 namespace {
 
-const char* const USAGE =
-    "Usage: router-view problem.txt report.txt|- [-o view.html|-] [--biogram DIR]";
+// An input that cannot be read or an output that cannot be written; bad usage is EXIT_USAGE.
+const int EXIT_FAILED = 1;
 
-[[noreturn]] void fail(const std::string& message) {
-  _report_exit("router_view", ("Error: " + message).c_str());
+const char* const USAGE = "router-view problem.txt report.txt|- [-o view.html|-] [--biogram DIR]";
+
+const char* const FOOTER =
+    "Without -o or --biogram the page goes to standard output. \"-\" reads the report from\n"
+    "standard input (or the problem file, when the report is a file).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the page and the BioGram files are written\n"
+    "  1  an input cannot be read, the report does not fit the problem, or an output cannot be\n"
+    "     written\n"
+    "  2  bad usage";
+
+int fail(const std::string& message, int status = EXIT_FAILED) {
+  std::cerr << "router-view: " << message << std::endl;
+  return status;
 }
 
-struct Options {
-  std::string problem;
-  std::string report;
-  std::string html_out;  // "" none, "-" standard output
-  std::string biogram_dir;
-};
-
-Options parse_options(int argc, char** argv) {
-  Options options;
-  int positional = 0;
-  for (int i = 1; i < argc; i++) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::cout << USAGE << "\n";
-      std::exit(0);
-    }
-    if (arg == "-o" || arg == "--biogram") {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') fail(arg + " needs a value; " + USAGE);
-      (arg == "-o" ? options.html_out : options.biogram_dir) = argv[++i];
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') fail("unknown option '" + arg + "'; " + USAGE);
-    if (positional == 0) {
-      options.problem = arg;
-    } else if (positional == 1) {
-      options.report = arg;
-    } else {
-      fail("too many arguments; " + std::string(USAGE));
-    }
-    positional++;
+bool read_router_report(const std::string& path, Report* report, std::string* error) {
+  if (cli_is_stdio(path)) return read_report(std::cin, report, error);
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot open report '" + path + "': " + strerror(errno);
+    return false;
   }
-  if (positional < 2) _report_exit("router_view", USAGE);
-  // Without any output named, the page goes to standard output.
-  if (options.html_out.empty() && options.biogram_dir.empty()) options.html_out = "-";
-  return options;
+  if (read_report(in, report, error)) return true;
+  *error = "report '" + path + "': " + *error;
+  return false;
 }
 
-std::unique_ptr<Chip> read_problem(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "r");
-  if (file == nullptr) fail("cannot open problem file '" + path + "'");
-  std::unique_ptr<Chip> chip(new Chip());
-  parse(file, chip.get());
-  fclose(file);
-  return chip;
-}
-
-Report read_router_report(const std::string& path) {
-  Report report;
-  std::string error;
-  bool ok = false;
-  if (path == "-") {
-    ok = read_report(std::cin, &report, &error);
-  } else {
-    std::ifstream in(path);
-    if (!in) fail("cannot open report '" + path + "'");
-    ok = read_report(in, &report, &error);
+// Writes the page into the file at path, or to standard output for "-".
+bool write_page(const std::string& path, const Chip& chip, const Report& report,
+                const std::string& problem_name, std::string* error) {
+  if (cli_is_stdio(path)) {
+    write_view_html(std::cout, chip, report, problem_name);
+    return true;  // finish_standard_output tells whether it arrived
   }
-  if (!ok) fail("report '" + path + "': " + error);
-  return report;
-}
-
-void write_page(const Options& options, const Chip& chip, const Report& report) {
-  if (options.html_out == "-") {
-    write_view_html(std::cout, chip, report, options.problem);
-    std::cout.flush();
-    if (!std::cout) fail("cannot write the page to standard output");
-    return;
+  std::ofstream out(path, std::ios::binary);
+  if (out) {
+    write_view_html(out, chip, report, problem_name);
+    out.close();
   }
-  std::ofstream out(options.html_out, std::ios::binary);
-  if (!out) fail("cannot write '" + options.html_out + "'");
-  write_view_html(out, chip, report, options.problem);
-  out.close();
-  if (!out) fail("cannot write '" + options.html_out + "'");
+  if (!out) *error = "cannot write '" + path + "'";
+  return static_cast<bool>(out);
 }
 
-void write_biograms(const Options& options, const Chip& chip, const Report& report) {
+bool write_biograms(const std::string& dir_name, const std::string& problem_path, const Chip& chip,
+                    const Report& report, std::string* error) {
   namespace fs = std::filesystem;
-  const fs::path dir(options.biogram_dir);
+  const fs::path dir(dir_name);
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir, ec)) fail("cannot create directory '" + dir.string() + "'");
+  if (ec || !fs::is_directory(dir, ec)) {
+    *error = "cannot create directory '" + dir.string() + "'";
+    return false;
+  }
   // Check everything first, so that a bad subproblem leaves no partial set behind.
   for (const ReportSubproblem& sp : report.subproblems) {
     if (!sp.solved) continue;
     const std::string obstacle = biogram_obstacle(chip, sp);
-    if (!obstacle.empty()) fail("cannot write BioGram: " + obstacle);
+    if (!obstacle.empty()) {
+      *error = "cannot write BioGram: " + obstacle;
+      return false;
+    }
   }
-  const std::string stem = fs::path(options.problem).stem().string();
+  const std::string stem =
+      cli_is_stdio(problem_path) ? "stdin" : fs::path(problem_path).stem().string();
   for (const ReportSubproblem& sp : report.subproblems) {
     if (!sp.solved) continue;
     const fs::path file = dir / (stem + "_sp" + std::to_string(sp.id) + ".bio");
     std::ofstream out(file, std::ios::binary);
-    if (!out) fail("cannot write '" + file.string() + "'");
-    write_biogram(out, chip, sp, options.problem);
-    out.close();
-    if (!out) fail("cannot write '" + file.string() + "'");
+    if (out) {
+      write_biogram(out, chip, sp, problem_path);
+      out.close();
+    }
+    if (!out) {
+      *error = "cannot write '" + file.string() + "'";
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse_options(argc, argv);
-  const std::unique_ptr<Chip> chip = read_problem(options.problem);
-  const Report report = read_router_report(options.report);
+  CLI::App app(
+      "Writes one self-contained HTML page of a routing (the array, every droplet step by step, "
+      "line values, actuated electrodes and router-check's verdict), and BioGram files for the "
+      "BioViz visualiser.",
+      "router-view");
+  cli_init(&app, USAGE, FOOTER);
+  std::string html_out;
+  std::string biogram_dir;
+  app.add_option("-o,--output", html_out, "write the page to this file (\"-\": standard output)");
+  app.add_option("--biogram", biogram_dir, "write one .bio file per solved subproblem here");
+  std::vector<std::string> operands;
+  std::string error;
+  switch (cli_parse(&app, argc, argv, false, &operands, &error)) {
+    case CLI_PRINTED:
+      return finish_standard_output(&error) ? 0 : fail(error);
+    case CLI_USAGE_ERROR:
+      return fail(error, EXIT_USAGE);
+    case CLI_GO_ON:
+      break;
+  }
+  if (operands.size() < 2) {
+    return fail(
+        std::string(operands.empty() ? "no problem file" : "no report") + "; usage: " + USAGE,
+        EXIT_USAGE);
+  }
+  if (operands.size() > 2) return fail("unexpected operand '" + operands[2] + "'", EXIT_USAGE);
+  if (app.count("-o") > 0 && html_out.empty()) return fail("-o expects a file name", EXIT_USAGE);
+  if (app.count("--biogram") > 0 && biogram_dir.empty()) {
+    return fail("--biogram expects a directory", EXIT_USAGE);
+  }
+  const std::string& problem_path = operands[0];
+  const std::string& report_path = operands[1];
+  if (cli_is_stdio(problem_path) && cli_is_stdio(report_path)) {
+    return fail("the problem file and the report cannot both be standard input", EXIT_USAGE);
+  }
+  // Without any output named, the page goes to standard output.
+  if (html_out.empty() && biogram_dir.empty()) html_out = "-";
+
+  std::unique_ptr<Chip> chip(new Chip());
+  const bool read_ok = cli_is_stdio(problem_path)
+                           ? read_problem(stdin, chip.get(), &error)
+                           : read_problem_file(problem_path, chip.get(), &error);
+  if (!read_ok) {
+    const std::string prefix = "Error: ";
+    if (error.compare(0, prefix.size(), prefix) == 0) error = error.substr(prefix.size());
+    return fail("problem file '" + problem_path + "': " + error);
+  }
+  Report report;
+  if (!read_router_report(report_path, &report, &error)) return fail(error);
   const std::string mismatch = report_mismatch(*chip, report);
-  if (!mismatch.empty()) fail("report does not fit the problem: " + mismatch);
-  if (!options.html_out.empty()) write_page(options, *chip, report);
-  if (!options.biogram_dir.empty()) write_biograms(options, *chip, report);
+  if (!mismatch.empty()) return fail("report does not fit the problem: " + mismatch);
+  if (!html_out.empty() && !write_page(html_out, *chip, report, problem_path, &error)) {
+    return fail(error);
+  }
+  if (!biogram_dir.empty() && !write_biograms(biogram_dir, problem_path, *chip, report, &error)) {
+    return fail(error);
+  }
+  if (!finish_standard_output(&error)) return fail(error);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "view.h"
 
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -9,63 +8,27 @@
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 char color_letter(COLOR c) {
   return c == H ? 'H' : (c == L ? 'L' : 'G');
 }
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0.
-size_t utf8_length(const std::string& s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = 0;
-  unsigned int min = 0;
-  unsigned int code = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, min = 0x80, code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, min = 0x800, code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, min = 0x10000, code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
-    const unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (d & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
-
-void append_point(std::string& out, const Point& p) {
-  out += '[';
-  out += std::to_string(p.x);
-  out += ',';
-  out += std::to_string(p.y);
-  out += ']';
-}
-
-void append_string(std::string& out, const std::string& text) {
-  out += '"';
-  out += json_escape(text);
-  out += '"';
+Json cell_json(const Point& p) {
+  return Json::array({p.x, p.y});
 }
 
 // [x0, y0, "moves"]: one letter per step (L R U D, '.' waits), a run of one letter written
-// once with its length ("R3.60"), and "(x,y)" for a record that is no single move. This keeps
+// once with its length ("R3.60"), and "(x,y)" for a step that is no single move. This keeps
 // a 48 x 48, T = 100 page small.
-void append_path(std::string& out, const std::vector<Point>& path) {
-  if (path.empty()) {
-    out += "[]";
-    return;
-  }
-  out += '[' + std::to_string(path[0].x) + ',' + std::to_string(path[0].y) + ",\"";
+Json path_json(const std::vector<Point>& path) {
+  if (path.empty()) return Json::array();
+  std::string moves;
   char run = 0;
   int run_length = 0;
   auto end_run = [&]() {
-    if (run_length > 0) out += run;
-    if (run_length > 1) out += std::to_string(run_length);
+    if (run_length > 0) moves += run;
+    if (run_length > 1) moves += std::to_string(run_length);
     run_length = 0;
   };
   for (size_t t = 1; t < path.size(); t++) {
@@ -85,7 +48,7 @@ void append_path(std::string& out, const std::vector<Point>& path) {
     }
     if (letter == 0) {
       end_run();
-      out += '(' + std::to_string(path[t].x) + ',' + std::to_string(path[t].y) + ')';
+      moves += '(' + std::to_string(path[t].x) + ',' + std::to_string(path[t].y) + ')';
       continue;
     }
     if (letter != run) end_run();
@@ -93,16 +56,16 @@ void append_path(std::string& out, const std::vector<Point>& path) {
     run_length++;
   }
   end_run();
-  out += "\"]";
+  return Json::array({path[0].x, path[0].y, moves});
 }
 
 // "3H12L/0L": the driven rows, a slash, the driven columns.
-void append_lines(std::string& out, const ReportStep& step) {
-  out += '"';
+std::string lines_text(const ReportStep& step) {
+  std::string out;
   for (const auto& [y, c] : step.rows) out += std::to_string(y) + color_letter(c);
   out += '/';
   for (const auto& [x, c] : step.cols) out += std::to_string(x) + color_letter(c);
-  out += '"';
+  return out;
 }
 
 // The crossings that the step's line values actuate, row by row, as the report lists them.
@@ -122,37 +85,14 @@ const size_t MAX_LISTED_VIOLATIONS = 300;
 
 // router-check's verdict, statistics and violations, and the stray actuations next to a droplet
 // by step, so that the page marks exactly what the checker reports.
-void append_check_json(std::string& out, const Chip& chip, const ReportSubproblem& sp) {
+Json check_json(const Chip& chip, const ReportSubproblem& sp) {
   const CheckResult result = check_subproblem(chip, sp.id, sp);
-  const CheckStats& s = result.stats;
-  char average[32];
-  snprintf(average, sizeof average, "%.2f", s.average_arrival);
-  out += "{\"violation_count\":" + std::to_string(result.violations.size());
-  out += ",\"stats\":{\"nets\":" + std::to_string(s.nets);
-  out += ",\"droplets\":" + std::to_string(s.droplets);
-  out += ",\"ripups\":" + std::to_string(s.ripups);
-  out += ",\"latest_arrival\":" + std::to_string(s.latest_arrival);
-  out += ",\"average_arrival\":" + std::string(average);
-  out += ",\"cells_used\":" + std::to_string(s.cells_used);
-  out += ",\"moves\":" + std::to_string(s.moves);
-  out += ",\"actuations\":" + std::to_string(s.actuated);
-  out += ",\"stray\":" + std::to_string(s.stray);
-  out += ",\"stray_isolated\":" + std::to_string(s.stray_isolated) + "}";
-  out += ",\"violations\":[";
+  Json out;
+  out["violation_count"] = result.violations.size();
+  out["stats"] = stats_to_json(result.stats);
+  out["violations"] = Json::array();
   for (size_t v = 0; v < result.violations.size() && v < MAX_LISTED_VIOLATIONS; v++) {
-    const Violation& violation = result.violations[v];
-    if (v > 0) out += ',';
-    out += "{\"step\":" + std::to_string(violation.t);
-    out += ",\"kind\":";
-    append_string(out, violation_kind_name(violation.kind));
-    out += ",\"text\":";
-    append_string(out, violation.text);
-    out += ",\"cells\":[";
-    for (int c = 0; c < violation.num_cells && c < 2; c++) {
-      if (c > 0) out += ',';
-      append_point(out, violation.cell[c]);
-    }
-    out += "]}";
+    out["violations"].push_back(violation_to_json(result.violations[v]));
   }
   std::map<int, std::vector<Point>> stray_near;
   for (const Violation& violation : result.violations) {
@@ -160,148 +100,101 @@ void append_check_json(std::string& out, const Chip& chip, const ReportSubproble
       stray_near[violation.t].push_back(violation.cell[0]);
     }
   }
-  out += "],\"stray_near\":{";
-  bool first_step = true;
+  out["stray_near"] = Json::object();
   for (const auto& [t, cells] : stray_near) {
-    if (!first_step) out += ',';
-    first_step = false;
-    out += '"' + std::to_string(t) + "\":[";
-    for (size_t c = 0; c < cells.size(); c++) {
-      if (c > 0) out += ',';
-      append_point(out, cells[c]);
-    }
-    out += ']';
+    Json list = Json::array();
+    for (const Point& p : cells) list.push_back(cell_json(p));
+    out["stray_near"][std::to_string(t)] = list;
   }
-  out += "}}";
+  return out;
 }
 
-void append_subproblem(std::string& out, const Chip& chip, const ReportSubproblem& sp) {
+Json subproblem_json(const Chip& chip, const ReportSubproblem& sp) {
   const Subproblem& prob = chip.subproblems[sp.id];
-  out += "{\"id\":" + std::to_string(sp.id);
-  out += ",\"solved\":";
-  out += sp.solved ? "true" : "false";
-  out += ",\"ripups\":" + std::to_string(sp.ripups);
-  out += ",\"blocks\":[";
+  Json out;
+  out["id"] = sp.id;
+  out["solved"] = sp.solved;
+  out["ripups"] = sp.ripups;
+  out["blocks"] = Json::array();
   for (int b = 0; b < prob.num_blocks; b++) {
     const Block& block = prob.blocks[b];
-    if (b > 0) out += ',';
-    out += "{\"name\":";
-    append_string(out, block.name);
-    out += ",\"ll\":";
-    append_point(out, block.ll);
-    out += ",\"ur\":";
-    append_point(out, block.ur);
-    out += '}';
+    Json j;
+    j["name"] = block.name;
+    j["ll"] = cell_json(block.ll);
+    j["ur"] = cell_json(block.ur);
+    out["blocks"].push_back(j);
   }
-  out += "],\"nets\":[";
+  // The droplets where they really stand: the merge record becomes the first droplet's cell.
+  const Paths paths = sp.solved ? real_paths(chip, sp) : Paths();
+  out["nets"] = Json::array();
   for (int i = 0; i < prob.num_nets; i++) {
     const Net& net = prob.nets[i];
-    if (i > 0) out += ',';
-    out += "{\"name\":";
-    append_string(out, net.name);
-    out += ",\"pins\":[";
+    Json n;
+    n["name"] = net.name;
+    n["pins"] = Json::array();
     for (int k = 0; k < net.num_pins; k++) {
-      if (k > 0) out += ',';
-      out += "{\"name\":";
-      append_string(out, net.pins[k].name);
-      out += ",\"x\":" + std::to_string(net.pins[k].pt.x);
-      out += ",\"y\":" + std::to_string(net.pins[k].pt.y) + '}';
+      Json pin;
+      pin["name"] = net.pins[k].name;
+      pin["x"] = net.pins[k].pt.x;
+      pin["y"] = net.pins[k].pt.y;
+      n["pins"].push_back(pin);
     }
-    out += "],\"paths\":[";
+    n["paths"] = Json::array();
     int merge = -1;
-    if (sp.solved && i < static_cast<int>(sp.paths.size())) {
-      const auto& subnets = sp.paths[i];
-      for (size_t j = 0; j < subnets.size(); j++) {
-        if (j > 0) out += ',';
-        append_path(out, subnets[j]);
+    if (i < static_cast<int>(paths.size())) {
+      for (const std::vector<Point>& path : paths[i]) n["paths"].push_back(path_json(path));
+      // Droplets that drain into the reservoir never join.
+      if (paths[i].size() == 2 && net.pins[2].pt != chip.wat) {
+        merge = merge_step(paths[i][0], paths[i][1]);
       }
-      if (subnets.size() == 2) merge = merge_step(subnets[0], subnets[1]);
     }
-    out += "],\"merge\":" + std::to_string(merge) + '}';
+    n["merge"] = merge;
+    out["nets"].push_back(n);
   }
-  out += ']';
   if (sp.solved) {
-    out += ",\"steps\":[";
-    for (size_t s = 0; s < sp.steps.size(); s++) {
-      if (s > 0) out += ',';
-      append_lines(out, sp.steps[s]);
-    }
-    out += ']';
+    out["steps"] = Json::array();
+    for (const ReportStep& step : sp.steps) out["steps"].push_back(lines_text(step));
     // Only where the report's "Act:" line differs from its line values, so that the page shows
     // what the report says rather than hiding the difference.
-    std::string differing;
+    out["act_report"] = Json::object();
     for (size_t s = 0; s < sp.steps.size(); s++) {
       const std::vector<Point> derived = derived_actuation(sp.steps[s]);
       const std::set<Point> a(derived.begin(), derived.end());
       const std::set<Point> b(sp.steps[s].act.begin(), sp.steps[s].act.end());
       if (a == b && derived.size() == sp.steps[s].act.size()) continue;
-      if (!differing.empty()) differing += ',';
-      differing += '"' + std::to_string(s + 1) + "\":[";
-      for (size_t k = 0; k < sp.steps[s].act.size(); k++) {
-        if (k > 0) differing += ',';
-        append_point(differing, sp.steps[s].act[k]);
-      }
-      differing += ']';
+      Json listed = Json::array();
+      for (const Point& p : sp.steps[s].act) listed.push_back(cell_json(p));
+      out["act_report"][std::to_string(s + 1)] = listed;
     }
-    out += ",\"act_report\":{" + differing + '}';
-    out += ",\"check\":";
-    append_check_json(out, chip, sp);
+    out["check"] = check_json(chip, sp);
   }
-  out += '}';
+  return out;
 }
 
 }  // namespace
 
-std::string json_escape(const std::string& text) {
+std::string script_json(const nlohmann::ordered_json& value) {
+  const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string out;
-  out.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const size_t n = utf8_length(text, i);
-      if (n == 0) {
-        out += "\\ufffd";
-        i++;
-      } else {
-        const std::string seq = text.substr(i, n);
-        // U+2028 and U+2029 end lines in older script parsers.
-        if (seq == "\xE2\x80\xA8") {
-          out += "\\u2028";
-        } else if (seq == "\xE2\x80\xA9") {
-          out += "\\u2029";
-        } else {
-          out += seq;
-        }
-        i += n;
-      }
-      continue;
+  out.reserve(text.size());
+  // Outside strings JSON has none of these characters, so every one is inside a string.
+  for (size_t i = 0; i < text.size(); i++) {
+    const char c = text[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && text.compare(i, 3, "\xE2\x80\xA8") == 0) {
+      out += "\\u2028";
+      i += 2;
+    } else if (c == '\xE2' && text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      out += "\\u2029";
+      i += 2;
+    } else {
+      out += c;
     }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '<':
-        out += "\\u003c";
-        break;
-      case '>':
-        out += "\\u003e";
-        break;
-      case '&':
-        out += "\\u0026";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    i++;
   }
   return out;
 }
@@ -383,23 +276,20 @@ std::string report_mismatch(const Chip& chip, const Report& report) {
 }
 
 std::string view_json(const Chip& chip, const Report& report, const std::string& problem_name) {
-  std::string out = "{\"file\":";
-  append_string(out, problem_name);
-  out += ",\"width\":" + std::to_string(chip.width);
-  out += ",\"height\":" + std::to_string(chip.height);
-  out += ",\"T\":" + std::to_string(chip.time_constraint);
-  out += ",\"wat\":";
-  append_point(out, chip.wat);
-  out += ",\"failed\":";
-  out += report.route_failed ? "true" : "false";
-  out += ",\"failed_id\":" + std::to_string(report.failed_id);
-  out += ",\"subproblems\":[";
-  for (size_t s = 0; s < report.subproblems.size(); s++) {
-    if (s > 0) out += ',';
-    append_subproblem(out, chip, report.subproblems[s]);
+  Json out;
+  out["file"] = problem_name;
+  out["width"] = chip.width;
+  out["height"] = chip.height;
+  out["T"] = chip.time_constraint;
+  out["wat"] = cell_json(chip.wat);
+  out["failed"] = report.route_failed;
+  out["failed_id"] = report.failed_id;
+  out["cut_off"] = report_cut_off(report);
+  out["subproblems"] = Json::array();
+  for (const ReportSubproblem& sp : report.subproblems) {
+    out["subproblems"].push_back(subproblem_json(chip, sp));
   }
-  out += "]}";
-  return out;
+  return script_json(out);
 }
 
 void write_view_html(std::ostream& out, const Chip& chip, const Report& report,
