@@ -704,6 +704,35 @@ TEST(RouterCheck, VerdictTellsValidBrokenFailedAndIncomplete) {
        {COVERED, CUT_OFF}},
       {"empty", "", {}, VERDICT_INCOMPLETE, {MISSING, MISSING}},
       {"the one asked for missing", two, {1}, VERDICT_INCOMPLETE, {MISSING}},
+      // router --keep-going: a failed subproblem is marked and the run goes on.
+      {"kept going past the first",
+       one.substr(0, one.find("*** ")) + "*** Subproblem [1] failed! ***\n" + two,
+       {},
+       VERDICT_ROUTE_FAILED,
+       {ROUTE_FAILED, COVERED}},
+      {"kept going, standard error captured too",
+       one.substr(0, one.find("*** ")) +
+           "*** Subproblem [1] failed! ***\nError: subproblem 1 "
+           "failed: net n0 (net[0]) not routed: Too much conflict; no net was left to rip up\n" +
+           two + "solved 1 of 2 subproblems\n",
+       {},
+       VERDICT_ROUTE_FAILED,
+       {ROUTE_FAILED, COVERED}},
+      {"kept going, cut off after the failure",
+       one.substr(0, one.find("*** ")) + "*** Subproblem [1] failed! ***\n" + two_started,
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, CUT_OFF}},
+      {"kept going, the failed one not asked for",
+       one.substr(0, one.find("*** ")) + "*** Subproblem [1] failed! ***\n" + two,
+       {2},
+       VERDICT_VALID,
+       {COVERED}},
+      {"kept going, everything solved",
+       one + two + "solved 2 of 2 subproblems\n",
+       {},
+       VERDICT_VALID,
+       {COVERED, COVERED}},
   };
   for (const Case& c : cases) {
     Report report;
@@ -1094,6 +1123,26 @@ TEST(RouterCheckCommand, PipedFromTheRouter) {
                 &out),
             0)
       << out;
+}
+
+// router --keep-going goes past the failed subproblem; router-check and router-view read it.
+TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/keep_going/three.txt";
+  const std::string router =
+      std::string("ROUTER_SEED=1 '") + ROUTER_BINARY + "' --keep-going '" + problem + "'";
+  const std::string check = tool("router-check") + " '" + problem + "' -";
+  std::string out;
+  for (const char* streams : {" 2>/dev/null | ", " 2>&1 | "}) {
+    EXPECT_EQ(run(router + streams + check, &out), 3) << out;
+    EXPECT_NE(out.find("subproblem 2: not solved (the route failed), rip-ups 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("router-check: 2 subproblems checked, 0 violations, the route failed in "
+                       "subproblem 2\n"),
+              std::string::npos)
+        << out;
+  }
+  EXPECT_EQ(run(router + " 2>&1 | " + check + " 1 3", &out), 0) << out;
 }
 
 TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {

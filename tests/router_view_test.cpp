@@ -234,11 +234,28 @@ TEST(Page, FailedRunAndItsSubproblems) {
   const Report report = read_report_file(FIXTURES + "/names.report");
   const std::string data = view_json(*chip, report, "names.txt");
   EXPECT_NE(data.find("\"failed\":true,\"failed_id\":2"), std::string::npos) << data.substr(0, 200);
-  EXPECT_NE(data.find("{\"id\":1,\"solved\":true,\"ripups\":0"), std::string::npos);
-  EXPECT_NE(data.find("{\"id\":2,\"solved\":false,\"ripups\":0"), std::string::npos);
+  EXPECT_NE(data.find("{\"id\":1,\"solved\":true,\"failed\":false,\"ripups\":0"),
+            std::string::npos);
+  EXPECT_NE(data.find("{\"id\":2,\"solved\":false,\"failed\":false,\"ripups\":0"),
+            std::string::npos);
+  EXPECT_NE(data.find("\"failed_ids\":[]"), std::string::npos);
   // The droplet into the waste reservoir: nine moves right, then gone.
   EXPECT_NE(data.find("\"paths\":[[0,0,\"R9\"]]"), std::string::npos);
   EXPECT_NE(data.find("\"violation_count\":0"), std::string::npos);
+}
+
+// A run that went on past failed subproblems (router --keep-going) names each of them.
+TEST(Page, KeepGoingRunNamesEveryFailedSubproblem) {
+  const auto chip = read_chip(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt");
+  std::istringstream in(file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/stdout"));
+  Report report;
+  std::string error;
+  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  const std::string data = view_json(*chip, report, "three.txt");
+  EXPECT_NE(data.find("\"failed_ids\":[2]"), std::string::npos) << data.substr(0, 300);
+  EXPECT_NE(data.find("\"cut_off\":false"), std::string::npos);
+  EXPECT_NE(data.find("{\"id\":2,\"solved\":false,\"failed\":true"), std::string::npos);
+  EXPECT_NE(data.find("{\"id\":3,\"solved\":true,\"failed\":false"), std::string::npos);
 }
 
 TEST(Page, PathsShowWhereDropletsReallyAre) {

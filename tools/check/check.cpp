@@ -554,7 +554,7 @@ std::vector<CheckResult> check_report(const Chip& chip, const Report& report,
       // A run that stopped early leaves the subproblems after it out.
       r.coverage = report.failure_reported ? ROUTE_FAILED : report.route_failed ? CUT_OFF : MISSING;
     } else if (!sub->solved) {
-      r.coverage = report.failure_reported ? ROUTE_FAILED : CUT_OFF;
+      r.coverage = sub->failed || report.failure_reported ? ROUTE_FAILED : CUT_OFF;
       r.stats.ripups = sub->ripups;
     } else if (sub == &report.subproblems.back() && ends_at_banner(chip, *sub)) {
       r.coverage = CUT_OFF;
@@ -660,7 +660,15 @@ std::string results_to_text(const std::vector<CheckResult>& results, const Repor
          std::to_string(violations) + (violations == 1 ? " violation" : " violations");
   const Verdict verdict = verdict_of(results);
   if (verdict == VERDICT_ROUTE_FAILED) {
-    out += ", the route failed in subproblem " + std::to_string(report.failed_id);
+    std::vector<int> failed;
+    for (const ReportSubproblem& sub : report.subproblems) {
+      if (sub.failed) failed.push_back(sub.id);
+    }
+    if (failed.empty()) failed.push_back(report.failed_id);
+    out += ", the route failed in subproblem" + std::string(failed.size() == 1 ? " " : "s ");
+    for (size_t i = 0; i < failed.size(); ++i) {
+      out += (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") + std::to_string(failed[i]);
+    }
   } else if (verdict == VERDICT_INCOMPLETE) {
     out += ", " + incomplete_reason(results, report);
   }

@@ -1,118 +1,14 @@
-// Line-by-line reader of router's output. Every line is matched against the fixed forms the
-// router prints; anything else makes the report unreadable, so that a truncated or foreign file
-// is never checked as if it were complete.
+// Line-by-line reader of router's output. Every line is matched against the forms the router
+// writes (report_format); anything else makes the report unreadable, so that a truncated or
+// foreign file is never checked as if it were complete.
 #include "report.h"
 
-#include <climits>
-#include <cstring>
+#include "report_format.h"
 
 namespace {
 
-// Largest coordinate or count accepted; far above any table of the router, small enough that
-// no arithmetic on it overflows.
-const long long NUMBER_LIMIT = 1000000;
-
-// A cursor over one line.
-struct Cursor {
-  const std::string* text;
-  size_t pos;
-};
-
-bool eat(Cursor* c, const char* literal) {
-  const size_t n = strlen(literal);
-  if (c->text->compare(c->pos, n, literal) != 0) return false;
-  c->pos += n;
-  return true;
-}
-
-bool at_end(const Cursor& c) {
-  return c.pos == c.text->size();
-}
-
-bool read_int(Cursor* c, int* value) {
-  size_t p = c->pos;
-  bool negative = false;
-  if (p < c->text->size() && (*c->text)[p] == '-') {
-    negative = true;
-    ++p;
-  }
-  long long v = 0;
-  size_t digits = 0;
-  while (p < c->text->size() && (*c->text)[p] >= '0' && (*c->text)[p] <= '9') {
-    v = v * 10 + ((*c->text)[p] - '0');
-    if (v > NUMBER_LIMIT) return false;
-    ++p;
-    ++digits;
-  }
-  if (digits == 0) return false;
-  *value = static_cast<int>(negative ? -v : v);
-  c->pos = p;
-  return true;
-}
-
-bool read_point(Cursor* c, Point* p) {
-  return eat(c, "(") && read_int(c, &p->x) && eat(c, ",") && read_int(c, &p->y) && eat(c, ")");
-}
-
-bool read_color(Cursor* c, COLOR* color) {
-  if (eat(c, "H")) {
-    *color = H;
-  } else if (eat(c, "L")) {
-    *color = L;
-  } else if (eat(c, "G")) {
-    *color = G;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// "<label>\t" then entries "(i=V) " up to the end of the line.
-bool read_lines(Cursor* c, const char* label, std::vector<std::pair<int, COLOR>>* out) {
-  if (!eat(c, label)) return false;
-  while (!at_end(*c)) {
-    std::pair<int, COLOR> entry;
-    if (!(eat(c, "(") && read_int(c, &entry.first) && eat(c, "=") && read_color(c, &entry.second) &&
-          eat(c, ") "))) {
-      return false;
-    }
-    out->push_back(entry);
-  }
-  return true;
-}
-
-// "net order: [ a b c ]"
-bool read_order(Cursor* c, std::vector<int>* order) {
-  if (!eat(c, "net order: [ ")) return false;
-  order->clear();
-  while (!eat(c, "]")) {
-    int v;
-    if (!read_int(c, &v) || !eat(c, " ")) return false;
-    order->push_back(v);
-  }
-  return at_end(*c);
-}
-
-// "<prefix><int><suffix>" as the whole line.
-bool match_int_line(const std::string& line, const char* prefix, const char* suffix, int* v) {
-  Cursor c{&line, 0};
-  return eat(&c, prefix) && read_int(&c, v) && eat(&c, suffix) && at_end(c);
-}
-
-bool starts_with(const std::string& line, const char* prefix) {
-  return line.compare(0, strlen(prefix), prefix) == 0;
-}
-
-// Lines of standard error that show up when both streams are captured together.
-bool is_diagnostic(const std::string& line) {
-  int v;
-  return starts_with(line, "** Warning: ") || starts_with(line, "Give up: time left=") ||
-         line == "heap size exceed" || line == "Too much conflict" ||
-         match_int_line(line, "Too much conflict by net [", "]", &v);
-}
-
 // The parts of a subproblem's output, in the order they appear.
-enum Section { BEFORE_ANY, ROUTING, PATHS, STEPS };
+enum Section { BEFORE_ANY, ROUTING, PATHS, STEPS, FAILED };
 
 struct ReaderState {
   Report* report;
@@ -122,6 +18,7 @@ struct ReaderState {
   int last_net;      // net index of the latest "net[i]:T" header, -1 before the first
   int step_line;     // 0 after "[t = n]", then 1 ROW, 2 COL, 3 Act done
   bool saw_failure;  // "Error: route failed!"
+  bool saw_summary;  // the keep-going summary: the run is over
 };
 
 bool fail(ReaderState* s, const std::string& why) {
@@ -133,32 +30,29 @@ ReportSubproblem* current(ReaderState* s) {
   return s->report->subproblems.empty() ? nullptr : &s->report->subproblems.back();
 }
 
-bool read_path_entry(ReaderState* s, const std::string& line) {
+ReportSubproblem* find(ReaderState* s, int id) {
+  for (ReportSubproblem& sub : s->report->subproblems) {
+    if (sub.id == id) return &sub;
+  }
+  return nullptr;
+}
+
+bool read_path_entry(ReaderState* s, const ReportLine& l) {
   ReportSubproblem* sub = current(s);
   if (s->section != PATHS || s->last_net < 0) return fail(s, "path entry outside a net block");
-  Cursor c{&line, 0};
-  int k;
-  Point p;
-  if (!(eat(&c, "\t") && read_int(&c, &k) && eat(&c, ":") && read_point(&c, &p) && at_end(c))) {
-    return fail(s, "malformed path entry");
-  }
   std::vector<Point>& path = sub->paths.back().back();
-  if (k != static_cast<int>(path.size())) {
-    return fail(s, "path entry " + std::to_string(k) + " out of sequence (expected " +
+  if (l.a != static_cast<int>(path.size())) {
+    return fail(s, "path entry " + std::to_string(l.a) + " out of sequence (expected " +
                        std::to_string(path.size()) + ")");
   }
-  path.push_back(p);
+  path.push_back(l.p);
   return true;
 }
 
-bool read_net_header(ReaderState* s, const std::string& line) {
+bool read_net_header(ReaderState* s, const ReportLine& l) {
   ReportSubproblem* sub = current(s);
-  Cursor c{&line, 0};
-  int net, bound;
-  if (!(eat(&c, "net[") && read_int(&c, &net) && eat(&c, "]:") && read_int(&c, &bound) &&
-        at_end(c))) {
-    return fail(s, "malformed net header");
-  }
+  const int net = l.a;
+  const int bound = l.b;
   if (sub == nullptr || !sub->solved || (s->section != PATHS && s->section != ROUTING)) {
     return fail(s, "net header outside a solved subproblem's report");
   }
@@ -177,43 +71,36 @@ bool read_net_header(ReaderState* s, const std::string& line) {
   return true;
 }
 
-bool read_step_line(ReaderState* s, const std::string& line) {
+bool read_step_line(ReaderState* s, const ReportLine& l) {
   ReportSubproblem* sub = current(s);
-  int t;
-  if (match_int_line(line, "[t = ", "]", &t)) {
+  if (l.kind == LINE_STEP) {
     // A subproblem without nets goes from its banner straight to the steps.
-    if (sub == nullptr || !sub->solved || s->section == BEFORE_ANY ||
+    if (sub == nullptr || !sub->solved || s->section == BEFORE_ANY || s->section == FAILED ||
         (s->section == STEPS && s->step_line != 3)) {
       return fail(s, "step block out of place");
     }
-    if (t != static_cast<int>(sub->steps.size()) + 1) {
-      return fail(s, "step block [t = " + std::to_string(t) + "] out of sequence");
+    if (l.a != static_cast<int>(sub->steps.size()) + 1) {
+      return fail(s, "step block [t = " + std::to_string(l.a) + "] out of sequence");
     }
     s->section = STEPS;
     s->step_line = 0;
     sub->steps.emplace_back();
-    sub->steps.back().t = t;
+    sub->steps.back().t = l.a;
     return true;
   }
   if (s->section != STEPS) return fail(s, "line values outside a step block");
   ReportStep& step = sub->steps.back();
-  Cursor c{&line, 0};
-  if (starts_with(line, "ROW:")) {
-    if (s->step_line != 0 || !read_lines(&c, "ROW:\t", &step.rows)) {
-      return fail(s, "malformed or misplaced ROW line");
-    }
-  } else if (starts_with(line, "COL:")) {
-    if (s->step_line != 1 || !read_lines(&c, "COL:\t", &step.cols)) {
-      return fail(s, "malformed or misplaced COL line");
-    }
-  } else {
-    if (s->step_line != 2 || !eat(&c, "Act:\t")) return fail(s, "malformed or misplaced Act line");
-    while (!at_end(c)) {
-      Point p;
-      if (!read_point(&c, &p) || !eat(&c, " ")) return fail(s, "malformed Act line");
-      step.act.push_back(p);
-    }
+  const int expected = l.kind == LINE_ROW ? 0 : l.kind == LINE_COL ? 1 : 2;
+  if (s->step_line != expected) {
+    return fail(s, std::string("misplaced ") +
+                       (l.kind == LINE_ROW   ? "ROW"
+                        : l.kind == LINE_COL ? "COL"
+                                             : "Act") +
+                       " line");
   }
+  if (l.kind == LINE_ROW) step.rows = l.values;
+  if (l.kind == LINE_COL) step.cols = l.values;
+  if (l.kind == LINE_ACT) step.act = l.cells;
   s->step_line += 1;
   return true;
 }
@@ -231,88 +118,109 @@ bool finish_subproblem(ReaderState* s) {
   return true;
 }
 
-bool read_line(ReaderState* s, const std::string& line) {
+// What router writes on standard error, mixed in when both streams are captured (2>&1).
+bool read_diagnostic(ReaderState* s, const ReportLine& l) {
   ReportSubproblem* sub = current(s);
-  int v;
-  if (match_int_line(line, "--- Solving subproblem [", "] ---", &v)) {
-    if (sub != nullptr && !sub->solved) return fail(s, "new subproblem before the last was solved");
+  switch (l.kind) {
+    case LINE_ROUTE_FAILED:
+      if (s->saw_failure) return fail(s, "route failure reported twice");
+      // The run fails while it routes a subproblem, never after the solved banner.
+      if (sub == nullptr || sub->solved || s->section == FAILED) {
+        return fail(s, "route failure outside a subproblem's routing");
+      }
+      s->saw_failure = true;
+      return true;
+    case LINE_SUBPROBLEM_FAILED: {
+      ReportSubproblem* failed = find(s, l.a);
+      if (failed == nullptr || failed->solved) {
+        return fail(s, "failure of subproblem " + std::to_string(l.a) + ", which is not unsolved");
+      }
+      failed->failed = true;
+      return true;
+    }
+    case LINE_SUMMARY:
+      if (s->saw_summary) return fail(s, "the run's summary twice");
+      s->saw_summary = true;
+      s->report->summary_solved = l.a;
+      s->report->summary_total = l.b;
+      return true;
+    default:
+      return true;  // why a search gave up, rip-up warnings, the quality mode's choice
+  }
+}
+
+bool read_line(ReaderState* s, const std::string& text) {
+  ReportLine l;
+  if (!parse_report_line(text, &l)) {
+    return fail(
+        s, current(s) == nullptr ? "expected \"--- Solving subproblem [\"" : "unrecognised line");
+  }
+  if (is_diagnostic_line(l.kind)) return read_diagnostic(s, l);
+  ReportSubproblem* sub = current(s);
+  if (l.kind == LINE_SOLVING) {
+    if (sub != nullptr && !sub->solved && s->section != FAILED) {
+      return fail(s, "new subproblem before the last was solved");
+    }
     if (!finish_subproblem(s)) return false;
     if (s->saw_failure) return fail(s, "output continues after the route failed");
+    if (s->saw_summary) return fail(s, "output continues after the run's summary");
     s->report->subproblems.emplace_back();
-    s->report->subproblems.back().id = v;
+    s->report->subproblems.back().id = l.a;
     s->section = BEFORE_ANY;
     s->last_net = -1;
     return true;
   }
-  if (line == "Error: route failed!") {
-    if (s->saw_failure) return fail(s, "route failure reported twice");
-    // The run fails while it routes a subproblem, never after the solved banner.
-    if (sub == nullptr || sub->solved)
-      return fail(s, "route failure outside a subproblem's routing");
-    s->saw_failure = true;
-    return true;
-  }
-  if (is_diagnostic(line)) return true;
   if (sub == nullptr) return fail(s, "expected \"--- Solving subproblem [\"");
   if (s->saw_failure) return fail(s, "output continues after the route failed");
-  if (!line.empty() && line[0] == '\t' && s->section == PATHS) return read_path_entry(s, line);
-  if (starts_with(line, "net[")) return read_net_header(s, line);
-  if (starts_with(line, "[t = ") || starts_with(line, "ROW:") || starts_with(line, "COL:") ||
-      starts_with(line, "Act:")) {
-    return read_step_line(s, line);
+  if (s->section == FAILED) return fail(s, "output after the subproblem failed");
+  switch (l.kind) {
+    case LINE_PATH_ENTRY:
+      return read_path_entry(s, l);
+    case LINE_NET_HEADER:
+      return read_net_header(s, l);
+    case LINE_STEP:
+    case LINE_ROW:
+    case LINE_COL:
+    case LINE_ACT:
+      return read_step_line(s, l);
+    default:
+      break;
   }
   if (s->section != BEFORE_ANY && s->section != ROUTING) {
     return fail(s, "unexpected line in the report of subproblem " + std::to_string(sub->id));
   }
   // Progress lines of the solve loop, net routing, the search and rip-up.
-  if (starts_with(line, "net order: [")) {
-    std::vector<int> order;
-    Cursor c{&line, 0};
-    if (!read_order(&c, &order)) return fail(s, "malformed net order line");
-    if (s->section == BEFORE_ANY) sub->initial_order = order;
-    sub->final_order = order;
+  if (l.kind == LINE_NET_ORDER) {
+    if (s->section == BEFORE_ANY) sub->initial_order = l.order;
+    sub->final_order = l.order;
     s->section = ROUTING;
     return true;
   }
   if (s->section == BEFORE_ANY) return fail(s, "expected the net order line");
-  if (match_int_line(line, "*** Subproblem [", "] solved! ***", &v)) {
-    if (v != sub->id) return fail(s, "solved banner names another subproblem");
-    sub->solved = true;
+  if (l.kind == LINE_SOLVED || l.kind == LINE_FAILED) {
+    if (l.a != sub->id) {
+      return fail(s, std::string(l.kind == LINE_SOLVED ? "solved" : "failed") +
+                         " banner names another subproblem");
+    }
+    if (sub->solved) return fail(s, "progress line after the solved banner");
+    if (l.kind == LINE_SOLVED) {
+      sub->solved = true;
+    } else {
+      sub->failed = true;
+      s->section = FAILED;
+    }
     return true;
   }
   if (sub->solved) return fail(s, "progress line after the solved banner");
-  if (match_int_line(line, "** ripup net [", "] **", &v)) {
-    sub->ripups += 1;
-    return true;
-  }
-  Cursor c{&line, 0};
-  Point p;
-  int a, b;
-  if (match_int_line(line, "** Routing net[", "] **", &v) ||
-      match_int_line(line, "re-route net [", "]", &v)) {
-    return true;
-  }
-  if (eat(&c, "\tpin ") && read_int(&c, &a) && eat(&c, ":") && read_point(&c, &p) && at_end(c)) {
-    return true;
-  }
-  c.pos = 0;
-  if (eat(&c, "Find ") && read_point(&c, &p) && eat(&c, " at time ") && read_int(&c, &a) &&
-      eat(&c, "!") && at_end(c)) {
-    return true;
-  }
-  c.pos = 0;
-  if (eat(&c, "subnet routing order: <") && read_int(&c, &a) && eat(&c, " ") && read_int(&c, &b) &&
-      eat(&c, ">") && at_end(c)) {
-    return true;
-  }
-  return fail(s, "unrecognised line");
+  if (l.kind == LINE_RIPUP) sub->ripups += 1;
+  return true;
 }
 
 }  // namespace
 
 bool read_report(std::istream& in, Report* report, std::string* error) {
   *report = Report();
-  ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false};
+  ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false, false};
   std::string line;
   bool cut = false;  // the text ends inside a line
   while (std::getline(in, line)) {
@@ -337,11 +245,20 @@ bool read_report(std::istream& in, Report* report, std::string* error) {
     sub->paths.clear();
     sub->steps.clear();
   }
-  if (sub != nullptr && !sub->solved) {
+  for (const ReportSubproblem& k : report->subproblems) {
+    if (k.failed && report->failed_id < 0) report->failed_id = k.id;
+  }
+  if (sub != nullptr && !sub->solved && !sub->failed) {
     report->route_failed = true;
     report->failed_id = sub->id;
   }
   report->failure_reported = s.saw_failure;
+  if (report->failed_id >= 0 && !report->route_failed) {
+    // Every failure was reported as such (--keep-going): the run failed, and nothing is cut.
+    report->route_failed = true;
+    report->failure_reported = true;
+  }
+  report->complete = s.saw_summary;
   return true;
 }
 

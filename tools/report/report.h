@@ -24,6 +24,7 @@ struct ReportStep {
 struct ReportSubproblem {
   int id = 0;                      // number from "--- Solving subproblem [id] ---"
   bool solved = false;             // "*** Subproblem [id] solved! ***" was seen
+  bool failed = false;             // reported as failed and passed over (router --keep-going)
   int ripups = 0;                  // "** ripup net [" lines
   int time_bound = -1;             // T from the "net[i]:T" headers; -1 when no header was printed
   std::vector<int> initial_order;  // first "net order:" line
@@ -39,7 +40,11 @@ struct Report {
   // dropped.
   bool route_failed = false;
   bool failure_reported = false;  // "Error: route failed!" was read: the run failed
-  int failed_id = -1;             // id of the subproblem left unsolved; -1 when none
+  int failed_id = -1;             // id of the subproblem left unsolved (the first reported as
+                                  // failed under --keep-going); -1 when none
+  bool complete = false;          // the keep-going summary was read: nothing is cut off
+  int summary_solved = 0;         // its figures: "solved <summary_solved> of <summary_total>"
+  int summary_total = 0;
 };
 
 // Reads a whole report. Lines that router writes to standard error may be mixed in (2>&1) and

@@ -114,6 +114,7 @@ Json subproblem_json(const Chip& chip, const ReportSubproblem& sp) {
   Json out;
   out["id"] = sp.id;
   out["solved"] = sp.solved;
+  out["failed"] = sp.failed;
   out["ripups"] = sp.ripups;
   out["blocks"] = Json::array();
   for (int b = 0; b < prob.num_blocks; b++) {
@@ -285,6 +286,11 @@ std::string view_json(const Chip& chip, const Report& report, const std::string&
   out["failed"] = report.route_failed;
   out["failed_id"] = report.failed_id;
   out["cut_off"] = report_cut_off(report);
+  // Subproblems reported as failed while the run went on (router --keep-going).
+  out["failed_ids"] = Json::array();
+  for (const ReportSubproblem& sp : report.subproblems) {
+    if (sp.failed) out["failed_ids"].push_back(sp.id);
+  }
   out["subproblems"] = Json::array();
   for (const ReportSubproblem& sp : report.subproblems) {
     out["subproblems"].push_back(subproblem_json(chip, sp));
