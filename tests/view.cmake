@@ -1,7 +1,6 @@
-# router-view: the unit suite needs the viewer library and the binary; the browser tests load
-# pages in headless Chromium and skip (status 77) where it is not installed.
+# router-view: the unit suite needs the binary; the browser tests load pages in headless
+# Chromium and skip (status 77) where it is not installed.
 if(TARGET router_view_test)
-  target_link_libraries(router_view_test PRIVATE routerview)
   add_dependencies(router_view_test router-view)
 endif()
 
