@@ -183,6 +183,7 @@ RouteResult Router::solve_subproblem(int id) {
   prepare(id);
   output_netorder(net_order, num_nets);
   RouteResult result(T, width, height, pProb);
+  result.initial_order.assign(net_order, net_order + num_nets);
   while (!net_queue.empty()) {
     if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
     const int net = net_queue.front();
@@ -190,6 +191,7 @@ RouteResult Router::solve_subproblem(int id) {
     if (!route_net(net, result)) {
       tried_time += 1;
       result.failure = last_failure;
+      result.final_order.assign(net_order, net_order + num_nets);
       return result;
     }
     result.net_routes[net].routed = true;
@@ -197,6 +199,7 @@ RouteResult Router::solve_subproblem(int id) {
   write_solved(out(), id);
   output_result(result);
   result.solved = true;
+  result.final_order.assign(net_order, net_order + num_nets);
   return result;
 }
 

@@ -87,8 +87,11 @@ struct RouteResult {
   std::vector<std::vector<Point>> actuated;    // [k]: electrodes those values actuate
 
   // ---- Outcome ----
-  bool solved = false;   // every net was routed and the report printed
-  RouteFailure failure;  // when not solved: the net that failed, and how
+  bool solved = false;             // every net was routed and the report printed
+  RouteFailure failure;            // when not solved: the net that failed, and how
+  std::vector<int> initial_order;  // the routing order after sorting
+  std::vector<int> final_order;    // the routing order when the routing ended
+  std::vector<int> ripped;         // the nets ripped up, in order
 };
 
 // Tally of the routed nets that stood in the way while one net is being routed.

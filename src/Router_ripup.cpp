@@ -52,6 +52,7 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
   }
   ripup_count += 1;
   write_ripup(out(), victim);
+  result.ripped.push_back(victim);
 
   NetRoute& route = result.net_routes[victim];
   for (int j = 0; j <= route.num_pins - 2; ++j) {

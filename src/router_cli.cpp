@@ -53,6 +53,12 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   app.add_flag("--keep-going", options->keep_going,
                "A subproblem that fails is reported on standard error and the run goes on; a "
                "summary line ends it, and the status is 1 if any failed.");
+  app.add_flag("--json", options->json,
+               "Write one JSON document (docs/result.schema.json) on standard output in place of "
+               "the progress lines and reports: every requested subproblem with its status, each "
+               "droplet's real cell at every step, the merge as its own field, arrivals, line "
+               "values, actuated electrodes, rip-ups and router-check's statistics. Standard "
+               "error is as without it.");
   std::string quality;
   std::string jobs;
   app.add_option("--quality", quality,
@@ -115,6 +121,8 @@ int router_main(int argc, char** argv) {
   run.keep_going = options.keep_going;
   run.quality = options.quality;
   run.jobs = options.jobs > 0 ? options.jobs : default_jobs();
+  run.json = options.json;
+  run.request_id = router->subprob_id;
   const int status = run_request(router->chip, ids, seed, run, std::cout, std::cerr);
   router.reset();
   if (!finish_standard_output(&error)) return output_lost(error);

@@ -14,9 +14,10 @@ struct RouterOptions {
   bool keep_going = false;            // --keep-going
   int quality = 1;                    // --quality K
   int jobs = 0;                       // -j N; 0: not given
+  bool json = false;                  // --json
   // Whether any option that changes how the request is run was given; without one the run is
   // the specified one.
-  bool any_mode() const { return keep_going || quality > 1 || jobs > 0; }
+  bool any_mode() const { return keep_going || quality > 1 || jobs > 0 || json; }
 };
 
 // Reads argv into *options. CLI_PRINTED: --help or --version went to standard output.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "report_format.h"
+#include "result_json.h"
 
 namespace {
 
@@ -82,8 +83,10 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
 }
 
 // Writes an attempt's two streams line by line in the order they were written, each line
-// flushed, as the attempt would have printed them itself.
-void replay(const Attempt& a, std::ostream& out, std::ostream& err) {
+// flushed, as the attempt would have printed them itself. With out null, only err.
+void replay(const Attempt& a, std::ostream* out_stream, std::ostream& err) {
+  std::ostringstream dropped;
+  std::ostream& out = out_stream != nullptr ? *out_stream : dropped;
   size_t at_out = 0;
   size_t at_err = 0;
   auto lines_of_out_until = [&](size_t end) {
@@ -355,6 +358,17 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
 
   long draws = 0;  // of candidate 0 of every subproblem so far: the run's sequence
   int solved = 0;
+  std::vector<std::unique_ptr<RouteResult>> kept_results;  // for the JSON document
+  std::vector<JsonSubproblem> documented;
+  JsonRun run;
+  run.subproblem = options.request_id;
+  run.seed = seed;
+  run.keep_going = options.keep_going;
+  run.quality = k;
+  auto finish = [&](int status) {
+    if (options.json) out << result_to_json(chip, run, documented, status) << std::flush;
+    return status;
+  };
   for (size_t i = 0; i < ids.size(); ++i) {
     const int id = ids[i];
     std::vector<Attempt> attempts(k);
@@ -369,21 +383,29 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
     }
     draws += attempts[0].draws;
     const int winner = choose_winner(attempts);
-    const Attempt& kept = attempts[winner];
-    replay(kept, out, err);
+    Attempt& kept = attempts[winner];
+    replay(kept, options.json ? nullptr : &out, err);
     if (k > 1) write_quality(err, id, quality_text(attempts, winner));
-    if (kept.result->solved) {
+    kept_results.push_back(std::move(kept.result));
+    JsonSubproblem doc;
+    doc.id = id;
+    doc.result = kept_results.back().get();
+    doc.candidate = winner;
+    doc.strategy = candidate(winner).name;
+    documented.push_back(doc);
+    if (doc.result->solved) {
       solved += 1;
       continue;
     }
     if (!options.keep_going) {
+      const int status = finish(1);
       out.flush();
       err << ROUTE_FAILED_TEXT << std::endl;
-      return 1;
+      return status;
     }
-    write_failed(out, id);
-    write_subproblem_failed(err, id, describe_failure(kept.result->failure, chip.subproblems[id]));
+    if (!options.json) write_failed(out, id);
+    write_subproblem_failed(err, id, describe_failure(doc.result->failure, chip.subproblems[id]));
   }
   if (options.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
-  return solved == static_cast<int>(ids.size()) ? 0 : 1;
+  return finish(solved == static_cast<int>(ids.size()) ? 0 : 1);
 }

@@ -16,6 +16,8 @@ struct RunOptions {
   bool keep_going = false;  // a failed subproblem is reported and the run goes on
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
   int jobs = 1;             // threads that solve subproblems and candidates
+  bool json = false;        // one JSON document on standard output in place of the reports
+  int request_id = -1;      // the subproblem id asked for, for the document; -1: all
 };
 
 // The candidate strategies of the quality mode, by number; candidate 0 is the specified run.
@@ -52,7 +54,9 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
 // subproblem's output is written to out and err when its turn comes, exactly as the chosen
 // attempt printed it. Without keep_going the first failed subproblem ends the run with
 // "Error: route failed!"; with it, the failure is reported and the run goes on, and a summary
-// line ends it. Returns the exit status: 0 when every subproblem was solved, else 1.
+// line ends it. With json, standard output gets one JSON document of every subproblem tried in
+// place of the progress lines and reports; standard error is as without it. Returns the exit
+// status: 0 when every subproblem was solved, else 1.
 // REQUIRES: every id is within 1..chip.num_subproblems; options.quality in 1..MAX_QUALITY;
 // options.jobs >= 1.
 int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed,

@@ -17,6 +17,7 @@
 #include "cli.h"
 #include "parser.h"
 #include "report.h"
+#include "result_json.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ const char* const FOOTER =
     "\"-\" instead). A second operand of plain digits is a subproblem id. Without ids every\n"
     "subproblem of the problem file is requested, as router solves them without an id; name the\n"
     "id that router was given. Capture router's standard error too (2>&1) so that a failed run\n"
-    "reads as one: without its \"Error: route failed!\" line the report is cut off.\n"
+    "reads as one: without its \"Error: route failed!\" line the report is cut off. The report\n"
+    "may also be router's JSON result (router --json), which gives the same verdict.\n"
     "\n"
     "Exit status:\n"
     "  0  every requested subproblem is solved and obeys every rule\n"
@@ -115,11 +117,11 @@ int main(int argc, char** argv) {
   Report report;
   bool report_ok = false;
   if (cli_is_stdio(report_path)) {
-    report_ok = read_report(std::cin, &report, &error);
+    report_ok = read_any_report(std::cin, *chip, &report, &error);
   } else {
     std::ifstream in(report_path);
     if (!in) return not_checked("cannot open '" + report_path + "': " + strerror(errno));
-    report_ok = read_report(in, &report, &error);
+    report_ok = read_any_report(in, *chip, &report, &error);
   }
   if (!report_ok) return not_checked("report '" + report_path + "': " + error);
   for (size_t i = 0; i < report.subproblems.size(); ++i) {

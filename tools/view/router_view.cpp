@@ -12,6 +12,7 @@
 #include "cli.h"
 #include "parser.h"
 #include "report.h"
+#include "result_json.h"
 #include "view.h"
 
 namespace {
@@ -23,7 +24,8 @@ const char* const USAGE = "router-view problem.txt report.txt|- [-o view.html|-]
 
 const char* const FOOTER =
     "Without -o or --biogram the page goes to standard output. \"-\" reads the report from\n"
-    "standard input (or the problem file, when the report is a file).\n"
+    "standard input (or the problem file, when the report is a file). The report may also be\n"
+    "router's JSON result (router --json), which gives the same page.\n"
     "\n"
     "Exit status:\n"
     "  0  the page and the BioGram files are written\n"
@@ -36,14 +38,16 @@ int fail(const std::string& message, int status = EXIT_FAILED) {
   return status;
 }
 
-bool read_router_report(const std::string& path, Report* report, std::string* error) {
-  if (cli_is_stdio(path)) return read_report(std::cin, report, error);
+// The text report or router's JSON result, whichever the input holds.
+bool read_router_report(const std::string& path, const Chip& chip, Report* report,
+                        std::string* error) {
+  if (cli_is_stdio(path)) return read_any_report(std::cin, chip, report, error);
   std::ifstream in(path);
   if (!in) {
     *error = "cannot open report '" + path + "': " + strerror(errno);
     return false;
   }
-  if (read_report(in, report, error)) return true;
+  if (read_any_report(in, chip, report, error)) return true;
   *error = "report '" + path + "': " + *error;
   return false;
 }
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
     return fail("problem file '" + problem_path + "': " + error);
   }
   Report report;
-  if (!read_router_report(report_path, &report, &error)) return fail(error);
+  if (!read_router_report(report_path, *chip, &report, &error)) return fail(error);
   const std::string mismatch = report_mismatch(*chip, report);
   if (!mismatch.empty()) return fail("report does not fit the problem: " + mismatch);
   if (!html_out.empty() && !write_page(html_out, *chip, report, problem_path, &error)) {

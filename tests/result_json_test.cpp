@@ -1,0 +1,211 @@
+// The JSON result against the text report of the same run: read back, both give the same
+// verdict, statistics and page data; and what the document says of droplets, merges and
+// failures.
+#include "result_json.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "parser.h"
+#include "runner.h"
+#include "test_support.h"
+#include "view.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::unique_ptr<Chip> chip_of(const std::string& text) {
+  std::unique_ptr<Chip> chip(new Chip());
+  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  std::string err;
+  EXPECT_TRUE(read_problem(file, chip.get(), &err)) << err;
+  fclose(file);
+  return chip;
+}
+
+struct Forms {
+  std::string text;  // standard output and error of the text run, in that order
+  std::string json;  // standard output of the JSON run
+  int text_status;
+  int json_status;
+};
+
+Forms run_both(const Chip& chip, const std::vector<int>& ids, RunOptions options) {
+  Forms f;
+  std::ostringstream out;
+  std::ostringstream err;
+  options.json = false;
+  f.text_status = run_request(chip, ids, 1, options, out, err);
+  f.text = out.str() + err.str();
+  std::ostringstream json_out;
+  std::ostringstream json_err;
+  options.json = true;
+  f.json_status = run_request(chip, ids, 1, options, json_out, json_err);
+  f.json = json_out.str();
+  EXPECT_EQ(json_err.str(), err.str()) << "standard error is the same in both forms";
+  return f;
+}
+
+std::vector<int> all_ids(const Chip& chip) {
+  std::vector<int> ids;
+  for (int id = 1; id <= chip.num_subproblems; ++id) ids.push_back(id);
+  return ids;
+}
+
+TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
+  struct Case {
+    const char* name;
+    std::string problem;
+    bool keep_going;
+    int quality;
+  };
+  const Case cases[] = {
+      {"two- and three-pin nets", file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"), false, 1},
+      {"three-pin nets", file_text(ROUTER_SOURCE_DIR "/tests/e2e/three_pin/three.txt"), false, 1},
+      {"the reservoir", file_text(ROUTER_SOURCE_DIR "/tests/e2e/merge_on_reservoir/drain.txt"),
+       false, 1},
+      {"a two-pin net into the reservoir",
+       file_text(ROUTER_SOURCE_DIR "/tests/e2e/waste_target/waste.txt"), false, 1},
+      {"a failed run", file_text(ROUTER_SOURCE_DIR "/tests/e2e/route_failed/fail.txt"), false, 1},
+      {"a keep-going run", file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt"), true, 1},
+      {"rip-ups and the quality mode", file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt"),
+       true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Chip> chip = chip_of(c.problem);
+    RunOptions options;
+    options.keep_going = c.keep_going;
+    options.quality = c.quality;
+    const Forms f = run_both(*chip, all_ids(*chip), options);
+    EXPECT_EQ(f.text_status, f.json_status);
+
+    Report from_text;
+    Report from_json;
+    std::string error;
+    std::istringstream text_in(f.text);
+    ASSERT_TRUE(read_report(text_in, &from_text, &error)) << error;
+    ASSERT_TRUE(read_result_json(f.json, *chip, &from_json, &error)) << error;
+    const std::vector<CheckResult> checked_text = check_report(*chip, from_text, {});
+    const std::vector<CheckResult> checked_json = check_report(*chip, from_json, {});
+    EXPECT_EQ(verdict_of(checked_text), verdict_of(checked_json));
+    EXPECT_EQ(results_to_json(checked_text, from_text).dump(),
+              results_to_json(checked_json, from_json).dump());
+    EXPECT_EQ(view_json(*chip, from_text, "p.txt"), view_json(*chip, from_json, "p.txt"));
+
+    // The document's statistics are router-check's.
+    const Json doc = Json::parse(f.json);
+    for (size_t i = 0; i < doc["subproblems"].size(); ++i) {
+      const Json& sub = doc["subproblems"][i];
+      for (const CheckResult& r : checked_text) {
+        if (r.subproblem != sub["id"]) continue;
+        if (sub["status"] == "solved") {
+          EXPECT_EQ(sub["statistics"].dump(), stats_to_json(r.stats).dump());
+        } else {
+          EXPECT_TRUE(sub["statistics"].is_null());
+        }
+      }
+    }
+  }
+}
+
+// Droplets at their real cells; the merge record is its own field.
+TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
+  const Forms f = run_both(*chip, {1}, RunOptions());
+  const Json doc = Json::parse(f.json);
+  ASSERT_EQ(doc["subproblems"].size(), 1u);
+  const Json& beta = doc["subproblems"][0]["nets"][1];
+  ASSERT_EQ(beta["droplets"].size(), 2u);
+  const int step = beta["merge"]["step"];
+  const Json& record = beta["merge"]["record"];
+  ASSERT_TRUE(record.is_object());
+  const int first = record["subnet"];
+  const Json& path = beta["droplets"][first]["path"];
+  // The real cell at the record's step is next to the cells before and after it.
+  for (int t : {step - 1, step + 1}) {
+    const int dx = abs(path[step][0].get<int>() - path[t][0].get<int>());
+    const int dy = abs(path[step][1].get<int>() - path[t][1].get<int>());
+    EXPECT_LE(dx + dy, 1) << "step " << t;
+  }
+  EXPECT_EQ(record["cell"], beta["droplets"][1 - first]["path"][step]);
+  for (const Json& droplet : beta["droplets"]) {
+    EXPECT_EQ(droplet["path"].size(), static_cast<size_t>(chip->time_constraint + 1));
+  }
+
+  // Into the reservoir: no record, paths end on it at their arrivals.
+  const std::unique_ptr<Chip> drain =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/merge_on_reservoir/drain.txt"));
+  const Json drained = Json::parse(run_both(*drain, {1}, RunOptions()).json);
+  const Json& net = drained["subproblems"][0]["nets"][0];
+  EXPECT_TRUE(net["merge"]["record"].is_null());
+  for (const Json& droplet : net["droplets"]) {
+    EXPECT_EQ(droplet["path"].size(), droplet["arrival"].get<size_t>() + 1);
+    EXPECT_EQ(droplet["path"].back(), Json::array({3, 5}));
+  }
+}
+
+TEST(ResultJson, FailuresByNameAndHowTheyEnded) {
+  const std::unique_ptr<Chip> chip =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt"));
+  RunOptions options;
+  options.keep_going = true;
+  const Json doc = Json::parse(run_both(*chip, all_ids(*chip), options).json);
+  ASSERT_EQ(doc["subproblems"].size(), 3u);
+  const Json& failed = doc["subproblems"][1];
+  EXPECT_EQ(failed["status"], "failed");
+  EXPECT_EQ(failed["failure"]["net_name"], "too_far");
+  EXPECT_EQ(failed["failure"]["search_end"], "gave_up");
+  EXPECT_EQ(failed["failure"]["time_left"], 16);
+  EXPECT_EQ(failed["failure"]["remaining"], 22);
+  EXPECT_EQ(failed["failure"]["ripup_end"], "first_in_order");
+  EXPECT_TRUE(failed["steps"].empty());
+  EXPECT_EQ(doc["summary"]["solved"], 2);
+  EXPECT_EQ(doc["summary"]["status"], 1);
+}
+
+TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
+  const std::string good = run_both(*chip, {1}, RunOptions()).json;
+  Report report;
+  std::string error;
+  ASSERT_TRUE(read_result_json(good, *chip, &report, &error)) << error;
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"{", "the JSON result: not valid JSON"},
+      {"[]", "the JSON result: not valid JSON"},
+      {edited("\"router-result\"", "\"other\""), "format: expected \"router-result\""},
+      {edited("\"format_version\":1", "\"format_version\":2"), "format_version: expected 1"},
+      {edited("\"width\":16", "\"width\":15"),
+       "problem: the result is of another array or time bound than the problem file"},
+      {edited("\"id\":1", "\"id\":2"), "subproblems[0].id: expected a whole number from 1 to 1"},
+      {edited("\"status\":\"solved\"", "\"status\":\"done\""),
+       "subproblems[0].status: expected \"solved\" or \"failed\""},
+      {edited("\"path\":[[0,0]", "\"path\":[[0,\"0\"]"),
+       "subproblems[0].nets[0].droplets[0].path[0][1]: expected a whole number"},
+      {edited("\"rows\":[", "\"rows\":[[99,\"H\"],"),
+       "subproblems[0].steps[0].rows[0][0]: expected a whole number from 0 to 15"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(read_result_json(c.text, *chip, &report, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_TRUE(looks_like_json("  \n{\"a\":1}"));
+  EXPECT_FALSE(looks_like_json("--- Solving subproblem [1] ---\n"));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The structured result of a run (router --json): one JSON document, written by the router and
+// read by router-check and router-view in place of the text report. docs/result.schema.json is
+// its schema; its reading gives the very Report that the run's text would, so both forms get
+// the same verdicts and pictures.
+#ifndef ROUTER_TOOLS_RESULT_JSON_H_
+#define ROUTER_TOOLS_RESULT_JSON_H_
+
+#include <string>
+#include <vector>
+
+#include "Router.h"
+#include "header.h"
+#include "report.h"
+
+// What the document says of the run as a whole.
+struct JsonRun {
+  int subproblem = -1;      // the id asked for; -1: every subproblem
+  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
+  bool keep_going = false;  // failed subproblems were passed over
+  int quality = 1;          // candidates per subproblem
+};
+
+// One requested subproblem: the result that was kept and, in quality mode, its candidate.
+struct JsonSubproblem {
+  int id = 0;
+  const RouteResult* result = nullptr;  // not owned
+  int candidate = 0;                    // the kept candidate
+  std::string strategy;                 // its strategy, as the quality line names it
+};
+
+// The document on one line, keys in a fixed order, and a line end. Names are bytes of any kind;
+// those that are not UTF-8 are written with U+FFFD in their place.
+std::string result_to_json(const Chip& chip, const JsonRun& run,
+                           const std::vector<JsonSubproblem>& subproblems, int status);
+
+// Whether text is a JSON document (its first non-blank character opens an object) rather than
+// a text report.
+bool looks_like_json(const std::string& text);
+
+// Reads a document written by result_to_json for chip into the Report that the run's text
+// report gives. False with a one-line reason in *error ("subproblems[0].nets[1]: ...") when the
+// text is not such a document or does not fit the chip.
+bool read_result_json(const std::string& text, const Chip& chip, Report* report,
+                      std::string* error);
+
+// Reads a whole report from in, the text form or the JSON one, whichever it holds.
+bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::string* error);
+
+// The report of a solved result as the text report shows it: paths as printed (with the merge
+// record), the steps' line values and actuated electrodes, the rip-ups and the net orders.
+// REQUIRES: result.solved
+ReportSubproblem report_of(const RouteResult& result, int id);
+
+#endif  // ROUTER_TOOLS_RESULT_JSON_H_
