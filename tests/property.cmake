@@ -25,6 +25,11 @@ add_property_group(medium default "11 12 13 14 15 16"
 add_property_group(large default "21 22 23"
   --size 24x24 --time 60 --subproblems 1 --nets 8-12 --three-pin 0.3 --blocks 2-5 --waste 0.2)
 
+# Three-pin nets whose target is the waste reservoir, where both droplets drain.
+add_property_group(reservoir_three_pin default "31 32 33 34 35 36 37 38"
+  --size 14x14 --time 30 --subproblems 2 --nets 2-6 --three-pin 0.7 --three-pin-waste 0.7
+  --blocks 0-2 --waste 0.2 --wat 7,7)
+
 set(PROPERTY_LONG_SEEDS "")
 foreach(seed RANGE 100 159)
   list(APPEND PROPERTY_LONG_SEEDS ${seed})

@@ -164,27 +164,22 @@ std::string write_temp(const std::string& name, const std::string& text) {
   return path;
 }
 
+// The first subproblem of chip as a problem file, with names given to what the fixture left
+// unnamed (b<k>, n<k>, p<k>).
 std::string chip_file_text(const Chip& chip) {
-  std::ostringstream o;
-  o << "ARRAY: " << chip.width << " " << chip.height
-    << "\nTIME: 100\nTIMECONSTRAINT: " << chip.time_constraint << "\nWAT: " << chip.wat.x << " "
-    << chip.wat.y << "\nNUMSUBPROBLEMS: 1\nBEGIN SUBPROBLEM 1\n";
-  const Subproblem& p = chip.subproblems[1];
-  o << "NUMBLOCKS: " << p.num_blocks << "\n";
-  for (int b = 0; b < p.num_blocks; ++b) {
-    o << "BLOCK b" << b << "\n"
-      << p.blocks[b].ll.x << " " << p.blocks[b].ll.y << " " << p.blocks[b].ur.x << " "
-      << p.blocks[b].ur.y << "\n";
-  }
-  o << "NUMNETS: " << p.num_nets << "\n";
+  std::unique_ptr<Chip> named(new Chip(chip));
+  named->num_subproblems = 1;
+  Subproblem& p = named->subproblems[1];
+  auto name = [](char* field, const std::string& text) {
+    if (field[0] == '\0') snprintf(field, NAME_LEN, "%s", text.c_str());
+  };
+  for (int b = 0; b < p.num_blocks; ++b) name(p.blocks[b].name, "b" + std::to_string(b));
   for (int n = 0; n < p.num_nets; ++n) {
-    o << "NET n" << n << "\nNUMPINS: " << p.nets[n].num_pins << "\n";
-    for (int i = 0; i < p.nets[n].num_pins; ++i) {
-      o << "PIN p" << i << "\n" << p.nets[n].pins[i].pt.x << " " << p.nets[n].pins[i].pt.y << "\n";
-    }
+    name(p.nets[n].name, "n" + std::to_string(n));
+    for (int i = 0; i < p.nets[n].num_pins; ++i)
+      name(p.nets[n].pins[i].name, "p" + std::to_string(i));
   }
-  o << "END SUBPROBLEM 1\n";
-  return o.str();
+  return write_problem(*named);
 }
 
 // The main fixture on a 10 x 10 array with T = 12 and the reservoir at (9,0):

@@ -96,10 +96,10 @@ TEST(RouterGen, SameSeedSameFileOtherSeedOtherFile) {
   GenOptions o;
   o.subproblems = 3;
   o.seed = 42;
-  const std::string a = chip_to_text(*generate(o));
-  EXPECT_EQ(a, chip_to_text(*generate(o)));
+  const std::string a = write_problem(*generate(o));
+  EXPECT_EQ(a, write_problem(*generate(o)));
   o.seed = 43;
-  EXPECT_NE(a, chip_to_text(*generate(o)));
+  EXPECT_NE(a, write_problem(*generate(o)));
 }
 
 TEST(RouterGen, EveryInstanceIsSensible) {
@@ -176,7 +176,7 @@ TEST(RouterGen, TodaysOptionsGiveTheCommittedBenchmarkFiles) {
     o.seed = b.seed;
     const std::string committed =
         file_text(std::string(ROUTER_SOURCE_DIR) + "/bench/files/" + b.file);
-    EXPECT_EQ(chip_to_text(*generate(o)), committed) << b.file;
+    EXPECT_EQ(write_problem(*generate(o)), committed) << b.file;
   }
 }
 
@@ -318,14 +318,14 @@ TEST(RouterGen, ReservoirOffTheArray) {
     std::unique_ptr<Chip> chip = generate(o);
     expect_sensible(*chip, o, "reservoir off the array");
     EXPECT_EQ(chip->wat, wat);
-    const std::string text = chip_to_text(*chip);
+    const std::string text = write_problem(*chip);
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     ASSERT_NE(file, nullptr);
     std::unique_ptr<Chip> back(new Chip());
     std::string error;
     EXPECT_TRUE(read_problem(file, back.get(), &error)) << error;
     fclose(file);
-    EXPECT_EQ(chip_to_text(*back), text);
+    EXPECT_EQ(write_problem(*back), text);
   }
 }
 
@@ -339,13 +339,13 @@ TEST(RouterGen, TextReadsBackUnchanged) {
   o.wat = Point(0, 15);
   o.seed = 7;
   std::unique_ptr<Chip> chip = generate(o);
-  const std::string text = chip_to_text(*chip);
+  const std::string text = write_problem(*chip);
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   ASSERT_NE(file, nullptr);
   std::unique_ptr<Chip> back(new Chip());
   parse(file, back.get());
   fclose(file);
-  EXPECT_EQ(chip_to_text(*back), text);
+  EXPECT_EQ(write_problem(*back), text);
   EXPECT_EQ(back->wat, Point(0, 15));
 }
 
@@ -490,7 +490,7 @@ TEST(RouterGenCommand, OptionsReachTheGenerator) {
   o.three_pin_waste_fraction = 0.5;
   o.crowd_fraction = 0.25;
   o.walled_corners = 1;
-  EXPECT_EQ(out, chip_to_text(*generate(o)));
+  EXPECT_EQ(out, write_problem(*generate(o)));
 
   // The defaults, a square size, a reservoir off the array without a waste fraction.
   ASSERT_EQ(run(dir, gen + " --size 9 --wat=-3,4", &out, &err), 0) << err;
@@ -499,7 +499,7 @@ TEST(RouterGenCommand, OptionsReachTheGenerator) {
   d.wat_given = true;
   d.wat = Point(-3, 4);
   d.waste_fraction = 0;
-  EXPECT_EQ(out, chip_to_text(*generate(d)));
+  EXPECT_EQ(out, write_problem(*generate(d)));
   EXPECT_NE(out.find("WAT: -3 4\n"), std::string::npos);
 
   // A file, and "-" for standard output; the last of a repeated option counts.

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -342,33 +341,3 @@ bool generate_chip(const GenOptions& options, Chip* chip, std::string* error) {
   return true;
 }
 
-std::string chip_to_text(const Chip& chip) {
-  std::ostringstream o;
-  o << "ARRAY: " << chip.width << " " << chip.height << "\n";
-  o << "TIME: " << chip.time << "\n";
-  o << "TIMECONSTRAINT: " << chip.time_constraint << "\n";
-  o << "WAT: " << chip.wat.x << " " << chip.wat.y << "\n";
-  o << "NUMSUBPROBLEMS: " << chip.num_subproblems << "\n";
-  for (int k = 1; k <= chip.num_subproblems; ++k) {
-    const Subproblem& p = chip.subproblems[k];
-    o << "BEGIN SUBPROBLEM " << k << "\n";
-    o << "NUMBLOCKS: " << p.num_blocks << "\n";
-    for (int b = 0; b < p.num_blocks; ++b) {
-      const Block& r = p.blocks[b];
-      o << "BLOCK " << r.name << "\n";
-      o << r.ll.x << " " << r.ll.y << " " << r.ur.x << " " << r.ur.y << "\n";
-    }
-    o << "NUMNETS: " << p.num_nets << "\n";
-    for (int n = 0; n < p.num_nets; ++n) {
-      const Net& net = p.nets[n];
-      o << "NET " << net.name << "\n";
-      o << "NUMPINS: " << net.num_pins << "\n";
-      for (int i = 0; i < net.num_pins; ++i) {
-        o << "PIN " << net.pins[i].name << "\n";
-        o << net.pins[i].pt.x << " " << net.pins[i].pt.y << "\n";
-      }
-    }
-    o << "END SUBPROBLEM " << k << "\n";
-  }
-  return o.str();
-}

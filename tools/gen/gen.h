@@ -50,8 +50,6 @@ bool check_gen_options(const GenOptions& options, std::string* error);
 // tries); *chip is then unspecified.
 bool generate_chip(const GenOptions& options, Chip* chip, std::string* error);
 
-// The chip in the problem file format.
-std::string chip_to_text(const Chip& chip);
 
 // Fewest moves from a to b around the subproblem's blocks on a width x height array; -1 when b
 // cannot be reached. The chip is read for its size only.

@@ -15,6 +15,7 @@
 
 #include "cli.h"
 #include "gen.h"
+#include "parser.h"
 
 namespace {
 
@@ -249,6 +250,6 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Chip> chip(new Chip());
   if (!generate_chip(o, chip.get(), &error)) fail(1, error);
-  write_output(out_path, chip_to_text(*chip));
+  write_output(out_path, write_problem(*chip));
   return 0;
 }
