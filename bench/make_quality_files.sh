@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Writes the problem sets of the quality table (bench/quality.sh) into bench/quality/<set>/ with
+# router-gen and fixed seeds; the same router-gen writes the same files.
+#   make_quality_files.sh [build dir]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+gen=${1:-build}/router-gen
+[[ -x $gen ]] || { echo "make_quality_files: '$gen' not found; build first" >&2; exit 1; }
+
+common=(--size 48x48 --time 100 --subproblems 1)
+# set|seeds|options
+sets=(
+  "n12|1 2 3 4 5 6 7 8|--nets 12 --three-pin 0.25 --blocks 3-6"
+  "n16|1 2 3 4 5 6 7 8|--nets 16 --three-pin 0.25 --blocks 3-6"
+  "n24|1 2 3 4 5 6 7 8|--nets 24 --three-pin 0.25 --blocks 3-6"
+  "hard-n40|1 2 3 4|--nets 40 --three-pin 0.5 --blocks 4-8"
+  "hard-n48|1 2 3 4|--nets 48 --three-pin 0.8 --blocks 2-4"
+  "hard-walled|1 2 3 4|--nets 32 --three-pin 0.5 --three-pin-waste 0.3 --walled-corners 4 --blocks 2-4 --crowd 0.3 --waste 0.2"
+)
+written=0
+for entry in "${sets[@]}"; do
+  IFS='|' read -r name seeds options <<<"$entry"
+  mkdir -p "$here/quality/$name"
+  for seed in $seeds; do
+    # shellcheck disable=SC2086
+    "$gen" "${common[@]}" $options --seed "$seed" -o "$here/quality/$name/$name-s$seed.txt"
+    written=$((written + 1))
+  done
+done
+echo "make_quality_files: $written files in $here/quality" >&2
