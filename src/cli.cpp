@@ -46,15 +46,15 @@ std::string one_line(std::string text) {
   return text;
 }
 
-bool plain_digits(const std::string& text) {
+}  // namespace
+
+bool cli_plain_digits(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
 }
-
-}  // namespace
 
 void cli_init(CLI::App* app, const std::string& usage, const std::string& footer) {
   app->allow_extras();
@@ -113,7 +113,7 @@ bool cli_int(const std::string& what, const std::string& text, int lo, int hi, i
   const bool negative = lo < 0 && !text.empty() && text[0] == '-';
   const std::string digits = negative ? text.substr(1) : text;
   // Ten digits hold every int; more cannot be in range.
-  if (plain_digits(digits) && digits.size() <= 10) {
+  if (cli_plain_digits(digits) && digits.size() <= 10) {
     const long long v = (negative ? -1 : 1) * std::stoll(digits);
     if (v >= lo && v <= hi) {
       *value = static_cast<int>(v);
@@ -126,7 +126,7 @@ bool cli_int(const std::string& what, const std::string& text, int lo, int hi, i
 }
 
 bool cli_subproblem_id(const std::string& text, int num_subproblems, int* id, std::string* error) {
-  if (!plain_digits(text)) {
+  if (!cli_plain_digits(text)) {
     *error = "subproblem id must be a positive decimal number, got '" + text + "'";
     return false;
   }

@@ -33,6 +33,9 @@ enum CliOutcome {
 CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_operands,
                      std::vector<std::string>* operands, std::string* error);
 
+// Whether text is one or more decimal digits and nothing else.
+bool cli_plain_digits(const std::string& text);
+
 // A whole number from lo to hi written as plain decimal digits (an optional '-' only when lo is
 // negative); otherwise *error is "<what> expects a whole number from lo to hi, got <text>".
 bool cli_int(const std::string& what, const std::string& text, int lo, int hi, int* value,

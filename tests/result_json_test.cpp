@@ -20,15 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::unique_ptr<Chip> chip_of(const std::string& text) {
-  std::unique_ptr<Chip> chip(new Chip());
-  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  std::string err;
-  EXPECT_TRUE(read_problem(file, chip.get(), &err)) << err;
-  fclose(file);
-  return chip;
-}
-
 struct Forms {
   std::string text;  // standard output and error of the text run, in that order
   std::string json;  // standard output of the JSON run

@@ -16,15 +16,6 @@
 
 namespace {
 
-std::unique_ptr<Chip> chip_of(const std::string& text) {
-  std::unique_ptr<Chip> chip(new Chip());
-  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  std::string err;
-  EXPECT_TRUE(read_problem(file, chip.get(), &err)) << err;
-  fclose(file);
-  return chip;
-}
-
 // The problem file of several boards on one array: subproblem k is board k's nets and blocks.
 std::string problems_text(const std::vector<Board>& boards) {
   std::string text = problem_text(boards[0]);

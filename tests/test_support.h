@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,16 @@ inline void load_subproblem(Router* router, const std::string& text, int id = 1,
   for (int i = 0; i < MAX_NETS; ++i) router->net_order[i] = i;
   for (size_t i = 0; i < order.size(); ++i) router->net_order[i] = order[i];
   router->net_queue.clear();
+}
+
+// The chip of a problem file's text, which must read.
+inline std::unique_ptr<Chip> chip_of(const std::string& text) {
+  std::unique_ptr<Chip> chip(new Chip());
+  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  std::string err;
+  EXPECT_TRUE(file != nullptr && read_problem(file, chip.get(), &err)) << err;
+  if (file != nullptr) fclose(file);
+  return chip;
 }
 
 // The whole content of a stream written so far.

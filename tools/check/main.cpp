@@ -50,14 +50,6 @@ int not_checked(const std::string& message) {
   return EXIT_NOT_CHECKED;
 }
 
-bool plain_digits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return false;
-  }
-  return true;
-}
-
 // The reader's message without the "Error: " that router prints before it.
 std::string reader_message(const std::string& err) {
   const std::string prefix = "Error: ";
@@ -92,7 +84,7 @@ int main(int argc, char** argv) {
   const std::string problem_path = operands[0];
   std::string report_path = "-";
   size_t next = 1;
-  if (next < operands.size() && !plain_digits(operands[next])) report_path = operands[next++];
+  if (next < operands.size() && !cli_plain_digits(operands[next])) report_path = operands[next++];
   if (cli_is_stdio(problem_path) && cli_is_stdio(report_path)) {
     return not_checked("the problem file and the report cannot both be standard input");
   }
