@@ -386,6 +386,8 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
     Attempt& kept = attempts[winner];
     replay(kept, options.json ? nullptr : &out, err);
     if (k > 1) write_quality(err, id, quality_text(attempts, winner));
+    // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
+    if (out.fail()) return 1;
     kept_results.push_back(std::move(kept.result));
     JsonSubproblem doc;
     doc.id = id;

@@ -286,8 +286,11 @@ TEST_F(CommandLine, LostOutputEndsWithAMessageAndStatusOne) {
       {READER_GONE, "Broken pipe"},
   };
   for (const auto& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{example}, {"--help"}, {"--version"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{example},
+                                                 {"--help"},
+                                                 {"--version"},
+                                                 {"--keep-going", example},
+                                                 {"--json", example}}) {
       const RunResult r = run(args, "1", c.output);
       EXPECT_EQ(r.status, 1) << c.reason << " " << args[0];
       EXPECT_EQ(r.err, std::string("Error: write error on standard output: ") + c.reason + "\n")
