@@ -132,7 +132,7 @@ void BM_RouteSubnetPastTwelveDroplets(benchmark::State& state) {
     }
     arrival = scene.result->net_routes[kRouted].arrival[0];
     conflicts = conflict_set.total;
-    nodes = GridPoint::counter;
+    nodes = scene.router->nodes_created();
     undo_search(scene);
     sink.str("");
     state.ResumeTiming();

@@ -1,8 +1,7 @@
 // The most expensive single searches found for a full-size array (48 x 48, T = 100): searches
-// that cannot succeed and so run until their queue is empty. Counters: nodes is how many search
-// nodes the one search created (all of them stay in the node pool until it ends) and pool_MiB
-// what they take. fuzz/worst/ holds the same cases as
-// problem files for whole runs (fuzz/worst/measure.sh).
+// that cannot succeed and so run until their queue is empty. Counter: nodes is how many states
+// the one search queued (its node numbering). fuzz/worst/ holds the same cases as problem files
+// for whole runs (fuzz/worst/measure.sh).
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -64,9 +63,8 @@ void run_search(benchmark::State& state, Point src, Point dst, Point wall) {
   std::cerr.rdbuf(old_err);
   if (found) state.SkipWithError("the search was meant to fail");
   // The node numbering restarts with every search, so it ends as the last search's node count.
-  const double nodes = GridPoint::counter;
+  const double nodes = router->nodes_created();
   state.counters["nodes"] = nodes;
-  state.counters["pool_MiB"] = nodes * sizeof(GridPoint) / (1024.0 * 1024.0);
 }
 
 // The target is closed in at the centre and the source starts beside the wall: every cell stays

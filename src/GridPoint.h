@@ -4,6 +4,7 @@
 #define ROUTER_GRIDPOINT_H_
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -173,5 +174,71 @@ template <class T, class Container, class Compare>
 thread_local Container heap<T, Container, Compare>::resource;
 
 typedef heap<GridPoint*, std::vector<GridPoint*>, GridPoint::GPpointerCmp> GridHeap;
+
+// ---- The compact form the search runs on ----
+
+// One state that a search reached by a move or by the first wait out of a state, with what its
+// successors need. Its creation number lives in its queue entry.
+struct SearchNode {
+  uint32_t parent;  // index of the node it was reached from; NO_PARENT for the source
+  uint8_t x;        // cell
+  uint8_t y;
+  uint8_t t;       // time step
+  uint8_t steps;   // moves to another cell since the source
+  uint16_t fresh;  // moves into unused cells: the cost is 10.0 times this
+  static const uint32_t NO_PARENT = ~uint32_t{0};
+};
+
+// A queued state: the packed order key of heap_key (weight | mht | 255 - t | id, most
+// significant first; every weight of a search is a whole number below 8192) and either the
+// index of its SearchNode or, with BARE set, the cell of a wait that can never be on a path.
+struct QueueEntry {
+  uint64_t key;
+  uint32_t ref;
+  static const uint32_t BARE = uint32_t{1} << 31;
+
+  static uint64_t pack(int weight, int mht, int t, int id) {
+    return (static_cast<uint64_t>(weight) << 47) | (static_cast<uint64_t>(mht) << 39) |
+           (static_cast<uint64_t>(255 - t) << 31) | static_cast<uint64_t>(id);
+  }
+  int weight() const { return static_cast<int>(key >> 47); }
+  int mht() const { return static_cast<int>((key >> 39) & 255); }
+  int t() const { return 255 - static_cast<int>((key >> 31) & 255); }
+  int id() const { return static_cast<int>(key & 0x7fffffff); }
+  bool bare() const { return (ref & BARE) != 0; }
+  static uint32_t bare_ref(const Point& p) {
+    return BARE | (static_cast<uint32_t>(p.x) << 8) | static_cast<uint32_t>(p.y);
+  }
+  Point bare_cell() const { return Point(static_cast<int>((ref >> 8) & 255), ref & 255); }
+};
+
+// The search's priority queue: a binary heap of entries under their packed keys, sifted as
+// std::push_heap and std::pop_heap do, so that its order is GPpointerCmp's.
+class SearchQueue {
+ public:
+  SearchQueue() = default;
+  SearchQueue(const SearchQueue&) = delete;
+  SearchQueue& operator=(const SearchQueue&) = delete;
+
+  // Empties the queue; its storage is kept for the next search.
+  void clear() { c_.clear(); }
+  void push(const QueueEntry& e) {
+    c_.push_back(e);
+    std::push_heap(c_.begin(), c_.end(), later);
+  }
+  // REQUIRES: !empty()
+  QueueEntry pop() {
+    std::pop_heap(c_.begin(), c_.end(), later);
+    const QueueEntry e = c_.back();
+    c_.pop_back();
+    return e;
+  }
+  bool empty() const { return c_.empty(); }
+  int size() const { return static_cast<int>(c_.size()); }
+
+ private:
+  static bool later(const QueueEntry& a, const QueueEntry& b) { return a.key > b.key; }
+  std::vector<QueueEntry> c_;
+};
 
 #endif  // ROUTER_GRIDPOINT_H_

@@ -145,7 +145,7 @@ void Router::init() {
   maxt = -1;
   last_ripup_net = -1;
   ripup_count = 0;
-  GridPoint::counter = 0;
+  node_counter_ = 0;
   memset(visit_map, 0, sizeof(visit_map));
   memset(cell_use, 0, sizeof(cell_use));
   destroy_graph();

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <ostream>
 #include <set>
@@ -199,8 +200,11 @@ class Router {
   bool propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, RouteResult& result,
                       GridHeap& queue, ConflictSet& conflict_set);
   bool in_grid(const Point& p) const { return 0 <= p.x && p.x < width && 0 <= p.y && p.y < height; }
-  void backtrack(int net, int subnet, GridPoint* node, RouteResult& result);
+  // Writes the path that ends in the search's node `node` and commits it.
+  void backtrack(int net, int subnet, uint32_t node, RouteResult& result);
   void update_graph(int net, int subnet, const std::vector<Point>& path, RouteResult& result);
+  // Nodes the last search created: its node numbering, including the waits that got no node.
+  int nodes_created() const { return node_counter_; }
 
   // ---- Fluidic check ----
   // 1: the droplet may not stand on p at step t; 0 free; 3 side by side with its arrived
@@ -307,6 +311,21 @@ class Router {
   // The victim when nothing else can be ripped: last_ripup_net if the strategy allows it and it
   // is routed, else -1.
   int protected_victim(int net, const RouteResult& result) const;
+  // The verdict on one wait (or the destination test) of a state, kept so that a later pop of
+  // the same state replays it: PASS, REFUSED (nothing recorded), or the net recorded against.
+  enum : uint8_t { VERDICT_REFUSED = 0x3e, VERDICT_PASS = 0x3f, POPPED = 0x80 };
+  // Runs the checks of standing on p at step s, recording as they do, and says what happened.
+  uint8_t stay_verdict(int net, int subnet, const Point& p, int s, RouteResult& result,
+                       ConflictSet& conflict_set);
+  static void replay(uint8_t verdict, ConflictSet& conflict_set) {
+    if (verdict < VERDICT_REFUSED) conflict_set.record(verdict);
+  }
+  // The candidate moves of one expansion out of p at step s - 1, in get_neighbour order: each
+  // one that passes the visit map and both checks is handed to push(cell, moved). The stay is
+  // the last; its verdict goes to *wait when wait is not null.
+  template <class Push>
+  bool expand(int net, int subnet, const Point& p, int s, const Point& dst, RouteResult& result,
+              ConflictSet& conflict_set, uint8_t* wait, Push push);
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
 
@@ -329,6 +348,18 @@ class Router {
   int roster_count_[MAX_T + 1];                   // droplets at each step
   OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
   OtherDroplet gathered_[2 * MAX_NETS];           // droplets_at's list outside a search
+
+  // ---- Search space ----
+  // The pool and numbering of the running search. A pop of a (cell, step) already popped can
+  // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
+  // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
+  std::vector<SearchNode> nodes_;  // every node of the search; emptied as one block at its end
+  SearchQueue open_;               // queued states
+  int node_counter_ = 0;           // creation number of the next state
+  // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
+  uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
+  uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)
+  ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 };
 
 #endif  // ROUTER_ROUTER_H_

@@ -30,14 +30,83 @@ std::vector<Point> Router::get_neighbour(const Point& p) {
   return std::vector<Point>(cells, cells + n);
 }
 
+uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteResult& result,
+                             ConflictSet& conflict_set) {
+  // The checks record into a set of their own, so that the one record they may make (each
+  // check stops at its first refusal and records at most once) can be named and replayed.
+  ConflictSet& seen = verdict_set_;
+  const bool stays = fluidic_check(net, subnet, p, s, result, seen) != 1 &&
+                     electrode_check(net, subnet, p, p, s, result, seen, 0);
+  if (stays) return VERDICT_PASS;
+  if (seen.total == 0) return VERDICT_REFUSED;
+  const int k = seen.worst_net;
+  seen.conflicts[k] = 0;
+  seen.total = 0;
+  seen.worst_net = -1;
+  conflict_set.record(k);
+  return static_cast<uint8_t>(k);
+}
+
+template <class Push>
+bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst,
+                    RouteResult& result, ConflictSet& conflict_set, uint8_t* wait, Push push) {
+  Point candidates[5];
+  const int n = neighbours(p, candidates);
+  bool pushed = false;
+  for (int i = 0; i < n; ++i) {
+    const Point q = candidates[i];
+    const bool moved = i + 1 < n;  // the stay is always the last candidate
+    if (blocked[q.x][q.y] == 1) {
+      if (!moved && wait != nullptr) *wait = VERDICT_REFUSED;
+      continue;
+    }
+    // A droplet that reaches the waste reservoir leaves the array: only its own goal may be there.
+    if (moved && q == chip.wat && q != dst) continue;
+    if (moved && visit_map[q.x][q.y][s] == 1) continue;
+    visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
+    if (moved) {
+      if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1) continue;
+      if (!electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) continue;
+    } else {
+      const uint8_t verdict = stay_verdict(net, subnet, q, s, result, conflict_set);
+      if (wait != nullptr) *wait = verdict;
+      if (verdict != VERDICT_PASS) continue;
+    }
+    push(q, moved);
+    pushed = true;
+  }
+  return pushed;
+}
+
+// Pre: a pop of state (p, t) that was popped before (a "repeat"), with the first pop F of that
+// state already fully handled: F ran the destination test if p = dst (and was refused, or the
+// search would have ended), and, if (p, t) is expandable, F's expansion closed every move out
+// of it in visit_map (each in-grid, unblocked, non-reservoir neighbour at t + 1) and left the
+// verdict of its wait in state_[p][t].
+// Post: the repeat has done exactly what a full pop of it would: the same records in the same
+// order (destination test, then wait), the same push (a wait child of weight + 1, the next
+// creation number) or none, the same "Give up" line. Why each holds:
+// - The checks read only the routed nets, the committed graphs and the array, none of which
+//   change during a search, and record at most once per call; so each replayed verdict is
+//   what the check would return and record now.
+// - A full expansion would find every move closed, so only the wait is left; its weight is the
+//   node's + 1 (t + 1, same steps, cost and mht; integers, exact in a double).
+// - Its wait child can never be the first pop of (p, t + 1): F's wait child has the same
+//   weight offset and an older id (or a lighter weight), so it or an earlier node of that state
+//   is popped first. Repeats and their waits never reach the accepted path, which needs no
+//   parent links through them; a bare entry (key and cell) is all they need.
 bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult& result,
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
   memset(visit_map, 0, sizeof(visit_map));
   MAXCFLT = INITIAL_MAXCFLT * strategy.budget_scale;
   MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT * strategy.budget_scale;
-  GridHeap queue;
-  GridPoint::counter = 0;
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) memset(state_[x][y], 0, T + 2);
+  }
+  nodes_.clear();
+  open_.clear();
+  node_counter_ = 0;
 
   for (int t = 0; t <= T; ++t)
     roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
@@ -46,9 +115,10 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_result_ = &result;
   roster_active_ = true;
 
-  GridPoint* source = new GridPoint(src, nullptr, 0, 0, 0.0, 0);
-  source->mht = manhattan(src, dst);  // the source keeps weight 0
-  queue.push(source);
+  // The source keeps weight 0 although its mht is set.
+  nodes_.push_back(SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
+                              static_cast<uint8_t>(src.y), 0, 0, 0});
+  open_.push(QueueEntry{QueueEntry::pack(0, manhattan(src, dst), 0, node_counter_++), 0});
 
   // How the search ends, for the caller that reports a failed net.
   RouteFailure& end = last_failure;
@@ -57,8 +127,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   end.search = SEARCH_QUEUE_EMPTY;
   bool found = false;
   while (true) {
-    if (queue.empty()) break;
-    if (queue.size() > HEAP_LIMIT) {
+    if (open_.empty()) break;
+    if (open_.size() > HEAP_LIMIT) {
       write_heap_exceeded(err());
       end.search = SEARCH_HEAP_EXCEEDED;
       break;
@@ -75,32 +145,68 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       end.conflict_net = conflict_set.worst_net;
       break;
     }
-    GridPoint* cur = queue.top();
-    queue.pop();
+    const QueueEntry cur = open_.pop();
+    const int t = cur.t();
+    const Point p = cur.bare() ? cur.bare_cell() : Point(nodes_[cur.ref].x, nodes_[cur.ref].y);
+    uint8_t& state = state_[p.x][p.y][t];
+    const bool repeat = (state & POPPED) != 0;
+    assert(repeat || !cur.bare());
+    state |= POPPED;
 
-    if (cur->pt == dst) {
-      bool can_stay = true;
-      if (dst != chip.wat) {
-        for (int s = cur->t + 1; s <= T && can_stay; ++s) {
-          can_stay = fluidic_check(net, subnet, dst, s, result, conflict_set) != 1 &&
-                     electrode_check(net, subnet, dst, dst, s, result, conflict_set, 0);
+    if (p == dst) {
+      if (repeat) {
+        replay(goal_verdict_[t], conflict_set);
+      } else {
+        uint8_t verdict = VERDICT_PASS;
+        if (dst != chip.wat) {
+          for (int s = t + 1; s <= T && verdict == VERDICT_PASS; ++s) {
+            verdict = stay_verdict(net, subnet, dst, s, result, conflict_set);
+          }
         }
-      }
-      if (can_stay) {
-        write_find(out(), dst, cur->t);
-        if (maxt < cur->t) maxt = cur->t;
-        backtrack(net, subnet, cur, result);
-        found = true;
-        end.search = SEARCH_FOUND;
-        break;
+        goal_verdict_[t] = verdict;
+        if (verdict == VERDICT_PASS) {
+          write_find(out(), dst, t);
+          if (maxt < t) maxt = t;
+          backtrack(net, subnet, cur.ref, result);
+          found = true;
+          end.search = SEARCH_FOUND;
+          break;
+        }
       }
     }
 
-    const int left = T - cur->t;
-    const int remaining = manhattan(cur->pt, dst);
-    if (remaining <= left && cur->t + 1 <= T) {
-      propagate_nbrs(net, subnet, cur, dst, result, queue, conflict_set);
-    } else if (queue.empty()) {
+    const int left = T - t;
+    const int remaining = manhattan(p, dst);
+    if (remaining <= left && t + 1 <= T) {
+      if (repeat) {
+        const uint8_t verdict = state & ~POPPED;
+        replay(verdict, conflict_set);
+        if (verdict == VERDICT_PASS) {
+          open_.push(
+              QueueEntry{QueueEntry::pack(cur.weight() + 1, cur.mht(), t + 1, node_counter_++),
+                         QueueEntry::bare_ref(p)});
+        }
+      } else {
+        const uint32_t parent = cur.ref;
+        const SearchNode node = nodes_[parent];
+        uint8_t wait = VERDICT_REFUSED;
+        expand(
+            net, subnet, p, t + 1, dst, result, conflict_set, &wait,
+            [&](const Point& q, bool moved) {
+              const int fresh = node.fresh + (moved && cell_use[q.x][q.y] <= 0 ? 1 : 0);
+              const int steps = node.steps + (moved ? 1 : 0);
+              const int mht = manhattan(q, dst);
+              const int weight = (t + 1) + steps + 10 * fresh + mht;
+              const uint32_t index = static_cast<uint32_t>(nodes_.size());
+              nodes_.push_back(SearchNode{parent, static_cast<uint8_t>(q.x),
+                                          static_cast<uint8_t>(q.y), static_cast<uint8_t>(t + 1),
+                                          static_cast<uint8_t>(steps),
+                                          static_cast<uint16_t>(fresh)});
+              open_.push(QueueEntry{QueueEntry::pack(weight, mht, t + 1, node_counter_++), index});
+            });
+        state = POPPED | wait;
+      }
+    } else if (open_.empty()) {
       write_give_up(err(), left, remaining);
       end.search = SEARCH_GAVE_UP;
       end.time_left = left;
@@ -109,7 +215,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     }
   }
   roster_active_ = false;
-  GridHeap::free();
+  nodes_.clear();
+  open_.clear();
   return found;
 }
 
@@ -117,39 +224,27 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
                             GridHeap& queue, ConflictSet& conflict_set) {
   const Point p = node->pt;
   const int s = node->t + 1;
-  Point candidates[5];
-  const int n = neighbours(p, candidates);
-  bool pushed = false;
-  for (int i = 0; i < n; ++i) {
-    const Point q = candidates[i];
-    if (blocked[q.x][q.y] == 1) continue;
-    const bool moved = q != p;
-    // A droplet that reaches the waste reservoir leaves the array: only its own goal may be there.
-    if (moved && q == chip.wat && q != dst) continue;
-    if (moved && visit_map[q.x][q.y][s] == 1) continue;
-    visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
-    if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1) continue;
-    if (!electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) continue;
-    const double cell = moved && cell_use[q.x][q.y] <= 0 ? 10.0 : 0.0;
-    // clang-format off
-    assert(cell>=0);
-    // clang-format on
-    queue.push(new GridPoint(q, node, s, node->steps + (moved ? 1 : 0), node->cost + cell,
-                             manhattan(q, dst)));
-    pushed = true;
-  }
-  return pushed;
+  return expand(net, subnet, p, s, dst, result, conflict_set, nullptr,
+                [&](const Point& q, bool moved) {
+                  const double cell = moved && cell_use[q.x][q.y] <= 0 ? 10.0 : 0.0;
+                  // clang-format off
+                  assert(cell>=0);
+                  // clang-format on
+                  queue.push(new GridPoint(q, node, s, node->steps + (moved ? 1 : 0),
+                                           node->cost + cell, manhattan(q, dst)));
+                });
 }
 
-void Router::backtrack(int net, int subnet, GridPoint* node, RouteResult& result) {
+void Router::backtrack(int net, int subnet, uint32_t node, RouteResult& result) {
   NetRoute& route = result.net_routes[net];
-  const Point goal = node->pt;
+  const Point goal(nodes_[node].x, nodes_[node].y);
   std::vector<Point>& path = route.paths[subnet];
   path.clear();
-  route.arrival[subnet] = node->t;
-  for (GridPoint* n = node; n != nullptr; n = n->parent) {
-    path.push_back(n->pt);
-    if (route.cells[subnet].insert(n->pt).second) cell_use[n->pt.x][n->pt.y] += 1;
+  route.arrival[subnet] = nodes_[node].t;
+  for (uint32_t n = node; n != SearchNode::NO_PARENT; n = nodes_[n].parent) {
+    const Point p(nodes_[n].x, nodes_[n].y);
+    path.push_back(p);
+    if (route.cells[subnet].insert(p).second) cell_use[p.x][p.y] += 1;
   }
   std::reverse(path.begin(), path.end());
   if (goal != chip.wat) {

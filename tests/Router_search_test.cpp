@@ -595,7 +595,6 @@ TEST_F(SearchTest, EverySearchStartsFresh) {
   memset(router->visit_map, 1, sizeof(router->visit_map));
   router->MAXCFLT = 0;
   router->MAX_SINGLE_CFLT = 0;
-  GridPoint::counter = 1 << 30;
   ConflictSet cs(2);
   cs.total = 5;
   cs.conflicts[1] = 5;
@@ -605,10 +604,20 @@ TEST_F(SearchTest, EverySearchStartsFresh) {
   EXPECT_EQ(result->net_routes[0].arrival[0], 3);
   EXPECT_EQ(router->MAXCFLT, 10000);
   EXPECT_EQ(router->MAX_SINGLE_CFLT, 1000);
-  EXPECT_LT(GridPoint::counter, 1 << 20) << "node numbering restarts at 0";
   // The set is the net's: the search adds to it and never clears it.
   EXPECT_EQ(cs.total, 5);
   EXPECT_EQ(cs.worst_net, 1);
+  // The same search again numbers its nodes from 0 again.
+  const int nodes = router->nodes_created();
+  EXPECT_GT(nodes, 0);
+  NetRoute& first = result->net_routes[0];
+  for (const Point& p : first.cells[0]) router->cell_use[p.x][p.y] -= 1;
+  first = NetRoute(0, 2);
+  router->destroy_graph();
+  router->allocate_graph();
+  ConflictSet again(2);
+  ASSERT_TRUE(route(0, 0, again).found);
+  EXPECT_EQ(router->nodes_created(), nodes) << "node numbering restarts at 0";
 }
 
 TEST_F(SearchTest, QueueLimitCannotBeReachedWithinTheTableCapacities) {

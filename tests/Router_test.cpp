@@ -172,7 +172,7 @@ TEST_F(RouterTest, InitResetsEveryPerSubproblemTable) {
   router->last_ripup_net = 0;
   router->ripup_count = 7;
   router->visit_map[3][3][3] = 1;
-  GridPoint::counter = 99;
+  ASSERT_GT(router->nodes_created(), 0);
 
   router->pProb = &router->chip.subproblems[3];
   router->num_nets = 1;
@@ -184,7 +184,7 @@ TEST_F(RouterTest, InitResetsEveryPerSubproblemTable) {
   EXPECT_EQ(router->get_maxt(), -1);
   EXPECT_EQ(router->last_ripup_net, -1);
   EXPECT_EQ(router->ripup_count, 0);
-  EXPECT_EQ(GridPoint::counter, 0);
+  EXPECT_EQ(router->nodes_created(), 0);
   EXPECT_EQ(router->visit_map[3][3][3], 0);
   EXPECT_EQ(router->cell_use[1][0], 0);
   EXPECT_EQ(router->graph[0], nullptr);
