@@ -212,33 +212,50 @@ struct QueueEntry {
   Point bare_cell() const { return Point(static_cast<int>((ref >> 8) & 255), ref & 255); }
 };
 
-// The search's priority queue: a binary heap of entries under their packed keys, sifted as
-// std::push_heap and std::pop_heap do, so that its order is GPpointerCmp's.
+// The search's priority queue: the same removal order as a heap under GPpointerCmp, kept as
+// one bucket per weight. Every entry pushed while a weight is being removed is heavier (a
+// successor weighs at least one more than its parent), so a bucket is complete when its turn
+// comes; it is then sorted once by the rest of the key and read front to back. Keys are
+// distinct (ids are), so the order is total and any correct queue removes in the same order.
 class SearchQueue {
  public:
   SearchQueue() = default;
   SearchQueue(const SearchQueue&) = delete;
   SearchQueue& operator=(const SearchQueue&) = delete;
 
-  // Empties the queue; its storage is kept for the next search.
-  void clear() { c_.clear(); }
+  // Empties the queue; bucket storage is kept for the next search.
+  void clear();
+  // REQUIRES: e.weight() is above the weight being removed, and below 8192
   void push(const QueueEntry& e) {
-    c_.push_back(e);
-    std::push_heap(c_.begin(), c_.end(), later);
+    const size_t w = static_cast<size_t>(e.weight());
+    assert(static_cast<int>(w) > current_);
+    if (w >= buckets_.size()) grow(w);
+    std::vector<QueueEntry>& bucket = buckets_[w];
+    if (bucket.capacity() == 0 && !spare_.empty()) take_spare(bucket);
+    bucket.push_back(e);
+    ++size_;
   }
   // REQUIRES: !empty()
   QueueEntry pop() {
-    std::pop_heap(c_.begin(), c_.end(), later);
-    const QueueEntry e = c_.back();
-    c_.pop_back();
-    return e;
+    if (current_ < 0 || pos_ == buckets_[current_].size()) advance();
+    --size_;
+    return buckets_[current_][pos_++];
   }
-  bool empty() const { return c_.empty(); }
-  int size() const { return static_cast<int>(c_.size()); }
+  bool empty() const { return size_ == 0; }
+  int size() const { return static_cast<int>(size_); }
 
  private:
-  static bool later(const QueueEntry& a, const QueueEntry& b) { return a.key > b.key; }
-  std::vector<QueueEntry> c_;
+  void grow(size_t w);
+  void take_spare(std::vector<QueueEntry>& bucket);
+  void advance();  // to the next non-empty bucket, sorted
+  void sort_bucket(std::vector<QueueEntry>& bucket);
+
+  std::vector<std::vector<QueueEntry>> buckets_;  // by weight
+  std::vector<std::vector<QueueEntry>> spare_;    // emptied buckets' storage, for reuse
+  int current_ = -1;                              // the weight being removed; -1 none yet
+  size_t pos_ = 0;                                // next entry of that bucket
+  size_t size_ = 0;                               // entries queued
+  std::vector<QueueEntry> scratch_;               // the other half of a counting pass
 };
 
 #endif  // ROUTER_GRIDPOINT_H_
