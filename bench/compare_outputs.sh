@@ -7,7 +7,8 @@
 # routed by both routers with two ROUTER_SEED values; standard output, standard error and exit
 # status must be byte for byte the same. Prints one line per difference and a summary; exit
 # status 1 when anything differs. JOBS (default 4) runs in parallel; BOUND (default 300 s) caps
-# a run.
+# a run; ROUTER_ARGS, when set, goes before the file name of every run of both routers (such as
+# "--quality 4 -j 2", when both builds have the option).
 set -uo pipefail
 export LC_ALL=C
 reference=$1
@@ -48,10 +49,10 @@ one() {
   for seed in 1 $((i + 5)); do
     local a b sa sb ea eb
     # shellcheck disable=SC2086
-    ROUTER_SEED=$seed timeout "$bound" "$reference" "$file" $args >"$file.oa" 2>"$file.ea"
+    ROUTER_SEED=$seed timeout "$bound" "$reference" ${ROUTER_ARGS:-} "$file" $args >"$file.oa" 2>"$file.ea"
     sa=$?
     # shellcheck disable=SC2086
-    ROUTER_SEED=$seed timeout "$bound" "$router" "$file" $args >"$file.ob" 2>"$file.eb"
+    ROUTER_SEED=$seed timeout "$bound" "$router" ${ROUTER_ARGS:-} "$file" $args >"$file.ob" 2>"$file.eb"
     sb=$?
     a=$(sha256sum <"$file.oa" | cut -c1-16)
     b=$(sha256sum <"$file.ob" | cut -c1-16)

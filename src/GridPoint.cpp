@@ -136,9 +136,18 @@ void SearchQueue::sort_bucket(std::vector<QueueEntry>& bucket) {
   }
   scratch_.resize(bucket.size());
   for (int shift : {31, 39}) {
-    size_t count[257] = {0};
+    size_t count[257];
+    int low = 255;
+    int high = 0;
+    for (const QueueEntry& e : bucket) {
+      const int v = static_cast<int>((e.key >> shift) & 255);
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    if (low == high) continue;  // one value: the pass would keep the order as it is
+    std::fill(count + low, count + high + 2, 0);
     for (const QueueEntry& e : bucket) ++count[((e.key >> shift) & 255) + 1];
-    for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+    for (int i = low; i <= high; ++i) count[i + 1] += count[i];
     for (const QueueEntry& e : bucket) scratch_[count[(e.key >> shift) & 255]++] = e;
     bucket.swap(scratch_);
   }

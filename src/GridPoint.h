@@ -226,13 +226,19 @@ class SearchQueue {
   // Empties the queue; bucket storage is kept for the next search.
   void clear();
   // REQUIRES: e.weight() is above the weight being removed, and below 8192
-  void push(const QueueEntry& e) {
-    const size_t w = static_cast<size_t>(e.weight());
+  void push(const QueueEntry& e) { push(e.key, e.ref); }
+  // The same, from the two fields: written one by one, the entry is never copied whole from a
+  // value that was just built, which costs a stalled load per push.
+  void push(uint64_t key, uint32_t ref) {
+    const size_t w = static_cast<size_t>(key >> 47);
     assert(static_cast<int>(w) > current_);
     if (w >= buckets_.size()) grow(w);
     std::vector<QueueEntry>& bucket = buckets_[w];
     if (bucket.capacity() == 0 && !spare_.empty()) take_spare(bucket);
-    bucket.push_back(e);
+    bucket.emplace_back();
+    QueueEntry& e = bucket.back();
+    e.key = key;
+    e.ref = ref;
     ++size_;
   }
   // REQUIRES: !empty()

@@ -98,12 +98,15 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
 bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult& result,
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
-  memset(visit_map, 0, sizeof(visit_map));
+  // Only the part of the tables that this array and time bound reach is read.
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      memset(visit_map[x][y], 0, T + 2);
+      memset(state_[x][y], 0, T + 2);
+    }
+  }
   MAXCFLT = INITIAL_MAXCFLT * strategy.budget_scale;
   MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT * strategy.budget_scale;
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) memset(state_[x][y], 0, T + 2);
-  }
   nodes_.clear();
   open_.clear();
   node_counter_ = 0;
@@ -182,28 +185,30 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint8_t verdict = state & ~POPPED;
         replay(verdict, conflict_set);
         if (verdict == VERDICT_PASS) {
-          open_.push(
-              QueueEntry{QueueEntry::pack(cur.weight() + 1, cur.mht(), t + 1, node_counter_++),
-                         QueueEntry::bare_ref(p)});
+          open_.push(QueueEntry::pack(cur.weight() + 1, cur.mht(), t + 1, node_counter_++),
+                     QueueEntry::bare_ref(p));
         }
       } else {
         const uint32_t parent = cur.ref;
         const SearchNode node = nodes_[parent];
         uint8_t wait = VERDICT_REFUSED;
-        expand(
-            net, subnet, p, t + 1, dst, result, conflict_set, &wait,
-            [&](const Point& q, bool moved) {
-              const int fresh = node.fresh + (moved && cell_use[q.x][q.y] <= 0 ? 1 : 0);
-              const int steps = node.steps + (moved ? 1 : 0);
-              const int mht = manhattan(q, dst);
-              const int weight = (t + 1) + steps + 10 * fresh + mht;
-              const uint32_t index = static_cast<uint32_t>(nodes_.size());
-              nodes_.push_back(SearchNode{parent, static_cast<uint8_t>(q.x),
-                                          static_cast<uint8_t>(q.y), static_cast<uint8_t>(t + 1),
-                                          static_cast<uint8_t>(steps),
-                                          static_cast<uint16_t>(fresh)});
-              open_.push(QueueEntry{QueueEntry::pack(weight, mht, t + 1, node_counter_++), index});
-            });
+        expand(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
+               [&](const Point& q, bool moved) {
+                 const int fresh = node.fresh + (moved && cell_use[q.x][q.y] <= 0 ? 1 : 0);
+                 const int steps = node.steps + (moved ? 1 : 0);
+                 const int mht = manhattan(q, dst);
+                 const int weight = (t + 1) + steps + 10 * fresh + mht;
+                 const uint32_t index = static_cast<uint32_t>(nodes_.size());
+                 nodes_.emplace_back();
+                 SearchNode& child = nodes_.back();
+                 child.parent = parent;
+                 child.x = static_cast<uint8_t>(q.x);
+                 child.y = static_cast<uint8_t>(q.y);
+                 child.t = static_cast<uint8_t>(t + 1);
+                 child.steps = static_cast<uint8_t>(steps);
+                 child.fresh = static_cast<uint16_t>(fresh);
+                 open_.push(QueueEntry::pack(weight, mht, t + 1, node_counter_++), index);
+               });
         state = POPPED | wait;
       }
     } else if (open_.empty()) {
