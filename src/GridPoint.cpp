@@ -1,65 +1,10 @@
 #include "GridPoint.h"
 
 #include <iomanip>
-#include <new>
 
-thread_local int GridPoint::counter = 0;
-
-namespace {
-
-// Free list of node-sized slots. Slots come in chunks and are never returned to the system:
-// after the first large search, later searches allocate nothing.
-struct NodeSlot {
-  NodeSlot* next;
-};
-thread_local NodeSlot* free_slots = nullptr;
-const size_t kSlotsPerChunk = 4096;
-const size_t kSlotSize = sizeof(GridPoint) > sizeof(NodeSlot) ? sizeof(GridPoint)
-                                                              : sizeof(NodeSlot);
-
-void refill() {
-  char* chunk = static_cast<char*>(::operator new(kSlotSize* kSlotsPerChunk));
-  for (size_t i = kSlotsPerChunk; i-- > 0;) {
-    NodeSlot* slot = reinterpret_cast<NodeSlot*>(chunk + i * kSlotSize);
-    slot->next = free_slots;
-    free_slots = slot;
-  }
-}
-
-}  // namespace
-
-void* GridPoint::operator new(size_t size) {
-#ifdef ROUTER_SANITIZE
-  // Sanitized builds let the allocator see every node, so that a use after free() is caught.
-  return ::operator new(size);
-#endif
-  if (size != sizeof(GridPoint)) return ::operator new(size);
-  if (free_slots == nullptr) refill();
-  NodeSlot* slot = free_slots;
-  free_slots = slot->next;
-  return slot;
-}
-
-void GridPoint::operator delete(void* p) {
-#ifdef ROUTER_SANITIZE
-  ::operator delete(p);
-  return;
-#endif
-  if (p == nullptr) return;
-  NodeSlot* slot = static_cast<NodeSlot*>(p);
-  slot->next = free_slots;
-  free_slots = slot;
-}
-
-GridPoint::GridPoint(Point pt_, GridPoint* parent_, int t_, int steps_, double cost_, int mht_)
-    : pt(pt_),
-      parent(parent_),
-      weight(0.0),
-      t(t_),
-      steps(steps_),
-      cost(cost_),
-      mht(mht_),
-      id(counter++) {
+GridPoint::GridPoint(Point pt_, GridPoint* parent_, int t_, int steps_, double cost_, int mht_,
+                     int id_)
+    : pt(pt_), parent(parent_), weight(0.0), t(t_), steps(steps_), cost(cost_), mht(mht_), id(id_) {
   updateWeight();
 }
 

@@ -14,13 +14,10 @@
 
 class GridPoint {
  public:
-  GridPoint(Point pt_, GridPoint* parent_, int t_, int steps_, double cost_, int mht_);
+  // id is the node's creation number, given by whoever numbers the nodes of the search.
+  GridPoint(Point pt_, GridPoint* parent_, int t_, int steps_, double cost_, int mht_, int id_);
   // weight = (t + steps) + cost + mht
   void updateWeight();
-
-  // Nodes come from a free list that the pool refills, so a search allocates in chunks.
-  static void* operator new(size_t size);
-  static void operator delete(void* p);
 
   // True when a must leave the queue after b: larger weight (beyond 1e-9), then larger mht,
   // then earlier t, then younger id. A is a node or anything with the same four fields.
@@ -45,8 +42,6 @@ class GridPoint {
   double cost;        // accumulated cell cost
   int mht;            // Manhattan distance to the destination
   int id;             // creation number within the search
-
-  static thread_local int counter;  // creation number of the next node, per thread
 };
 
 // "t=<t> at (x,y),\tw=<mht> +<t> +<steps> +<cost> =<weight>, par=(x,y)|NULL"; leaves the
@@ -88,13 +83,13 @@ struct heap_key<GridPoint*, GridPoint::GPpointerCmp> {
 };
 
 // Binary heap whose front is the element the comparison ranks highest. Every pushed element is
-// also recorded in a pool shared by all heaps of the instance type, which free() deletes.
+// also recorded in the heap's own pool, which free() and the destructor delete.
 // Sifting follows std::push_heap and std::pop_heap step for step, so the array order is theirs.
 template <class T, class Container, class Compare>
 class heap {
  public:
   heap() = default;
-  ~heap() = default;
+  ~heap() { free(); }
   heap(const heap&) = delete;
   heap& operator=(const heap&) = delete;
 
@@ -120,15 +115,15 @@ class heap {
   bool empty() const { return c.empty(); }
   int size() const { return static_cast<int>(c.size()); }
 
-  static void store(T x) { resource.push_back(x); }
+  void store(T x) { resource.push_back(x); }
   // Deletes every pooled element and empties the pool; queued pointers then dangle.
-  static void free() {
+  void free() {
     for (T x : resource) delete x;
     resource.clear();
   }
 
-  Container c;                             // queued elements in heap order
-  static thread_local Container resource;  // every element pushed since the last free, per thread
+  Container c;         // queued elements in heap order
+  Container resource;  // every element pushed since the last free
 
  private:
   typedef heap_key<T, Compare> Key;
@@ -169,9 +164,6 @@ class heap {
 
   std::vector<KeyType> keys_;  // keys_[i] is the key of c[i]
 };
-
-template <class T, class Container, class Compare>
-thread_local Container heap<T, Container, Compare>::resource;
 
 typedef heap<GridPoint*, std::vector<GridPoint*>, GridPoint::GPpointerCmp> GridHeap;
 

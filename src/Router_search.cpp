@@ -236,7 +236,7 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
                   assert(cell>=0);
                   // clang-format on
                   queue.push(new GridPoint(q, node, s, node->steps + (moved ? 1 : 0),
-                                           node->cost + cell, manhattan(q, dst)));
+                                           node->cost + cell, manhattan(q, dst), node_counter_++));
                 });
 }
 

@@ -13,7 +13,7 @@ namespace {
 TEST(GridHeapOrder, ArrayOrderMatchesStdHeapOverRandomSequences) {
   std::mt19937 rng(7);
   for (int round = 0; round < 20; ++round) {
-    GridPoint::counter = 0;
+    int next_id = 0;
     GridHeap queue;
     std::vector<GridPoint*> reference;
     const GridPoint::GPpointerCmp cmp;
@@ -21,7 +21,7 @@ TEST(GridHeapOrder, ArrayOrderMatchesStdHeapOverRandomSequences) {
       if (queue.empty() || rng() % 3 != 0) {
         // Few distinct values, so that every tie-break is exercised.
         GridPoint* node = new GridPoint(Point(rng() % 5, rng() % 5), nullptr, rng() % 4, rng() % 3,
-                                        10.0 * (rng() % 2), rng() % 3);
+                                        10.0 * (rng() % 2), rng() % 3, next_id++);
         if (rng() % 4 == 0) node->weight += 5e-10;
         queue.push(node);
         reference.push_back(node);
@@ -34,7 +34,6 @@ TEST(GridHeapOrder, ArrayOrderMatchesStdHeapOverRandomSequences) {
       }
       ASSERT_EQ(queue.c, reference) << "round " << round << " op " << op;
     }
-    GridHeap::free();
   }
 }
 
@@ -105,12 +104,10 @@ TEST(SearchQueueOrder, PackedKeyOrderIsThatOfTheNodeComparison) {
   for (const Case& c : cases) {
     const uint64_t a = QueueEntry::pack(c.a[0], c.a[1], c.a[2], c.a[3]);
     const uint64_t b = QueueEntry::pack(c.b[0], c.b[1], c.b[2], c.b[3]);
-    GridPoint na(Point(0, 0), nullptr, c.a[2], 0, 0.0, c.a[1]);
-    GridPoint nb(Point(0, 0), nullptr, c.b[2], 0, 0.0, c.b[1]);
+    GridPoint na(Point(0, 0), nullptr, c.a[2], 0, 0.0, c.a[1], c.a[3]);
+    GridPoint nb(Point(0, 0), nullptr, c.b[2], 0, 0.0, c.b[1], c.b[3]);
     na.weight = c.a[0];
     nb.weight = c.b[0];
-    na.id = c.a[3];
-    nb.id = c.b[3];
     EXPECT_EQ(a < b, GridPoint::GPpointerCmp()(&nb, &na)) << c.a[0] << " " << c.b[0];
     const QueueEntry e{a, 0};
     EXPECT_EQ(e.weight(), c.a[0]);

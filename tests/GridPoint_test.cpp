@@ -16,20 +16,18 @@
 
 namespace {
 
-// Every test leaves the shared pool empty, whatever it pushed.
+// Creation numbers for the nodes of one test, in the order the nodes are made.
+int next_id = 0;
+
 class GridPointTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GridHeap::free();
-    GridPoint::counter = 0;
-  }
-  void TearDown() override { GridHeap::free(); }
+  void SetUp() override { next_id = 0; }
 };
 
 // A node with its weight forced, so that ties can be set up to the last bit. Not pooled yet:
-// a node must enter the pool once, or free() would delete it twice.
+// a node must enter a pool once, or free() would delete it twice.
 GridPoint* node_with(double weight, int mht, int t) {
-  GridPoint* n = new GridPoint(Point(0, 0), nullptr, t, 0, 0.0, mht);
+  GridPoint* n = new GridPoint(Point(0, 0), nullptr, t, 0, 0.0, mht, next_id++);
   n->weight = weight;
   return n;
 }
@@ -66,11 +64,12 @@ TEST_F(GridPointTest, RemovalOrderBreaksTiesByMhtThenLaterTimeThenOlderId) {
       {"plainly lighter wins even if farther and earlier", 11.0, 9, 0, 12.0, 0, 50, true},
   };
   const GridPoint::GPpointerCmp lower_priority;
+  GridHeap pool;
   for (const Case& c : cases) {
     GridPoint* a = node_with(c.weight_a, c.mht_a, c.t_a);
     GridPoint* b = node_with(c.weight_b, c.mht_b, c.t_b);
-    GridHeap::store(a);
-    GridHeap::store(b);
+    pool.store(a);
+    pool.store(b);
     ASSERT_LT(a->id, b->id) << c.name;
     // Distinct nodes never compare equal: exactly one ranks below the other.
     EXPECT_EQ(lower_priority(b, a), c.a_first) << c.name;
@@ -92,13 +91,11 @@ TEST_F(GridPointTest, RemovalOrderBreaksTiesByMhtThenLaterTimeThenOlderId) {
   }
 }
 
-TEST_F(GridPointTest, ConstructionNumbersNodesAndComputesWeight) {
-  GridPoint::counter = 41;
-  GridPoint first(Point(1, 1), nullptr, 3, 3, 20.0, 4);
-  GridPoint second(Point(1, 2), &first, 0, 0, 0.0, 0);
+TEST_F(GridPointTest, ConstructionKeepsTheNumberAndComputesWeight) {
+  GridPoint first(Point(1, 1), nullptr, 3, 3, 20.0, 4, 41);
+  GridPoint second(Point(1, 2), &first, 0, 0, 0.0, 0, 42);
   EXPECT_EQ(first.id, 41);
   EXPECT_EQ(second.id, 42);
-  EXPECT_EQ(GridPoint::counter, 43);
   // The worked example of the cost model: 3 steps, 3 moves, two fresh cells, 4 from the target.
   EXPECT_DOUBLE_EQ(first.weight, 30.0);
   EXPECT_EQ(second.parent, &first);
@@ -118,13 +115,13 @@ TEST_F(GridPointTest, ConstructionNumbersNodesAndComputesWeight) {
       {"large", 100, 94, 940.0, 94, 1228.0},
   };
   for (const Case& c : cases) {
-    GridPoint n(Point(0, 0), nullptr, c.t, c.steps, c.cost, c.mht);
+    GridPoint n(Point(0, 0), nullptr, c.t, c.steps, c.cost, c.mht, next_id++);
     EXPECT_DOUBLE_EQ(n.weight, c.weight) << c.name;
   }
 
   // The search sets a source's mht after construction and keeps its weight; updateWeight then
   // brings the weight in line with the fields.
-  GridPoint source(Point(0, 0), nullptr, 0, 0, 0.0, 0);
+  GridPoint source(Point(0, 0), nullptr, 0, 0, 0.0, 0, next_id++);
   source.mht = 9;
   EXPECT_DOUBLE_EQ(source.weight, 0.0);
   source.updateWeight();
@@ -137,10 +134,10 @@ TEST_F(GridPointTest, ConstructionNumbersNodesAndComputesWeight) {
 }
 
 TEST_F(GridPointTest, DiagnosticLineFormat) {
-  GridPoint source(Point(0, 0), nullptr, 0, 0, 0.0, 7);
+  GridPoint source(Point(0, 0), nullptr, 0, 0, 0.0, 7, next_id++);
   source.weight = 0.0;  // as the search leaves a source
-  GridPoint moved(Point(2, 5), &source, 3, 3, 20.0, 4);
-  GridPoint wide(Point(47, 13), &moved, 12, 123, 10.5, 123);
+  GridPoint moved(Point(2, 5), &source, 3, 3, 20.0, 4, next_id++);
+  GridPoint wide(Point(47, 13), &moved, 12, 123, 10.5, 123, next_id++);
 
   EXPECT_EQ(to_text(source), "t=0  at (0,0),\tw=7   +0   +0   +0   =0  , par=NULL");
   EXPECT_EQ(to_text(moved), "t=3  at (2,5),\tw=4   +3   +3   +20  =30 , par=(0,0)");
@@ -156,8 +153,8 @@ TEST_F(GridPointTest, DiagnosticLineFormat) {
 TEST_F(GridPointTest, OutputHeapPrintsArrayOrder) {
   std::unique_ptr<Router> router(new Router());
   GridHeap queue;
-  GridPoint* worst = new GridPoint(Point(1, 0), nullptr, 1, 1, 10.0, 5);
-  GridPoint* best = new GridPoint(Point(0, 1), worst, 1, 0, 0.0, 2);
+  GridPoint* worst = new GridPoint(Point(1, 0), nullptr, 1, 1, 10.0, 5, next_id++);
+  GridPoint* best = new GridPoint(Point(0, 1), worst, 1, 0, 0.0, 2, next_id++);
   queue.push(worst);
   queue.push(best);  // sifts up: the container holds best, worst
   testing::internal::CaptureStdout();
@@ -176,7 +173,7 @@ TEST_F(GridPointTest, HeapPopsInRemovalOrder) {
     const int t = (i * 7) % 5;
     const int mht = (i * 11) % 4;
     const double near_tie = (i % 3 == 0) ? 4e-10 : 0.0;
-    GridPoint* n = new GridPoint(Point(i % 48, i / 48), nullptr, t, 0, 0.0, mht);
+    GridPoint* n = new GridPoint(Point(i % 48, i / 48), nullptr, t, 0, 0.0, mht, next_id++);
     n->weight = static_cast<double>((i * 13) % 6) + near_tie;
     nodes.push_back(n);
   }
@@ -223,7 +220,8 @@ TEST_F(GridPointTest, ArrayOrderIsThatOfTheStandardHeapAlgorithms) {
     const bool do_push = reference.empty() || next() % 3 != 0;
     if (do_push) {
       const int t = next() % 6;
-      GridPoint* n = new GridPoint(Point(next() % 48, next() % 48), nullptr, t, 0, 0.0, 0);
+      GridPoint* n =
+          new GridPoint(Point(next() % 48, next() % 48), nullptr, t, 0, 0.0, 0, next_id++);
       n->mht = next() % 4;
       n->weight = static_cast<double>(next() % 5) + (next() % 2 ? 5e-10 : 0.0);
       // Now and then a weight at the top of the range a search can produce and beyond.
@@ -251,57 +249,44 @@ TEST_F(GridPointTest, ArrayOrderIsThatOfTheStandardHeapAlgorithms) {
 
 TEST_F(GridPointTest, PoolKeepsPoppedNodesUntilFree) {
   GridHeap queue;
-  GridPoint* a = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 2);
-  GridPoint* b = new GridPoint(Point(2, 1), a, 1, 1, 10.0, 1);
-  GridPoint* c = new GridPoint(Point(3, 1), b, 2, 2, 20.0, 0);
+  GridPoint* a = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 2, next_id++);
+  GridPoint* b = new GridPoint(Point(2, 1), a, 1, 1, 10.0, 1, next_id++);
+  GridPoint* c = new GridPoint(Point(3, 1), b, 2, 2, 20.0, 0, next_id++);
   queue.push(c);
   queue.push(a);
   queue.push(b);
-  ASSERT_EQ(GridHeap::resource, (std::vector<GridPoint*>{c, a, b}));  // push order
+  ASSERT_EQ(queue.resource, (std::vector<GridPoint*>{c, a, b}));  // push order
 
   queue.pop();
   queue.pop();
   EXPECT_EQ(queue.size(), 1);
-  EXPECT_EQ(GridHeap::resource.size(), 3u);  // popping does not release
+  EXPECT_EQ(queue.resource.size(), 3u);  // popping does not release
   // A popped node's parent chain is still readable.
   EXPECT_EQ(c->parent->parent->pt, Point(1, 1));
 
-  // A second queue shares the pool.
+  // Each queue has a pool of its own.
   GridHeap other;
-  GridPoint* d = new GridPoint(Point(4, 1), nullptr, 0, 0, 0.0, 0);
+  GridPoint* d = new GridPoint(Point(4, 1), nullptr, 0, 0, 0.0, 0, next_id++);
   other.push(d);
-  EXPECT_EQ(GridHeap::resource.size(), 4u);
+  EXPECT_EQ(queue.resource.size(), 3u);
+  EXPECT_EQ(other.resource, (std::vector<GridPoint*>{d}));
 
-  const std::set<void*> pooled = {a, b, c, d};
-  GridHeap::free();
-  EXPECT_TRUE(GridHeap::resource.empty());
-  EXPECT_EQ(queue.size(), 1);  // free leaves the containers alone (they now dangle)
-#ifndef ROUTER_SANITIZE        // sanitized builds hand nodes to the allocator itself
-  // The nodes went back to the node allocator: the next four nodes take their slots.
-  std::set<void*> reused;
-  std::vector<GridPoint*> fresh;
-  for (int i = 0; i < 4; ++i) {
-    fresh.push_back(new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 0));
-    reused.insert(fresh.back());
-  }
-  EXPECT_EQ(reused, pooled);
-  for (GridPoint* n : fresh) delete n;
-#else
-  (void)pooled;
-#endif
+  queue.free();
+  EXPECT_TRUE(queue.resource.empty());
+  EXPECT_EQ(queue.size(), 1);  // free leaves the container alone (it now dangles)
+  EXPECT_EQ(other.resource.size(), 1u);
+  queue.c.clear();
 }
 
 TEST_F(GridPointTest, FreeOnEmptyPoolIsANoOp) {
-  ASSERT_TRUE(GridHeap::resource.empty());
-  GridHeap::free();
-  GridHeap::free();
-  EXPECT_TRUE(GridHeap::resource.empty());
-  // The allocator is still consistent afterwards.
   GridHeap queue;
-  queue.push(new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 0));
-  EXPECT_EQ(GridHeap::resource.size(), 1u);
-  GridHeap::free();
-  EXPECT_TRUE(GridHeap::resource.empty());
+  ASSERT_TRUE(queue.resource.empty());
+  queue.free();
+  queue.free();
+  EXPECT_TRUE(queue.resource.empty());
+  // The pool still works afterwards; the destructor frees what is left.
+  queue.push(new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 0, next_id++));
+  EXPECT_EQ(queue.resource.size(), 1u);
 }
 
 }  // namespace

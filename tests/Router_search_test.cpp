@@ -31,7 +31,6 @@ class SearchTest : public ::testing::Test {
     srand(1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
-  void TearDown() override { GridHeap::free(); }
 
   // One subproblem; blocks are (lower-left, upper-right) pairs.
   void build(int width, int height, int T, Point wat, const std::vector<std::vector<Point>>& nets,
@@ -69,7 +68,6 @@ class SearchTest : public ::testing::Test {
     c.out = testing::internal::GetCapturedStdout();
     c.err = testing::internal::GetCapturedStderr();
     c.found = found;
-    EXPECT_TRUE(GridHeap::resource.empty()) << "the node pool is freed on every exit";
     return c;
   }
 
@@ -170,8 +168,7 @@ TEST_F(SearchTest, ExpansionWeightsAndTheVisitMap) {
   Point dst(7, 0);
   ConflictSet cs(1);
   GridHeap queue;
-  GridPoint::counter = 0;
-  GridPoint* source = new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 0);
+  GridPoint* source = new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 0, 0);
   source->mht = 7;
   queue.push(source);
 
@@ -194,9 +191,10 @@ TEST_F(SearchTest, ExpansionWeightsAndTheVisitMap) {
     double weight;
   };
   const Case first[] = {
-      {"move to a fresh cell", Point(1, 0), 1, 1, 10.0, 6, 18.0},
-      {"move away to a fresh cell", Point(0, 1), 2, 1, 10.0, 8, 20.0},
-      {"stay: one step, no move, no cost", Point(0, 0), 3, 0, 0.0, 7, 8.0},
+      // The router numbers them, from 0 after init.
+      {"move to a fresh cell", Point(1, 0), 0, 1, 10.0, 6, 18.0},
+      {"move away to a fresh cell", Point(0, 1), 1, 1, 10.0, 8, 20.0},
+      {"stay: one step, no move, no cost", Point(0, 0), 2, 0, 0.0, 7, 8.0},
   };
   for (const Case& c : first) {
     const GridPoint* n = pushed_at(c.p, 1);
@@ -236,8 +234,8 @@ TEST_F(SearchTest, ExpansionWeightsAndTheVisitMap) {
   EXPECT_EQ(router->visit_map[2][0][1], 0);
 
   // A second node on the source cell at step 0: its moves are closed, its stay never is.
-  GridPoint* again = new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 7);
-  GridHeap::store(again);
+  GridPoint* again = new GridPoint(Point(0, 0), nullptr, 0, 0, 0.0, 7, 100);
+  queue.store(again);
   const int before = queue.size();
   EXPECT_TRUE(router->propagate_nbrs(0, 0, again, dst, *result, queue, cs));
   ASSERT_EQ(queue.size(), before + 1);
@@ -251,8 +249,8 @@ TEST_F(SearchTest, ExpansionWeightsAndTheVisitMap) {
   EXPECT_EQ(children, 1);
 
   // A node on (1,1) at step 0 finds (0,1) and (1,0) closed at step 1.
-  GridPoint* beside = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 7);
-  GridHeap::store(beside);
+  GridPoint* beside = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 7, 101);
+  queue.store(beside);
   const int before_beside = queue.size();
   EXPECT_TRUE(router->propagate_nbrs(0, 0, beside, dst, *result, queue, cs));
   // (2,1), (1,2) and the stay are pushed.
@@ -267,7 +265,7 @@ TEST_F(SearchTest, RefusedCandidateStillClosesItsCellAndStep) {
   Point dst(7, 1);
   ConflictSet cs(2);
   GridHeap queue;
-  GridPoint* node = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 6);
+  GridPoint* node = new GridPoint(Point(1, 1), nullptr, 0, 0, 0.0, 6, 0);
   queue.push(node);
   EXPECT_TRUE(router->propagate_nbrs(1, 0, node, dst, *result, queue, cs));
   // Of the candidates (0,1), (2,1), (1,2), (1,0) and the stay, only (2,1) lies next to (3,2).
@@ -279,7 +277,7 @@ TEST_F(SearchTest, RefusedCandidateStillClosesItsCellAndStep) {
   // Nothing pushed: false.
   build(3, 1, 10, Point(2, 0), {{Point(1, 0), Point(2, 0)}}, {{Point(0, 0), Point(2, 0)}});
   GridHeap walled;
-  GridPoint* inside = new GridPoint(Point(1, 0), nullptr, 0, 0, 0.0, 1);
+  GridPoint* inside = new GridPoint(Point(1, 0), nullptr, 0, 0, 0.0, 1, 0);
   walled.push(inside);
   Point wall_dst(2, 0);
   ConflictSet none(1);
