@@ -42,10 +42,13 @@ clean:
 
 .PHONY: bench figures view fuzz
 
-# Microbenchmarks, then the end-to-end table over the benchmark files.
+# Microbenchmarks, the end-to-end table over the benchmark files beside the baseline build
+# (bench/baseline.sh builds it into $(BUILD)/bench-baseline/ when missing), then the scaling
+# table.
 bench: quiet-build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
-	@if [ -x bench/run_table.sh ]; then bash bench/run_table.sh $(BUILD); fi
+	@BASELINE=$$(bash bench/baseline.sh $(BUILD)) && BASELINE=$$BASELINE bash bench/run_table.sh $(BUILD)
+	@bash bench/scaling.sh $(BUILD)
 
 # LaTeX figures of the example into $(BUILD)/figures/, and their PDFs when pdflatex is
 # installed. The route that router-figures prints goes to chip.route there.

@@ -6,6 +6,14 @@
 # standard output: subproblems solved, median wall time, time per subproblem, peak resident
 # memory, exit status and a hash of standard output. Progress goes to standard error.
 #
+# With BASELINE=<router> (make bench sets it to the build of bench/baseline.sh) every run of the
+# router is paired with a run of the baseline on the same file, one after the other, and the
+# table adds both CPU times (user + system, GNU time), their ratio, the baseline's peak memory and
+# whether both printed the same bytes. The launch cost is measured per file: the router reading
+# the file's header with no subproblem (process start, reading, the router's tables); the time
+# per subproblem is what remains of the wall time, and with <build dir>/bench/route_stats the
+# router's own cost per subproblem in one process (no launch, no output) is shown too.
+#
 # A run longer than BOUND seconds (default 120) is stopped and reported as a timeout; the file is
 # then not run again. Peak memory comes from GNU time (/usr/bin/time, Debian package "time"); the
 # column reads "n/a" without it.
@@ -56,26 +64,33 @@ fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/run_table.XXXXXX") || fail "cannot create a scratch directory"
 trap 'rm -rf "$tmp"' EXIT
 
-# One run of router on $1; sets run_us, run_rc and run_kb (empty without GNU time). Standard
-# output and error are left in $tmp/out and $tmp/err.
+# One run of $1 (a router) on the rest; sets run_us, run_rc, run_cpu (user + system seconds,
+# empty without GNU time) and run_kb. Standard output and error are left in $tmp/out and $tmp/err.
 run_once() {
-  local start end
+  local binary=$1 start end
+  shift
   : >"$tmp/rss"
   # Microseconds, read without forking so that the figure holds little besides the run.
   start=$EPOCHREALTIME
   if [[ -n $gnu_time ]]; then
-    ROUTER_SEED=$seed "$gnu_time" -f %M -o "$tmp/rss" \
-      timeout -k 5 "$bound" "$router" "$@" >"$tmp/out" 2>"$tmp/err"
+    ROUTER_SEED=$seed "$gnu_time" -f '%U %S %M' -o "$tmp/rss" \
+      timeout -k 5 "$bound" "$binary" "$@" >"$tmp/out" 2>"$tmp/err"
   else
-    ROUTER_SEED=$seed timeout -k 5 "$bound" "$router" "$@" >"$tmp/out" 2>"$tmp/err"
+    ROUTER_SEED=$seed timeout -k 5 "$bound" "$binary" "$@" >"$tmp/out" 2>"$tmp/err"
   fi
   run_rc=$?
   end=$EPOCHREALTIME
   run_us=$((10#${end/./} - 10#${start/./}))
   run_kb=""
-  # GNU time writes a "Command exited with non-zero status" line before the figure.
-  if [[ -s $tmp/rss ]]; then run_kb=$(tail -n 1 "$tmp/rss"); fi
-  [[ $run_kb =~ ^[0-9]+$ ]] || run_kb=""
+  run_cpu=""
+  # GNU time writes a "Command exited with non-zero status" line before the figures.
+  if [[ -s $tmp/rss ]]; then
+    read -r user sys kb < <(tail -n 1 "$tmp/rss")
+    if [[ $kb =~ ^[0-9]+$ ]]; then
+      run_kb=$kb
+      run_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    fi
+  fi
 }
 
 # Median of the numbers given (the lower middle one for an even count).
@@ -92,14 +107,24 @@ header_value() {
   awk -v key="$1" '$1 == key { print $2 (NF > 2 ? "x" $3 : ""); exit }' "$2"
 }
 
-# Launch cost: router with no arguments prints its usage and stops at once.
-overheads=()
-run_once
-for _ in 1 2 3 4 5; do
-  run_once
-  overheads+=("$run_us")
-done
-overhead_us=$(median "${overheads[@]}")
+# The file's header with no subproblem: what a run costs before it solves anything.
+launch_us() {
+  local file=$1 times=()
+  awk '{ print } $1 == "WAT:" { print "NUMSUBPROBLEMS: 0"; exit }' "$file" >"$tmp/launch.txt"
+  for _ in 1 2 3 4 5; do
+    run_once "$router" "$tmp/launch.txt"
+    times+=("$run_us")
+  done
+  median "${times[@]}"
+}
+
+stats=$build/bench/route_stats
+[[ -x $stats ]] || stats=""
+baseline=${BASELINE:-}
+if [[ -n $baseline ]]; then
+  [[ -x $baseline ]] || fail "baseline router '$baseline' not found"
+  [[ $baseline == /* ]] || baseline="$PWD/$baseline"
+fi
 
 model=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)
 mem_kb=$(awk '$1 == "MemTotal:" { print $2 }' /proc/meminfo 2>/dev/null)
@@ -118,12 +143,19 @@ fi
 echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; router $build/router"
 echo "- Machine: $(nproc) CPUs, ${model:-unknown CPU}, $((${mem_kb:-0} / 1024)) MB memory;" \
   "load average at start $(cut -d ' ' -f 1-3 /proc/loadavg)"
-echo "- Each file: $runs runs with ROUTER_SEED=$seed, bound $bound s per run; launch cost" \
-  "(router without arguments, included in every wall time) $(seconds "$overhead_us") s"
+echo "- Each file: $runs runs with ROUTER_SEED=$seed, bound $bound s per run${baseline:+, each
+  paired with a run of the baseline $baseline}"
 echo
-echo "| file | array | T | nets | solved / total | wall s (median) | ms per subproblem |" \
-  "peak RSS MB | exit | stdout sha256 |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---|---|"
+if [[ -n $baseline ]]; then
+  echo "| file | array | T | nets | solved / total | exit | baseline CPU s | CPU s | CPU ratio |" \
+    "baseline RSS MB | peak RSS MB | wall s (median) | launch ms | ms per subproblem |" \
+    "in-process ms per subproblem | same output | stdout sha256 |"
+  echo "|---|---|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|"
+else
+  echo "| file | array | T | nets | solved / total | exit | CPU s | peak RSS MB | wall s (median) |" \
+    "launch ms | ms per subproblem | in-process ms per subproblem | stdout sha256 |"
+  echo "|---|---|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---|"
+fi
 
 unexpected=0
 index=0
@@ -137,14 +169,27 @@ for file in "${files[@]}"; do
   array=${array:-?}
   horizon=${horizon:-?}
   nets=$(awk '$1 == "NUMNETS:" { n += $2 } END { print n + 0 }' "$file")
+  launch=$(launch_us "$file")
   times=()
+  cpus=()
+  base_cpus=()
   max_kb=""
+  base_kb=""
   hashes=""
+  base_hashes=""
   timed_out=0
   for ((r = 1; r <= runs; r++)); do
     echo "run_table: [$index/${#files[@]}] $name run $r/$runs" >&2
-    run_once "$file"
+    if [[ -n $baseline ]]; then
+      run_once "$baseline" "$file"
+      [[ -n $run_cpu ]] && base_cpus+=("$run_cpu")
+      if [[ -n $run_kb ]] && [[ -z $base_kb || $run_kb -gt $base_kb ]]; then base_kb=$run_kb; fi
+      hash=$(sha256sum <"$tmp/out" | cut -c 1-12)
+      [[ " $base_hashes " == *" $hash "* ]] || base_hashes="${base_hashes:+$base_hashes }$hash"
+    fi
+    run_once "$router" "$file"
     times+=("$run_us")
+    [[ -n $run_cpu ]] && cpus+=("$run_cpu")
     if [[ -n $run_kb ]] && [[ -z $max_kb || $run_kb -gt $max_kb ]]; then max_kb=$run_kb; fi
     hash=$(sha256sum <"$tmp/out" | cut -c 1-12)
     [[ " $hashes " == *" $hash "* ]] || hashes="${hashes:+$hashes }$hash"
@@ -158,6 +203,7 @@ for file in "${files[@]}"; do
   solved=$(grep -c '^\*\*\* Subproblem \[[0-9]*\] solved! \*\*\*$' "$tmp/out")
   last_err=$(tail -n 1 "$tmp/err" | tr -d '\r' | tr '|' '/' | cut -c 1-60)
   attempted=$solved
+  in_process="—"
   if [[ $timed_out -eq 1 ]]; then
     status="timeout"
     wall=">$bound"
@@ -182,26 +228,45 @@ for file in "${files[@]}"; do
         ;;
     esac
     if [[ $attempted -gt 0 ]]; then
-      per=$(awk -v us="$wall_us" -v launch="$overhead_us" -v n="$attempted" \
+      per=$(awk -v us="$wall_us" -v launch="$launch" -v n="$attempted" \
         'BEGIN { us -= launch; if (us < 0) us = 0; printf "%.2f", us / n / 1000 }')
     else
       per="—"
     fi
+    # route_stats solves every subproblem; only a run that solved them all compares.
+    if [[ -n $stats && $run_rc -eq 0 && $solved -gt 0 ]]; then
+      in_process=$("$stats" "$file" "$runs" |
+        awk -v n="$solved" '{ printf "%.2f", $6 * 1000 / n }')
+    fi
   fi
-  if [[ -n $max_kb ]]; then
-    rss=$(awk -v kb="$max_kb" 'BEGIN { printf "%.1f", kb / 1024 }')
-  else
-    rss="n/a"
-  fi
+  mb() { if [[ -n $1 ]]; then awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; else echo "n/a"; fi; }
+  cpu=$( ((${#cpus[@]} > 0)) && median "${cpus[@]}" || echo "n/a")
+  launch_ms=$(awk -v us="$launch" 'BEGIN { printf "%.1f", us / 1000 }')
   [[ $hashes == *" "* ]] && hashes="differs between runs: $hashes" && unexpected=1
-  echo "| $name | $array | $horizon | $nets | $solved / $total | $wall | $per | $rss |" \
-    "$status | $hashes |"
+  if [[ -n $baseline ]]; then
+    base_cpu=$( ((${#base_cpus[@]} > 0)) && median "${base_cpus[@]}" || echo "n/a")
+    ratio=$(awk -v a="$base_cpu" -v b="$cpu" \
+      'BEGIN { if (a == "n/a" || b == "n/a" || b + 0 == 0) print "—"; else printf "%.1f", a / b }')
+    same="yes"
+    if [[ $base_hashes != "$hashes" ]]; then
+      same="no: $base_hashes"
+    fi
+    echo "| $name | $array | $horizon | $nets | $solved / $total | $status | $base_cpu | $cpu |" \
+      "$ratio | $(mb "$base_kb") | $(mb "$max_kb") | $wall | $launch_ms | $per | $in_process |" \
+      "$same | $hashes |"
+  else
+    echo "| $name | $array | $horizon | $nets | $solved / $total | $status | $cpu | $(mb "$max_kb") |" \
+      "$wall | $launch_ms | $per | $in_process | $hashes |"
+  fi
 done
 
 echo
-echo "ms per subproblem: the median wall time less the launch cost, divided by the subproblems" \
-  "the run worked on (those solved, and the one whose failure ended the run). Peak RSS: the" \
-  "largest of the runs. stdout sha256: first 12 hex digits, the same for every run."
+echo "CPU s: user + system time, median of the runs (GNU time, 10 ms steps). Launch ms: the router" \
+  "on the file's header without subproblems (start, reading, tables), median of five. ms per" \
+  "subproblem: the median wall time less the launch, divided by the subproblems the run worked on" \
+  "(those solved, and the one whose failure ended the run). In-process: route_stats, the fastest" \
+  "of the runs, without launch and output. Peak RSS: the largest of the runs. stdout sha256:" \
+  "first 12 hex digits, the same for every run."
 if [[ $unexpected -ne 0 ]]; then
   echo "run_table: some runs crashed, ended unexpectedly or gave different outputs" >&2
   exit 2

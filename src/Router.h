@@ -254,6 +254,7 @@ class Router {
   std::vector<RouteResult> results;  // one per solved subproblem, in solve order
   int tried_time;                    // failed net routings over the run
   Strategy strategy;                 // how routing departs from the specified run; none by default
+  long long nodes_in_run = 0;        // nodes every search of the run created, for benchmarks
 
   // ---- Per subproblem: set by prepare and init, changed by routing and rip-up ----
   Subproblem* pProb;                           // the subproblem being solved; null before the first

@@ -220,6 +220,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     }
   }
   roster_active_ = false;
+  nodes_in_run += node_counter_;
   nodes_.clear();
   open_.clear();
   return found;

@@ -29,16 +29,6 @@ bool pt_in_rect(const Block& r, const Point& p) {
   return r.ll.x <= p.x && p.x <= r.ur.x && r.ll.y <= p.y && p.y <= r.ur.y;
 }
 
-int manhattan(const Point& a, const Point& b) {
-  return abs(a.x - b.x) + abs(a.y - b.y);
-}
-
-int chebyshev(const Point& a, const Point& b) {
-  const int dx = abs(a.x - b.x);
-  const int dy = abs(a.y - b.y);
-  return dx > dy ? dx : dy;
-}
-
 int first_subnet(const Net& net) {
   const Point& target = net.pins[2].pt;
   return manhattan(net.pins[0].pt, target) > manhattan(net.pins[1].pt, target) ? 1 : 0;

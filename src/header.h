@@ -3,6 +3,7 @@
 #ifndef ROUTER_HEADER_H_
 #define ROUTER_HEADER_H_
 
+#include <cstdlib>
 #include <ostream>
 
 // Capacities of the problem records and of the router's tables; every table is sized from these.
@@ -66,10 +67,17 @@ void swap(int& a, int& b);
 Block get_bbox(const Pin& a, const Pin& b);
 // Both corners inclusive.
 bool pt_in_rect(const Block& r, const Point& p);
-// |dx| + |dy|: the moves between two cells.
-int manhattan(const Point& a, const Point& b);
+// |dx| + |dy|: the moves between two cells. Inline: the search and its checks call both for
+// every candidate.
+inline int manhattan(const Point& a, const Point& b) {
+  return abs(a.x - b.x) + abs(a.y - b.y);
+}
 // max(|dx|, |dy|): 1 for the eight cells around a cell.
-int chebyshev(const Point& a, const Point& b);
+inline int chebyshev(const Point& a, const Point& b) {
+  const int dx = abs(a.x - b.x);
+  const int dy = abs(a.y - b.y);
+  return dx > dy ? dx : dy;
+}
 // The subnet of a three-pin net that is routed first and carries the merge record: the one whose
 // source is nearer the target by Manhattan distance, subnet 0 on a tie.
 // REQUIRES: net.num_pins == 3
