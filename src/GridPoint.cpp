@@ -33,14 +33,12 @@ std::ostream& operator<<(std::ostream& os, const GridPoint& node) {
 // ---- SearchQueue ----
 
 void SearchQueue::clear() {
-  for (std::vector<QueueEntry>& bucket : buckets_) {
-    if (bucket.capacity() == 0) continue;
-    bucket.clear();
-    spare_.emplace_back();
-    spare_.back().swap(bucket);
+  for (Bucket& bucket : buckets_) {
+    for (std::vector<QueueEntry>& run : bucket.run) release(run);
   }
   current_ = -1;
-  pos_ = 0;
+  pos_[0] = pos_[1] = pos_[2] = 0;
+  left_ = 0;
   size_ = 0;
 }
 
@@ -49,28 +47,36 @@ void SearchQueue::grow(size_t w) {
   buckets_.resize(w + 1);
 }
 
-void SearchQueue::take_spare(std::vector<QueueEntry>& bucket) {
-  bucket.swap(spare_.back());
+void SearchQueue::take_spare(std::vector<QueueEntry>& run) {
+  run.swap(spare_.back());
   spare_.pop_back();
+}
+
+// The run's storage goes back for reuse, so that the queue holds about what is queued rather
+// than everything ever pushed.
+void SearchQueue::release(std::vector<QueueEntry>& run) {
+  if (run.capacity() == 0) return;
+  run.clear();
+  spare_.emplace_back();
+  spare_.back().swap(run);
 }
 
 void SearchQueue::advance() {
   if (current_ >= 0) {
-    // The drained bucket's storage goes back for reuse, so that the queue holds about what is
-    // queued rather than everything ever pushed.
-    std::vector<QueueEntry>& done = buckets_[current_];
-    done.clear();
-    spare_.emplace_back();
-    spare_.back().swap(done);
+    for (std::vector<QueueEntry>& run : buckets_[current_].run) release(run);
   }
+  size_t left = 0;
   do {
     ++current_;
-  } while (buckets_[current_].empty());
-  pos_ = 0;
-  sort_bucket(buckets_[current_]);
+    const Bucket& bucket = buckets_[current_];
+    left = bucket.run[0].size() + bucket.run[1].size() + bucket.run[2].size();
+  } while (left == 0);
+  left_ = left;
+  pos_[0] = pos_[1] = pos_[2] = 0;
+  sort_bucket(buckets_[current_].run[0]);
 }
 
-// Entries join a bucket in creation order, which is id order, so two stable counting passes,
+// Entries join a run in creation order, which is id order, so two stable counting passes,
 // by 255 - t and then by mht, leave it in key order; each pass costs the bucket and at most 256
 // counters, where a comparison sort of large buckets costs their logarithm as well.
 void SearchQueue::sort_bucket(std::vector<QueueEntry>& bucket) {

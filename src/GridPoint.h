@@ -207,8 +207,13 @@ struct QueueEntry {
 // The search's priority queue: the same removal order as a heap under GPpointerCmp, kept as
 // one bucket per weight. Every entry pushed while a weight is being removed is heavier (a
 // successor weighs at least one more than its parent), so a bucket is complete when its turn
-// comes; it is then sorted once by the rest of the key and read front to back. Keys are
-// distinct (ids are), so the order is total and any correct queue removes in the same order.
+// comes. Keys are distinct (ids are), so the order is total and any correct queue removes in
+// the same order.
+//
+// A bucket holds three runs. What is pushed while the weight just below is being removed
+// arrives nearly in key order (the waits and free moves of entries removed in key order), and
+// goes to the first of runs 1 and 2 that it keeps ascending; everything else goes to run 0,
+// which is sorted when the bucket's turn comes. Removal merges the three runs.
 class SearchQueue {
  public:
   SearchQueue() = default;
@@ -225,35 +230,59 @@ class SearchQueue {
     const size_t w = static_cast<size_t>(key >> 47);
     assert(static_cast<int>(w) > current_);
     if (w >= buckets_.size()) grow(w);
-    std::vector<QueueEntry>& bucket = buckets_[w];
-    if (bucket.capacity() == 0 && !spare_.empty()) take_spare(bucket);
-    bucket.emplace_back();
-    QueueEntry& e = bucket.back();
+    Bucket& bucket = buckets_[w];
+    int r = 0;
+    if (static_cast<int>(w) == current_ + 1) {
+      if (bucket.run[1].empty() || bucket.run[1].back().key < key) {
+        r = 1;
+      } else if (bucket.run[2].empty() || bucket.run[2].back().key < key) {
+        r = 2;
+      }
+    }
+    std::vector<QueueEntry>& run = bucket.run[r];
+    if (run.capacity() == 0 && !spare_.empty()) take_spare(run);
+    run.emplace_back();
+    QueueEntry& e = run.back();
     e.key = key;
     e.ref = ref;
     ++size_;
   }
   // REQUIRES: !empty()
   QueueEntry pop() {
-    if (current_ < 0 || pos_ == buckets_[current_].size()) advance();
+    if (left_ == 0) advance();
+    const Bucket& bucket = buckets_[current_];
+    int best = -1;
+    uint64_t best_key = ~uint64_t{0};
+    for (int r = 0; r < 3; ++r) {
+      if (pos_[r] < bucket.run[r].size() && bucket.run[r][pos_[r]].key < best_key) {
+        best = r;
+        best_key = bucket.run[r][pos_[r]].key;
+      }
+    }
+    --left_;
     --size_;
-    return buckets_[current_][pos_++];
+    return bucket.run[best][pos_[best]++];
   }
   bool empty() const { return size_ == 0; }
   int size() const { return static_cast<int>(size_); }
 
  private:
+  struct Bucket {
+    std::vector<QueueEntry> run[3];  // run 0 in push order until its turn, 1 and 2 ascending
+  };
   void grow(size_t w);
-  void take_spare(std::vector<QueueEntry>& bucket);
-  void advance();  // to the next non-empty bucket, sorted
+  void take_spare(std::vector<QueueEntry>& run);
+  void release(std::vector<QueueEntry>& run);
+  void advance();  // to the next non-empty bucket, its run 0 sorted
   void sort_bucket(std::vector<QueueEntry>& bucket);
 
-  std::vector<std::vector<QueueEntry>> buckets_;  // by weight
-  std::vector<std::vector<QueueEntry>> spare_;    // emptied buckets' storage, for reuse
-  int current_ = -1;                              // the weight being removed; -1 none yet
-  size_t pos_ = 0;                                // next entry of that bucket
-  size_t size_ = 0;                               // entries queued
-  std::vector<QueueEntry> scratch_;               // the other half of a counting pass
+  std::vector<Bucket> buckets_;                 // by weight
+  std::vector<std::vector<QueueEntry>> spare_;  // emptied runs' storage, for reuse
+  int current_ = -1;                            // the weight being removed; -1 none yet
+  size_t pos_[3] = {0, 0, 0};                   // next entry of each run of that bucket
+  size_t left_ = 0;                             // entries of that bucket not yet removed
+  size_t size_ = 0;                             // entries queued
+  std::vector<QueueEntry> scratch_;             // the other half of a counting pass
 };
 
 #endif  // ROUTER_GRIDPOINT_H_
