@@ -348,7 +348,14 @@ class Router {
   const RouteResult* roster_result_ = nullptr;    // into this result
   int roster_count_[MAX_T + 1];                   // droplets at each step
   OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
-  OtherDroplet gathered_[2 * MAX_NETS];           // droplets_at's list outside a search
+  // [t]: bit x * MAX_GRID + y is set when (x, y) lies within one cell of an earlier net's
+  // droplet at t or t - 1, the cells where the fluidic check can find a conflict at t.
+  uint64_t crowded_[MAX_T + 1][MAX_GRID * MAX_GRID / 64];
+  static bool bit(const uint64_t* mask, const Point& p) {
+    const int i = p.x * MAX_GRID + p.y;
+    return (mask[i >> 6] >> (i & 63)) & 1;
+  }
+  OtherDroplet gathered_[2 * MAX_NETS];  // droplets_at's list outside a search
 
   // ---- Search space ----
   // The pool and numbering of the running search. A pop of a (cell, step) already popped can

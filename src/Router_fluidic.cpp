@@ -9,7 +9,10 @@ int Router::fluidic_check(int net, int subnet, Point const& p, int t, RouteResul
   assert((t <= this->T) && (t >= 0));
   const OtherDroplet* others = nullptr;
   const int count = droplets_at(net, subnet, t, result, &others);
-  for (int i = 0; i < count && !others[i].own_net; ++i) {
+  // Within a search the droplets' neighbourhoods are marked once: a cell outside them meets
+  // none of the earlier nets, and only the sibling is left to compare.
+  const bool clear = others == roster_[t] && !bit(crowded_[t], p);
+  for (int i = 0; !clear && i < count && !others[i].own_net; ++i) {
     const OtherDroplet& d = others[i];
     // At t = 0 there is no earlier step to compare.
     if (chebyshev(p, d.cur) <= 1 || (t > 0 && chebyshev(p, d.prev) <= 1)) {

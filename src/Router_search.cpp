@@ -111,8 +111,23 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   open_.clear();
   node_counter_ = 0;
 
-  for (int t = 0; t <= T; ++t)
+  for (int t = 0; t <= T; ++t) {
     roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
+    uint64_t* mask = crowded_[t];
+    memset(mask, 0, sizeof(crowded_[t]));
+    auto mark = [&](const Point& c) {
+      for (int x = std::max(c.x - 1, 0); x <= std::min(c.x + 1, width - 1); ++x) {
+        for (int y = std::max(c.y - 1, 0); y <= std::min(c.y + 1, height - 1); ++y) {
+          const int i = x * MAX_GRID + y;
+          mask[i >> 6] |= uint64_t{1} << (i & 63);
+        }
+      }
+    };
+    for (int i = 0; i < roster_count_[t] && !roster_[t][i].own_net; ++i) {
+      mark(roster_[t][i].cur);
+      if (t > 0) mark(roster_[t][i].prev);
+    }
+  }
   roster_net_ = net;
   roster_subnet_ = subnet;
   roster_result_ = &result;
