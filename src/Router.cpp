@@ -146,7 +146,10 @@ void Router::init() {
   last_ripup_net = -1;
   ripup_count = 0;
   node_counter_ = 0;
-  memset(visit_map, 0, sizeof(visit_map));
+  // The part of the table that this array and time bound reach; every search clears it again.
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) memset(visit_map[x][y], 0, T + 2);
+  }
   memset(cell_use, 0, sizeof(cell_use));
   destroy_graph();
   allocate_graph();
