@@ -38,6 +38,7 @@ void SearchQueue::clear() {
   }
   current_ = -1;
   pos_[0] = pos_[1] = pos_[2] = 0;
+  head_[0] = head_[1] = head_[2] = NONE;
   left_ = 0;
   size_ = 0;
 }
@@ -73,7 +74,9 @@ void SearchQueue::advance() {
   } while (left == 0);
   left_ = left;
   pos_[0] = pos_[1] = pos_[2] = 0;
-  sort_bucket(buckets_[current_].run[0]);
+  Bucket& bucket = buckets_[current_];
+  sort_bucket(bucket.run[0]);
+  for (int r = 0; r < 3; ++r) head_[r] = bucket.run[r].empty() ? NONE : bucket.run[r][0].key;
 }
 
 // Entries join a run in creation order, which is id order, so two stable counting passes,

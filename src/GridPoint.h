@@ -250,18 +250,14 @@ class SearchQueue {
   // REQUIRES: !empty()
   QueueEntry pop() {
     if (left_ == 0) advance();
-    const Bucket& bucket = buckets_[current_];
-    int best = -1;
-    uint64_t best_key = ~uint64_t{0};
-    for (int r = 0; r < 3; ++r) {
-      if (pos_[r] < bucket.run[r].size() && bucket.run[r][pos_[r]].key < best_key) {
-        best = r;
-        best_key = bucket.run[r][pos_[r]].key;
-      }
-    }
+    int r = head_[0] < head_[1] ? 0 : 1;
+    if (head_[2] < head_[r]) r = 2;
+    const std::vector<QueueEntry>& run = buckets_[current_].run[r];
+    const QueueEntry e = run[pos_[r]++];
+    head_[r] = pos_[r] < run.size() ? run[pos_[r]].key : NONE;
     --left_;
     --size_;
-    return bucket.run[best][pos_[best]++];
+    return e;
   }
   bool empty() const { return size_ == 0; }
   int size() const { return static_cast<int>(size_); }
@@ -280,6 +276,8 @@ class SearchQueue {
   std::vector<std::vector<QueueEntry>> spare_;  // emptied runs' storage, for reuse
   int current_ = -1;                            // the weight being removed; -1 none yet
   size_t pos_[3] = {0, 0, 0};                   // next entry of each run of that bucket
+  static const uint64_t NONE = ~uint64_t{0};    // no key is this large: a run is exhausted
+  uint64_t head_[3] = {NONE, NONE, NONE};       // key of each run's next entry
   size_t left_ = 0;                             // entries of that bucket not yet removed
   size_t size_ = 0;                             // entries queued
   std::vector<QueueEntry> scratch_;             // the other half of a counting pass

@@ -144,6 +144,9 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   end.subnet = subnet;
   end.search = SEARCH_QUEUE_EMPTY;
   bool found = false;
+  // Only a record changes the set during a search, and every record raises its total: while the
+  // total stays where the budgets were last found kept, they still are.
+  int within_budgets = -1;
   while (true) {
     if (open_.empty()) break;
     if (open_.size() > HEAP_LIMIT) {
@@ -151,17 +154,20 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       end.search = SEARCH_HEAP_EXCEEDED;
       break;
     }
-    if (conflict_set.total > MAXCFLT) {
-      write_too_much_conflict(err());
-      end.search = SEARCH_TOO_MUCH_CONFLICT;
-      break;
-    }
-    if (conflict_set.worst_net >= 0 &&
-        conflict_set.conflicts[conflict_set.worst_net] > MAX_SINGLE_CFLT) {
-      write_conflict_by_net(err(), conflict_set.worst_net);
-      end.search = SEARCH_TOO_MUCH_CONFLICT_BY_NET;
-      end.conflict_net = conflict_set.worst_net;
-      break;
+    if (conflict_set.total != within_budgets) {
+      if (conflict_set.total > MAXCFLT) {
+        write_too_much_conflict(err());
+        end.search = SEARCH_TOO_MUCH_CONFLICT;
+        break;
+      }
+      if (conflict_set.worst_net >= 0 &&
+          conflict_set.conflicts[conflict_set.worst_net] > MAX_SINGLE_CFLT) {
+        write_conflict_by_net(err(), conflict_set.worst_net);
+        end.search = SEARCH_TOO_MUCH_CONFLICT_BY_NET;
+        end.conflict_net = conflict_set.worst_net;
+        break;
+      }
+      within_budgets = conflict_set.total;
     }
     const QueueEntry cur = open_.pop();
     const int t = cur.t();
