@@ -175,9 +175,10 @@ struct SearchNode {
   uint32_t parent;  // index of the node it was reached from; NO_PARENT for the source
   uint8_t x;        // cell
   uint8_t y;
-  uint8_t t;       // time step
-  uint8_t steps;   // moves to another cell since the source
-  uint16_t fresh;  // moves into unused cells: the cost is 10.0 times this
+  uint8_t t;            // time step
+  uint8_t steps;        // moves to another cell since the source
+  uint16_t fresh;       // moves into unused cells: the cost is 10.0 times this
+  uint16_t congestion;  // learnt congestion cost of the states on its path; 0 unless learnt
   static const uint32_t NO_PARENT = ~uint32_t{0};
 };
 

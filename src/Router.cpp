@@ -34,6 +34,7 @@ Router::Router()
   memset(visit_map, 0, sizeof(visit_map));
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
+  clear_congestion();
   for (int t = 0; t <= MAX_T; ++t) graph[t] = nullptr;
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
   seed_random(1);  // rand() before any srand() draws as if seeded with 1

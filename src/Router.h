@@ -124,13 +124,20 @@ struct Strategy {
   int budget_scale = 1;        // every search's conflict budgets times this
   bool rip_protected = false;  // last_ripup_net may be ripped when no other net can be
   Order order = ORDER_SPECIFIED;
-  int first_net = -1;  // the net that ORDER_FIRST_NET routes first
+  int first_net = -1;       // the net that ORDER_FIRST_NET routes first
+  bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
 };
 
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
 const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
 const int INITIAL_MAX_SINGLE_CFLT = 1000;
+// Learnt congestion: weight per learnt round of a state that a search enters, the rounds a state
+// learns at most, and the cap on a path's sum. With them every weight stays below 8192: at most
+// 1400 specified, 2000 learnt, and T * (1 + 3 * 12) more along a chain of repeated waits.
+const int CONGESTION_COST = 3;
+const int CONGESTION_MAX_ROUNDS = 12;
+const int CONGESTION_COST_CAP = 2000;
 
 class Router {
  public:
@@ -187,6 +194,14 @@ class Router {
   // Containment first, then length; prob is the subproblem the indices belong to.
   static int cmp_net(const void* a, const void* b, void* prob);
 
+  // ---- Congestion: what a strategy with congestion learns between solves ----
+  // Forgets everything learnt.
+  void clear_congestion();
+  // Every state (cell, step) within one cell and one step of a state where a search that failed
+  // since the last call had a check record a conflict costs CONGESTION_COST more to enter from
+  // now on. Returns how many states had a record. Learns only while strategy.congestion is set.
+  int learn_congestion();
+
   // ---- Net routing ----
   bool route_net(int net, RouteResult& result);  // with rip-up and retry
   bool route_2pin(int net, RouteResult& result, ConflictSet& conflict_set);
@@ -241,6 +256,11 @@ class Router {
 
   // The next draw of the rip-up generator, for tests.
   int TEST_next_random() { return next_random(); }
+  // The learnt rounds of a state, read and set, for tests.
+  int TEST_congestion(const Point& p, int t) const { return congestion_[p.x][p.y][t]; }
+  void TEST_set_congestion(const Point& p, int t, int rounds) {
+    congestion_[p.x][p.y][t] = static_cast<uint8_t>(rounds);
+  }
 
   // ==== State ====
 
@@ -366,7 +386,20 @@ class Router {
   int node_counter_ = 0;           // creation number of the next state
   // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
   uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
-  uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)
+  uint8_t goal_verdict_[MAX_T + 2];  // [t]: the destination test of a pop at (dst, t)
+
+  // ---- Congestion: kept from solve to solve, changed by learn_congestion only ----
+  uint8_t congestion_[MAX_GRID][MAX_GRID][MAX_T + 2];   // learnt rounds of demand near [x][y][t]
+  uint8_t conflict_at_[MAX_GRID][MAX_GRID][MAX_T + 2];  // 1: a failed search recorded there
+  std::vector<uint32_t> search_conflicts_;  // states where the running search recorded, packed
+  void note_conflict(const Point& p, int t) {
+    search_conflicts_.push_back(static_cast<uint32_t>(p.x) << 16 | static_cast<uint32_t>(p.y) << 8 |
+                                static_cast<uint32_t>(t));
+  }
+  // What entering (x, y) at t costs a search beyond the specified weight.
+  int congestion_cost(int x, int y, int t) const {
+    return strategy.congestion ? CONGESTION_COST * congestion_[x][y][t] : 0;
+  }
   ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 };
 

@@ -44,6 +44,7 @@ uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteRe
   seen.total = 0;
   seen.worst_net = -1;
   conflict_set.record(k);
+  if (strategy.congestion) note_conflict(p, s);
   return static_cast<uint8_t>(k);
 }
 
@@ -65,8 +66,12 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
     if (moved && visit_map[q.x][q.y][s] == 1) continue;
     visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
     if (moved) {
-      if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1) continue;
-      if (!electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) continue;
+      const int before = conflict_set.total;
+      if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
+          !electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) {
+        if (strategy.congestion && conflict_set.total != before) note_conflict(q, s);
+        continue;
+      }
     } else {
       const uint8_t verdict = stay_verdict(net, subnet, q, s, result, conflict_set);
       if (wait != nullptr) *wait = verdict;
@@ -135,7 +140,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
 
   // The source keeps weight 0 although its mht is set.
   nodes_.push_back(SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
-                              static_cast<uint8_t>(src.y), 0, 0, 0});
+                              static_cast<uint8_t>(src.y), 0, 0, 0, 0});
   open_.push(QueueEntry{QueueEntry::pack(0, manhattan(src, dst), 0, node_counter_++), 0});
 
   // How the search ends, for the caller that reports a failed net.
@@ -206,7 +211,9 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint8_t verdict = state & ~POPPED;
         replay(verdict, conflict_set);
         if (verdict == VERDICT_PASS) {
-          open_.push(QueueEntry::pack(cur.weight() + 1, cur.mht(), t + 1, node_counter_++),
+          // A wait child of the first pop pays the same congestion cost, so it still comes first.
+          const int weight = cur.weight() + 1 + congestion_cost(p.x, p.y, t + 1);
+          open_.push(QueueEntry::pack(weight, cur.mht(), t + 1, node_counter_++),
                      QueueEntry::bare_ref(p));
         }
       } else {
@@ -218,7 +225,9 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                  const int fresh = node.fresh + (moved && cell_use[q.x][q.y] <= 0 ? 1 : 0);
                  const int steps = node.steps + (moved ? 1 : 0);
                  const int mht = manhattan(q, dst);
-                 const int weight = (t + 1) + steps + 10 * fresh + mht;
+                 const int congestion = std::min(node.congestion + congestion_cost(q.x, q.y, t + 1),
+                                                 CONGESTION_COST_CAP);
+                 const int weight = (t + 1) + steps + 10 * fresh + mht + congestion;
                  const uint32_t index = static_cast<uint32_t>(nodes_.size());
                  nodes_.emplace_back();
                  SearchNode& child = nodes_.back();
@@ -228,6 +237,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                  child.t = static_cast<uint8_t>(t + 1);
                  child.steps = static_cast<uint8_t>(steps);
                  child.fresh = static_cast<uint16_t>(fresh);
+                 child.congestion = static_cast<uint16_t>(congestion);
                  open_.push(QueueEntry::pack(weight, mht, t + 1, node_counter_++), index);
                });
         state = POPPED | wait;
@@ -241,6 +251,13 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     }
   }
   roster_active_ = false;
+  // Only where a search failed is there room to learn about.
+  if (!found) {
+    for (uint32_t state : search_conflicts_) {
+      conflict_at_[state >> 16][(state >> 8) & 255][state & 255] = 1;
+    }
+  }
+  search_conflicts_.clear();
   nodes_in_run += node_counter_;
   nodes_.clear();
   open_.clear();

@@ -18,6 +18,7 @@ namespace {
 
 // Rounds of a candidate that learns from its own failures; a bound on counts, not on time.
 const int CANDIDATE_ROUNDS = 4;
+const int CONGESTION_ROUNDS = 8;  // of one that learns congestion, which gains over more rounds
 
 // One attempt at one subproblem: what it printed, in the order it printed it, and its result.
 struct Attempt {
@@ -49,6 +50,9 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
                  Attempt* attempt) {
   const Candidate cand = candidate(c);
   router->strategy = cand.strategy;
+  router->clear_congestion();
+  const int rounds = cand.strategy.congestion ? CONGESTION_ROUNDS : CANDIDATE_ROUNDS;
+  const bool learns = cand.failed_first || cand.strategy.congestion;
   for (int round = 0;; ++round) {
     std::ostringstream out;
     std::ostringstream err;
@@ -63,8 +67,10 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
     }
     RouteResult result = router->solve_subproblem(id);
     router->set_err_marks(nullptr);
-    const bool last = result.solved || !cand.failed_first || round + 1 == CANDIDATE_ROUNDS ||
-                      result.failure.net < 0;
+    bool last = result.solved || !learns || round + 1 == rounds || result.failure.net < 0;
+    // A round that recorded nothing to learn from would only be repeated.
+    if (!last && cand.strategy.congestion && router->learn_congestion() == 0 && !cand.failed_first)
+      last = true;
     if (last) {
       attempt->result.reset(new RouteResult(result));
       attempt->out = out.str();
@@ -76,9 +82,12 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
       attempt->done = true;
       break;
     }
-    router->strategy.order = Strategy::ORDER_FIRST_NET;
-    router->strategy.first_net = result.failure.net;
+    if (cand.failed_first) {
+      router->strategy.order = Strategy::ORDER_FIRST_NET;
+      router->strategy.first_net = result.failure.net;
+    }
   }
+  router->clear_congestion();
   router->set_streams(&std::cout, &std::cerr);
 }
 
@@ -250,14 +259,23 @@ Candidate candidate(int number) {
       c.name = "failed net first, budgets x4";
       return c;
     case 4:
+      c.strategy.congestion = true;
+      c.name = "learnt congestion, budgets x4";
+      return c;
+    case 5:
+      c.strategy.congestion = true;
+      c.failed_first = true;
+      c.name = "learnt congestion, failed net first, budgets x4";
+      return c;
+    case 6:
       c.strategy.order = Strategy::ORDER_REVERSED;
       c.name = "reversed net order, budgets x4";
       return c;
-    case 5:
+    case 7:
       c.strategy.order = Strategy::ORDER_LONGEST_FIRST;
       c.name = "longest net first, budgets x4";
       return c;
-    case 6:
+    case 8:
       c.strategy.budget_scale = 16;
       c.failed_first = true;
       c.name = "failed net first, budgets x16";

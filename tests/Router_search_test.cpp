@@ -647,3 +647,67 @@ TEST_F(SearchTest, CommittingARefusedMoveStops) {
 }
 
 }  // namespace
+
+// Learnt congestion: a dearer state is avoided when the strategy asks for it and only then, and
+// only the searches that failed teach, each record its whole neighbourhood.
+TEST_F(SearchTest, LearntCongestionSteersOnlyWhenAskedFor) {
+  for (const bool congestion : {false, true}) {
+    build(8, 8, 20, Point(7, 7), {{Point(0, 0), Point(4, 0)}});
+    router->strategy.congestion = congestion;
+    for (int t = 0; t <= 21; ++t)
+      router->TEST_set_congestion(Point(2, 0), t, CONGESTION_MAX_ROUNDS);
+    ConflictSet cs(1);
+    const Captured c = route(0, 0, cs);
+    ASSERT_TRUE(c.found) << c.err;
+    expect_well_formed(0, 0, Point(0, 0), Point(4, 0));
+    const std::set<Point>& cells = result->net_routes[0].cells[0];
+    EXPECT_EQ(cells.count(Point(2, 0)) == 0, congestion) << "congestion " << congestion;
+    EXPECT_EQ(result->net_routes[0].arrival[0], congestion ? 6 : 4);
+  }
+}
+
+TEST_F(SearchTest, OnlyFailedSearchesTeachCongestion) {
+  struct Case {
+    const char* name;
+    bool congestion;
+    bool parked;  // net 0 stays next to net 1's target: net 1's search fails
+    int learnt;   // states that learn_congestion reports
+  };
+  const Case cases[] = {
+      {"failed search, strategy on", true, true, -1},
+      {"failed search, strategy off", false, true, 0},
+      {"found path with records", true, false, 0},
+  };
+  for (const Case& k : cases) {
+    build(16, 16, 30, Point(15, 15), {{Point(4, 8), Point(4, 8)}, {Point(0, 5), Point(4, 5)}});
+    router->strategy.congestion = k.congestion;
+    place(0, 0, k.parked ? std::vector<Point>(31, Point(4, 6)) : walk(Point(4, 8), "wwwwdduu", 31),
+          k.parked ? 0 : 8);
+    ConflictSet cs(2);
+    const Captured c = route(1, 0, cs);
+    EXPECT_EQ(c.found, !k.parked) << k.name;
+    EXPECT_GT(cs.total, 0) << k.name;
+    const int learnt = router->learn_congestion();
+    if (k.learnt >= 0) {
+      EXPECT_EQ(learnt, k.learnt) << k.name;
+      continue;
+    }
+    EXPECT_GT(learnt, 0) << k.name;
+    // The refused waits on the target teach their cell, its neighbours and the steps beside.
+    int learnt_steps = 0;
+    for (int t = 0; t <= 31; ++t) learnt_steps += router->TEST_congestion(Point(4, 5), t) > 0;
+    EXPECT_GT(learnt_steps, 0) << k.name;
+    for (int t = 1; t <= 30; ++t) {
+      if (router->TEST_congestion(Point(4, 5), t) == 0) continue;
+      EXPECT_GT(router->TEST_congestion(Point(3, 4), t - 1) +
+                    router->TEST_congestion(Point(3, 4), t) +
+                    router->TEST_congestion(Point(3, 4), t + 1),
+                0)
+          << k.name << " step " << t;
+    }
+    EXPECT_EQ(router->TEST_congestion(Point(10, 10), 5), 0) << k.name;
+    EXPECT_EQ(router->learn_congestion(), 0) << k.name << ": the records are used once";
+    router->clear_congestion();
+    EXPECT_EQ(router->TEST_congestion(Point(4, 5), 10), 0) << k.name;
+  }
+}
