@@ -47,11 +47,16 @@ expect_output_loss() {
   closed) "$figures" "$src/examples/chip.txt" --out "$scratch/lost" >&- 2>"$scratch/err" ||
     status=$? ;;
   pipe)
+    # The pipe's reader is closed before router-figures starts, so that its first write fails
+    # however little it writes; SIGPIPE stays ignored in it.
     status=$(
-      trap '' PIPE
-      "$figures" "$src/examples/chip.txt" --out "$scratch/lost" 2>"$scratch/err" | head -c 1 \
-        >/dev/null
-      echo "${PIPESTATUS[0]}"
+      python3 - "$scratch/err" "$figures" "$src/examples/chip.txt" --out "$scratch/lost" <<'EOF'
+import os, subprocess, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+with open(sys.argv[1], "wb") as err:
+    print(subprocess.run(sys.argv[2:], stdout=write_end, stderr=err, restore_signals=False).returncode)
+EOF
     ) ;;
   help) "$figures" --help >/dev/full 2>"$scratch/err" || status=$? ;;
   esac
