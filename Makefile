@@ -40,15 +40,22 @@ install: quiet-build
 clean:
 	rm -rf $(BUILD)
 
-.PHONY: bench figures view fuzz
+.PHONY: bench bench-hard figures view fuzz
 
 # Microbenchmarks, the end-to-end table over the benchmark files beside the baseline build
-# (bench/baseline.sh builds it into $(BUILD)/bench-baseline/ when missing), then the scaling
-# table.
+# (bench/baseline.sh builds it into $(BUILD)/bench-baseline/ when missing), the scaling table,
+# the -j table, and the quality table over the classic files and the generated 12-, 16- and
+# 24-net sets. bench-hard gives the quality table of the hard sets (40 and 48 nets, walled
+# corners) at -j all cores only: at -j 1 they would take hours.
 bench: quiet-build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
 	@BASELINE=$$(bash bench/baseline.sh $(BUILD)) && BASELINE=$$BASELINE bash bench/run_table.sh $(BUILD)
 	@bash bench/scaling.sh $(BUILD)
+	@bash bench/jobs.sh $(BUILD)
+	@bash bench/quality.sh $(BUILD) classic n12 n16 n24
+
+bench-hard: quiet-build
+	@SEQUENTIAL=0 BOUND=$${BOUND:-900} bash bench/quality.sh $(BUILD) hard-n40 hard-n48 hard-walled
 
 # LaTeX figures of the example into $(BUILD)/figures/, and their PDFs when pdflatex is
 # installed. The route that router-figures prints goes to chip.route there.

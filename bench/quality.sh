@@ -11,7 +11,8 @@
 # checked with router-check; a broken rule makes the exit status 2.
 #
 # QUALITY_SETS (default: every set) names the sets, K the candidates, BOUND (default 1800) the
-# seconds a run may take. Progress goes to standard error.
+# seconds a run may take; SEQUENTIAL=0 skips the quality mode at -j 1 (its columns read "-"),
+# for the sets where it would take hours. Progress goes to standard error.
 set -uo pipefail
 export LC_ALL=C
 
@@ -23,6 +24,7 @@ check=$build/router-check
 k=${K:-8}
 bound=${BOUND:-1800}
 seed=${ROUTER_SEED:-1}
+sequential=${SEQUENTIAL:-1}
 cores=$(nproc 2>/dev/null || echo 1)
 
 fail() {
@@ -114,19 +116,28 @@ for set in "${sets[@]}"; do
     figures "$(basename "$f")" >>"$tmp/spec.fig"
   done
   spec_cpu=$cpu spec_wall=$wall
-  cpu=0 wall=0
-  for f in "${files[@]}"; do
-    echo "quality: $set: $(basename "$f"): --quality $k -j 1" >&2
-    run "--quality $k -j 1" "$f"
-    figures "$(basename "$f")" >>"$tmp/qual.fig"
-    cp "$tmp/out.json" "$tmp/one-$(basename "$f").json"
-  done
-  q1_cpu=$cpu q1_wall=$wall
+  q1_cpu=- q1_wall=-
+  if [[ $sequential != 0 ]]; then
+    cpu=0 wall=0
+    for f in "${files[@]}"; do
+      echo "quality: $set: $(basename "$f"): --quality $k -j 1" >&2
+      run "--quality $k -j 1" "$f"
+      figures "$(basename "$f")" >>"$tmp/qual.fig"
+      cp "$tmp/out.json" "$tmp/one-$(basename "$f").json"
+    done
+    q1_cpu=$cpu q1_wall=$wall
+  else
+    same=-
+  fi
   cpu=0 wall=0
   for f in "${files[@]}"; do
     echo "quality: $set: $(basename "$f"): --quality $k -j $cores" >&2
     run "--quality $k -j $cores" "$f"
-    cmp -s "$tmp/one-$(basename "$f").json" "$tmp/out.json" || same=no
+    if [[ $sequential != 0 ]]; then
+      cmp -s "$tmp/one-$(basename "$f").json" "$tmp/out.json" || same=no
+    else
+      figures "$(basename "$f")" >>"$tmp/qual.fig"
+    fi
   done
   qn_wall=$wall
   summary=$(python3 - "$tmp/spec.fig" "$tmp/qual.fig" <<'PY'
@@ -149,8 +160,10 @@ print(len(spec), sum(v[0] for v in spec.values()), sum(v[0] for v in qual.values
 PY
 )
   IFS='|' read -r subs spec_solved qual_solved both_text <<<"$summary"
-  printf '| %s | %d | %d | %d | %d | %s | %.1f s / %.1f s | %.1f s / %.1f s | %.1f s | %s |\n' \
+  sequential_text=-
+  [[ $q1_cpu == - ]] || sequential_text=$(printf '%.1f s / %.1f s' "$q1_cpu" "$q1_wall")
+  printf '| %s | %d | %d | %d | %d | %s | %.1f s / %.1f s | %s | %.1f s | %s |\n' \
     "$set" "${#files[@]}" "$subs" "$spec_solved" "$qual_solved" "$both_text" \
-    "$spec_cpu" "$spec_wall" "$q1_cpu" "$q1_wall" "$qn_wall" "$same"
+    "$spec_cpu" "$spec_wall" "$sequential_text" "$qn_wall" "$same"
 done
 [[ $broken == 0 ]] || exit 2

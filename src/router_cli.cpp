@@ -63,7 +63,9 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   std::string jobs;
   app.add_option("--quality", quality,
                  "Try each subproblem with up to K candidate strategies (candidate 0 is the "
-                 "specified run) and keep the best: solved first, then the earliest latest "
+                 "specified run; the others scale the conflict budgets, reorder the nets, learn "
+                 "congestion from failed searches or draw from seeds of their own) and keep the "
+                 "best: solved first, then the earliest latest "
                  "arrival, average arrival, fewest cells; never one worse than candidate 0. "
                  "Standard output is what the kept candidate prints; one line on standard "
                  "error names it. K from 1 to 64.")
