@@ -68,6 +68,7 @@ void Router::seed_random(unsigned int seed) {
   memset(&random_state_, 0, sizeof(random_state_));
   initstate_r(seed, random_buffer_, sizeof(random_buffer_), &random_state_);
   random_draws_ = 0;
+  gate_passed_ = false;
 }
 
 void Router::skip_random(long n) {
@@ -75,6 +76,10 @@ void Router::skip_random(long n) {
 }
 
 int Router::next_random() {
+  if (draw_gate_ && !gate_passed_) {
+    gate_passed_ = true;
+    skip_random(draw_gate_());
+  }
   int32_t value = 0;
   random_r(&random_state_, &value);
   random_draws_ += 1;

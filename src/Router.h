@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -168,6 +169,10 @@ class Router {
   void skip_random(long n);
   // Draws since the generator was last seeded.
   long random_draws() const { return random_draws_; }
+  // A gate for the first draw after seed_random: it returns how many draws to skip before that
+  // draw, a number that may become known only while the router works (the draws of the
+  // subproblems before this one). Nothing before the first draw depends on it. nullptr: none.
+  void set_draw_gate(std::function<long()> gate) { draw_gate_ = std::move(gate); }
   // Takes a problem read elsewhere (read_problem) as the router's input.
   void set_chip(const Chip& problem);
   // Why subproblem id cannot be solved ("Must read input first!", "Subproblem id out of
@@ -358,6 +363,8 @@ class Router {
   struct random_data random_state_;            // glibc's generator state, as rand() keeps its own
   char random_buffer_[128];                    // its table: the size of rand()'s default state
   long random_draws_ = 0;                      // draws since the last seed_random
+  std::function<long()> draw_gate_;            // asked at the first draw after seed_random
+  bool gate_passed_ = false;                   // the draw gate was asked since seed_random
 
   // ---- Search context ----
   // The other droplets of every step, gathered once when a search starts: nothing they are

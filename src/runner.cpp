@@ -4,6 +4,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -26,11 +27,14 @@ struct Attempt {
   std::string out;
   std::string err;
   std::vector<long> err_marks;  // where out stood when each line of err began
-  long draws_before = 0;        // draws of the run's generator before it (candidate 0)
+  long draws_before = 0;        // draws of the run's generator before it (candidate 0);
+                                // DREW_NOTHING: it made none, so it is right for any
   long draws = 0;               // draws it made itself
   ResultFigures figures;
   bool done = false;
 };
+
+const long DREW_NOTHING = -1;
 
 // A seed of its own for candidate c of subproblem id: a fixed mix of the run's seed, so that a
 // candidate's draws depend on nothing that runs before it.
@@ -44,10 +48,10 @@ unsigned int candidate_seed(unsigned int seed, int id, int c) {
 }
 
 // Solves subproblem id on router as candidate c; candidate 0 starts draws_before draws into
-// the run's sequence. Only the last round's output is kept: it is what the candidate prints
-// when its strategy is known from the start.
+// the run's sequence, or, with a gate, as many as the gate returns when its first draw comes.
+// Only the last round's output is kept.
 void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_before,
-                 Attempt* attempt) {
+                 Attempt* attempt, const std::function<long()>& gate = nullptr) {
   const Candidate cand = candidate(c);
   router->strategy = cand.strategy;
   router->clear_congestion();
@@ -59,13 +63,20 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
     std::vector<long> marks;
     router->set_streams(&out, &err);
     router->set_err_marks(&marks);
+    long skipped = draws_before;
     if (cand.own_seed) {
       router->seed_random(candidate_seed(seed, id, c));
+      skipped = 0;
+    } else if (gate) {
+      router->seed_random(seed);
+      skipped = DREW_NOTHING;
+      router->set_draw_gate([&] { return skipped = gate(); });
     } else {
       router->seed_random(seed);
       router->skip_random(draws_before);
     }
     RouteResult result = router->solve_subproblem(id);
+    router->set_draw_gate(nullptr);
     router->set_err_marks(nullptr);
     bool last = result.solved || !learns || round + 1 == rounds || result.failure.net < 0;
     // A round that recorded nothing to learn from would only be repeated.
@@ -76,8 +87,8 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
       attempt->out = out.str();
       attempt->err = err.str();
       attempt->err_marks = marks;
-      attempt->draws_before = cand.own_seed ? 0 : draws_before;
-      attempt->draws = router->random_draws() - attempt->draws_before;
+      attempt->draws_before = skipped;
+      attempt->draws = router->random_draws() - (skipped > 0 ? skipped : 0);
       attempt->figures = result_figures(result);
       attempt->done = true;
       break;
@@ -155,8 +166,8 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
 
 // The attempts of a whole request, solved by a pool of threads ahead of the subproblem whose
 // turn it is. Candidate 0 of subproblem i needs the number of draws that the subproblems before
-// it made; a thread that starts it before that is known assumes that the unfinished ones drew
-// nothing, and the attempt is run again when the guess turns out wrong.
+// it made, but only at its first draw: it waits there until they are known. Tasks are taken in
+// order, so the earliest unfinished candidate 0 never waits and the pool always moves on.
 class Pool {
  public:
   Pool(const Chip& chip, const std::vector<int>& ids, unsigned int seed, int candidates,
@@ -174,6 +185,7 @@ class Pool {
     }
     cancel_.store(true);
     wake_.notify_all();
+    done_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   Pool(const Pool&) = delete;
@@ -199,17 +211,29 @@ class Pool {
     while (true) {
       size_t i = 0;
       int c = 0;
-      long guess = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (stopping_ || next_ >= ids_.size() * candidates_) return;
         i = next_ / candidates_;
         c = static_cast<int>(next_ % candidates_);
         next_ += 1;
-        for (size_t j = 0; j < i; ++j) guess += known_draws_[j] > 0 ? known_draws_[j] : 0;
       }
+      // The draws of the subproblems before i, once all are known; 0 when the pool stops.
+      auto draws_before = [this, i]() -> long {
+        std::unique_lock<std::mutex> lock(mutex_);
+        long sum = 0;
+        done_.wait(lock, [&] {
+          sum = 0;
+          for (size_t j = 0; j < i; ++j) {
+            if (known_draws_[j] < 0) return stopping_;
+            sum += known_draws_[j];
+          }
+          return true;
+        });
+        return stopping_ ? 0 : sum;
+      };
       Attempt attempt;
-      run_attempt(router.get(), ids_[i], c, seed_, guess, &attempt);
+      run_attempt(router.get(), ids_[i], c, seed_, 0, &attempt, draws_before);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (c == 0) known_draws_[i] = attempt.draws;
@@ -392,9 +416,9 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
     std::vector<Attempt> attempts(k);
     if (pool) {
       attempts = pool->take(i);
-      // A guess of the draws before it that turned out wrong: candidate 0 again, from the state
-      // the sequence really is in.
-      if (attempts[0].draws_before != draws)
+      // Candidate 0 waited for the draws before it at its first draw; should it ever have
+      // started from another state, it runs again from the state the sequence really is in.
+      if (attempts[0].draws_before != DREW_NOTHING && attempts[0].draws_before != draws)
         run_attempt(router.get(), id, 0, seed, draws, &attempts[0]);
     } else {
       for (int c = 0; c < k; ++c) run_attempt(router.get(), id, c, seed, draws, &attempts[c]);

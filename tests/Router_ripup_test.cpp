@@ -151,6 +151,34 @@ TEST(RipupGenerator, OwnGeneratorDrawsWhatRandDraws) {
   EXPECT_EQ(fresh->TEST_next_random(), rand());
 }
 
+// A draw gate is asked once, at the first draw after a seed, and the draws it names are
+// skipped before that draw: the router then draws what it would have drawn had it skipped
+// them at the start.
+TEST(RipupGenerator, DrawGateIsAskedAtTheFirstDrawAndSkipsWhatItSays) {
+  srand(9);
+  std::vector<int> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back(rand());
+  Router router;
+  int asked = 0;
+  router.set_draw_gate([&] {
+    asked += 1;
+    return 5L;
+  });
+  router.seed_random(9);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(router.TEST_next_random(), expected[5]);
+  EXPECT_EQ(router.TEST_next_random(), expected[6]);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(router.random_draws(), 7);
+  router.seed_random(9);  // a new seed asks again
+  EXPECT_EQ(router.TEST_next_random(), expected[5]);
+  EXPECT_EQ(asked, 2);
+  router.set_draw_gate(nullptr);
+  router.seed_random(9);
+  EXPECT_EQ(router.TEST_next_random(), expected[0]);
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(RipupTest, LastRippedNetIsNeverChosen) {
   start(kFiveNets);
   set_routed({0, 1, 2});
