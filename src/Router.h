@@ -393,7 +393,8 @@ class Router {
   int node_counter_ = 0;           // creation number of the next state
   // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
   uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
-  uint8_t goal_verdict_[MAX_T + 2];  // [t]: the destination test of a pop at (dst, t)
+  uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)
+  ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 
   // ---- Congestion: kept from solve to solve, changed by learn_congestion only ----
   uint8_t congestion_[MAX_GRID][MAX_GRID][MAX_T + 2];   // learnt rounds of demand near [x][y][t]
@@ -407,7 +408,6 @@ class Router {
   int congestion_cost(int x, int y, int t) const {
     return strategy.congestion ? CONGESTION_COST * congestion_[x][y][t] : 0;
   }
-  ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 };
 
 #endif  // ROUTER_ROUTER_H_

@@ -184,7 +184,6 @@ class Pool {
       stopping_ = true;
     }
     cancel_.store(true);
-    wake_.notify_all();
     done_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
@@ -249,8 +248,7 @@ class Pool {
   const int candidates_;
 
   std::mutex mutex_;                            // guards everything below
-  std::condition_variable wake_;                // stopping_ was set
-  std::condition_variable done_;                // an attempt finished
+  std::condition_variable done_;                // an attempt finished, or stopping_ was set
   size_t next_ = 0;                             // the next task: request next_ / candidates_
   bool stopping_ = false;                       // take no more tasks
   std::vector<std::vector<Attempt>> attempts_;  // [request][candidate]
