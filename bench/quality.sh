@@ -106,14 +106,14 @@ for set in "${sets[@]}"; do
     files=("$here"/quality/"$set"/*.txt)
   fi
   [[ -e ${files[0]} ]] || fail "no problem files for set '$set'"
-  : >"$tmp/spec.fig"
+  : >"$tmp/plain.fig"
   : >"$tmp/qual.fig"
   same=yes
   cpu=0 wall=0
   for f in "${files[@]}"; do
     echo "quality: $set: $(basename "$f"): specified" >&2
     run "-j 1" "$f"
-    figures "$(basename "$f")" >>"$tmp/spec.fig"
+    figures "$(basename "$f")" >>"$tmp/plain.fig"
   done
   spec_cpu=$cpu spec_wall=$wall
   q1_cpu=- q1_wall=-
@@ -140,7 +140,7 @@ for set in "${sets[@]}"; do
     fi
   done
   qn_wall=$wall
-  summary=$(python3 - "$tmp/spec.fig" "$tmp/qual.fig" <<'PY'
+  summary=$(python3 - "$tmp/plain.fig" "$tmp/qual.fig" <<'PY'
 import sys
 def read(path):
     rows = {}
@@ -148,15 +148,15 @@ def read(path):
         f = line.split()
         rows[(f[0], f[1])] = (int(f[2]), f[3], f[4], f[5])
     return rows
-spec, qual = read(sys.argv[1]), read(sys.argv[2])
-both = [key for key in spec if spec[key][0] and qual.get(key, (0,))[0]]
+plain, qual = read(sys.argv[1]), read(sys.argv[2])
+both = [key for key in plain if plain[key][0] and qual.get(key, (0,))[0]]
 def mean(rows, i):
     return sum(float(rows[key][i]) for key in both) / len(both) if both else 0
 text = "n/a"
 if both:
     text = "%.1f / %.2f, %.0f -> %.1f / %.2f, %.0f" % (
-        mean(spec, 1), mean(spec, 2), mean(spec, 3), mean(qual, 1), mean(qual, 2), mean(qual, 3))
-print(len(spec), sum(v[0] for v in spec.values()), sum(v[0] for v in qual.values()), text, sep="|")
+        mean(plain, 1), mean(plain, 2), mean(plain, 3), mean(qual, 1), mean(qual, 2), mean(qual, 3))
+print(len(plain), sum(v[0] for v in plain.values()), sum(v[0] for v in qual.values()), text, sep="|")
 PY
 )
   IFS='|' read -r subs spec_solved qual_solved both_text <<<"$summary"
