@@ -8,13 +8,13 @@
 // standard error. Exit status 0 on success, 2 on a usage error, 1 on any other failure.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +23,7 @@
 #include "Router.h"
 #include "cli.h"
 #include "draw_voltage.h"
+#include "output_file.h"
 #include "parser.h"
 #include "util.h"
 
@@ -158,38 +159,16 @@ std::string figure_prefix(const std::string& problem_file) {
   return stem.empty() ? "problem" : stem;
 }
 
-// The file behind a path or an open descriptor, to tell whether an output would land on it.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-FileIdentity identity_of(const struct stat& st) {
-  FileIdentity id;
-  id.known = true;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  return id;
-}
-
-bool same_file(const FileIdentity& input, const fs::path& path) {
-  struct stat st;
-  if (!input.known || stat(path.c_str(), &st) != 0) return false;
-  return st.st_dev == input.device && st.st_ino == input.inode;
-}
-
 // Reads the problem into router's chip; what the reader says is the one line of the failure.
 FileIdentity read_input(const std::string& problem_file, Router* router) {
   std::string err;
   FileIdentity input;
-  struct stat st;
   if (cli_is_stdio(problem_file)) {
-    if (fstat(STDIN_FILENO, &st) == 0) input = identity_of(st);
+    input = identity_of_descriptor(STDIN_FILENO);
     if (!read_problem(stdin, &router->chip, &err)) fail(err);
   } else {
     if (!read_problem_file(problem_file, &router->chip, &err)) fail(err);
-    if (stat(problem_file.c_str(), &st) == 0) input = identity_of(st);
+    input = identity_of_path(problem_file);
   }
   router->input_read = true;
   return input;
@@ -252,6 +231,44 @@ void copy_templates(const fs::path& from, const fs::path& to) {
       fail("cannot copy '" + (from / name).string() + "' to '" + (to / name).string() +
            "': " + ec.message());
     }
+  }
+}
+
+// The writers write into a directory of their own inside the output directory, and each file
+// is renamed into place once it is whole: a failed write (a full disk) leaves no part of a
+// figure behind, only the files finished before it. The directory goes at any exit.
+std::string staging_dir;
+
+void remove_staging_dir() {
+  if (staging_dir.empty()) return;
+  std::error_code ec;
+  fs::remove_all(staging_dir, ec);
+  staging_dir.clear();
+}
+
+void make_staging_dir(const fs::path& out_dir) {
+  std::string pattern = (out_dir / ".router-figures.XXXXXX").string();
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    fail("cannot write into '" + out_dir.string() + "': " + strerror(errno));
+  }
+  staging_dir = pattern;
+  atexit(remove_staging_dir);
+}
+
+// Moves a finished file from the staging directory into the output directory, or a copy of it
+// when the writers still read it there.
+void publish(const std::string& name, const fs::path& out_abs, const fs::path& out_dir,
+             bool copy = false) {
+  fs::path from = fs::path(staging_dir) / name;
+  if (copy) {
+    const fs::path copied = from.string() + ".copy";
+    std::error_code ec;
+    fs::copy_file(from, copied, ec);
+    if (ec) fail("cannot write '" + (out_dir / name).string() + "': " + ec.message());
+    from = copied;
+  }
+  if (rename(from.c_str(), (out_abs / name).c_str()) != 0) {
+    fail("cannot write '" + (out_dir / name).string() + "': " + strerror(errno));
   }
 }
 
@@ -342,7 +359,7 @@ int main(int argc, char** argv) {
   }
   // By identity, not by name: a link or another spelling of the path is the same file.
   for (const std::string& name : outputs) {
-    if (same_file(input, out_dir / name)) {
+    if (same_file(input, (out_dir / name).string())) {
       fail("'" + (out_dir / name).string() + "' is the problem file; it would be written over " +
            "(choose another --out directory or rename the problem file)");
     }
@@ -354,9 +371,20 @@ int main(int argc, char** argv) {
   for (const std::string& name : outputs) {
     if (!can_write(out_dir / name)) fail("cannot write '" + (out_dir / name).string() + "'");
   }
-  copy_templates(template_dir, out_dir);
+  const fs::path out_abs = fs::absolute(out_dir);
+  make_staging_dir(out_abs);
+  copy_templates(template_dir, staging_dir);
+  for (const char* name : TEMPLATE_NAMES) {
+    // A template directory that is the output directory keeps its own.
+    if (same_file(identity_of_path((template_dir / name).string()), (out_abs / name).string())) {
+      continue;
+    }
+    publish(name, out_abs, out_dir, true);
+  }
   // The writers read their templates from, and write into, the working directory.
-  if (chdir(out_dir.c_str()) != 0) fail("cannot enter '" + out_dir.string() + "'");
+  if (chdir(staging_dir.c_str()) != 0) {
+    fail("cannot enter '" + staging_dir + "': " + strerror(errno));
+  }
 
   // Every subproblem figure first: a route that fails later ends the run with them in place.
   std::vector<char> prefix_buffer(prefix.begin(), prefix.end());
@@ -367,9 +395,11 @@ int main(int argc, char** argv) {
     Subproblem drawn = router->chip.subproblems[id];
     drawSubproblem(&drawn, router->chip.width, router->chip.height, router->chip.wat, id,
                    prefix_buffer.data());
+    publish(figure, out_abs, out_dir);
     note("wrote " + (out_dir / figure).string());
   }
   write_subproblem_document(documents[0], prefix, ids);
+  publish(documents[0], out_abs, out_dir);
   note("wrote " + (out_dir / documents[0]).string() + " (inputs the subproblem figures)");
 
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -377,9 +407,13 @@ int main(int argc, char** argv) {
     if (!result.solved) _report_exit("router-figures", "Error: route failed!");
     const std::string& voltage = documents[i + 1];
     draw_voltage(result, router->chip, voltage.c_str());
+    publish(voltage, out_abs, out_dir);
     note("wrote " + (out_dir / voltage).string());
   }
 
+  // pdflatex reads the figures from, and writes its files into, the output directory.
+  if (chdir(out_abs.c_str()) != 0) fail("cannot enter '" + out_dir.string() + "'");
+  remove_staging_dir();
   if (!options.pdf) finish(0);
   const std::string pdflatex = find_in_path("pdflatex");
   if (pdflatex.empty()) {
