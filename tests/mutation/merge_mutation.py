@@ -3,7 +3,8 @@
 three-pin nets are moved (off the array, far away, onto other droplets, onto neighbouring cells)
 and the merge records changed, and each mutant is judged twice: by router-check and by the replay
 of the rules below, written from the rules alone and sharing nothing with router-check. A mutant
-that router-check passes (status 0) while the replay finds a rule broken is a false success.
+in which router-check finds no broken rule (any status but 1: a run with a failed subproblem
+ends with 3 however right it is) while the replay finds one is a false success.
 
   merge_mutation.py --router R --check C --gen G [--problems N] [--first-seed S] [--out DIR]
 
@@ -254,12 +255,16 @@ def main():
     parser.add_argument("--problems", type=int, default=40)
     parser.add_argument("--first-seed", type=int, default=1)
     parser.add_argument("--out", default=None)
+    parser.add_argument("--show", action="store_true",
+                        help="print router-check's lines for mutants that only it rejects")
     args = parser.parse_args()
     rng = random.Random(1)
     work = args.out or tempfile.mkdtemp(prefix="merge_mutation_")
     os.makedirs(work, exist_ok=True)
     counts = {"documents": 0, "mutants": 0, "check passes": 0, "replay rejects": 0,
               "false successes": 0, "check rejects, replay passes": 0}
+    # "check passes": router-check names no broken rule (status 0, or 3 and 4 for what is not
+    # solved); "replay rejects": the replay finds a broken rule.
     by_kind = {}
     env = dict(os.environ, ROUTER_SEED="1")
     for seed in range(args.first_seed, args.first_seed + args.problems):
@@ -284,21 +289,30 @@ def main():
                 json.dump(mutated, f)
             status = subprocess.run([args.check, problem_path, mutant_path],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+            if status not in (0, 1, 3, 4):
+                print("router-check ended with status %d: seed %d, %s" % (status, seed, kind))
+                return 2
+            passed = status != 1
             rejected = bool(replay(problem, mutated))
             counts["mutants"] += 1
             k = by_kind.setdefault(kind, [0, 0, 0])
             k[0] += 1
-            if status == 0:
+            if passed:
                 counts["check passes"] += 1
                 k[1] += 1
             if rejected:
                 counts["replay rejects"] += 1
                 k[2] += 1
-            if status == 0 and rejected:
+            if passed and rejected:
                 counts["false successes"] += 1
                 print("false success: seed %d, %s" % (seed, kind))
-            if status != 0 and not rejected:
+            if not passed and not rejected:
                 counts["check rejects, replay passes"] += 1
+                if args.show:
+                    shown = subprocess.run([args.check, problem_path, mutant_path],
+                                           stdout=subprocess.PIPE, text=True).stdout
+                    print("router-check alone rejects: seed %d, %s:\n%s"
+                          % (seed, kind, shown.split("\nsubproblem 1:")[0]))
     for key, value in counts.items():
         print("%s: %d" % (key, value))
     for kind, (n, passed, rejected) in sorted(by_kind.items()):
