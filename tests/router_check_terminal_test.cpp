@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 const std::string EXAMPLE = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
@@ -105,16 +107,12 @@ Outcome run_on_terminal(const std::vector<std::string>& args, const std::string&
   return outcome;
 }
 
-std::string routed_example() {
-  FILE* pipe = popen(("ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' '" + EXAMPLE + "'").c_str(),
-                     "r");
-  if (pipe == nullptr) return "";
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) text.append(buf, n);
-  pclose(pipe);
-  return text;
+// The router's report of the example.
+std::string routed_example(const ScratchDir& dir) {
+  const std::string path = dir / "chip.report";
+  const std::string command =
+      "ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' '" + EXAMPLE + "' > '" + path + "'";
+  return system(command.c_str()) == 0 ? file_text(path) : "";
 }
 
 TEST(RouterCheckTerminal, OmittedReportIsAUsageErrorAtOnce) {
@@ -132,7 +130,8 @@ TEST(RouterCheckTerminal, OmittedReportIsAUsageErrorAtOnce) {
 }
 
 TEST(RouterCheckTerminal, DashReadsTheTerminalAfterSayingSo) {
-  const std::string report = routed_example();
+  ScratchDir dir;
+  const std::string report = routed_example(dir);
   ASSERT_NE(report.find("*** Subproblem [1] solved! ***"), std::string::npos) << report;
   const Outcome r = run_on_terminal({EXAMPLE, "-"}, report, true);
   EXPECT_EQ(r.status, 0) << r.err << r.out;
