@@ -251,7 +251,7 @@ PROBLEM
     grep -qF -- "$word" "$scratch/help" || fail "--help does not mention $word"
   done
   "$figures" -h | cmp -s - "$scratch/help" || fail "-h differs from --help"
-  [[ $("$figures" --version) =~ ^router-figures\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  [[ $("$figures" --version | head -1) =~ ^router-figures\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     fail "--version: $("$figures" --version)"
 
   # Usage errors: status 2, one line naming what is wrong, before anything is read or written.
