@@ -206,7 +206,11 @@ RouteResult Router::solve_subproblem(int id) {
     result.net_routes[net].routed = true;
   }
   write_solved(out(), id);
-  output_result(result);
+  if (print_report_) {
+    output_result(result);  // records the step tables as it prints them
+  } else {
+    record_step_tables(result);
+  }
   result.solved = true;
   result.final_order.assign(net_order, net_order + num_nets);
   return result;

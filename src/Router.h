@@ -89,7 +89,7 @@ struct RouteResult {
   std::vector<std::vector<Point>> actuated;    // [k]: electrodes those values actuate
 
   // ---- Outcome ----
-  bool solved = false;             // every net was routed and the report printed
+  bool solved = false;             // every net was routed; the step tables are filled
   RouteFailure failure;            // when not solved: the net that failed, and how
   std::vector<int> initial_order;  // the routing order after sorting
   std::vector<int> final_order;    // the routing order when the routing ended
@@ -173,6 +173,9 @@ class Router {
   // draw, a number that may become known only while the router works (the draws of the
   // subproblems before this one). Nothing before the first draw depends on it. nullptr: none.
   void set_draw_gate(std::function<long()> gate) { draw_gate_ = std::move(gate); }
+  // Whether a solved subproblem's report is printed (the default) or only recorded in its
+  // result, for callers that write the result in another form.
+  void set_report(bool print) { print_report_ = print; }
   // Takes a problem read elsewhere (read_problem) as the router's input.
   void set_chip(const Chip& problem);
   // Why subproblem id cannot be solved ("Must read input first!", "Subproblem id out of
@@ -245,9 +248,13 @@ class Router {
   int choose_ripped(int net, RouteResult& result, ConflictSet const& conflict_set);
   bool ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_set);
 
-  // ---- Report ----
-  void output_result(RouteResult& result);
-  void output_voltage(RouteResult& result);
+  // ---- Step tables and report ----
+  // Fills result's step tables from graph[1..T]: for k = 0..T-1 the row and column values of
+  // step k + 1 and the electrodes they actuate (row by row, then by column); every line G at
+  // k = T. Every solved subproblem's result gets them, whether its report is printed or not.
+  void record_step_tables(RouteResult& result) const;
+  void output_result(RouteResult& result);   // the paths, then output_voltage
+  void output_voltage(RouteResult& result);  // records the step tables, then prints them
 
   // ---- Diagnostics and the table forms of the search's helpers; the router itself uses the
   // array forms below, and tests use these ----
@@ -357,6 +364,7 @@ class Router {
 
   // ---- Per run: output and the rip-up generator ----
   std::ostream* out_;                          // progress and the report
+  bool print_report_ = true;                   // a solved subproblem's report is printed
   std::ostream* err_;                          // warnings and why searches gave up
   std::vector<long>* err_marks_ = nullptr;     // where out stood at each err line; null: unkept
   const std::atomic<bool>* cancel_ = nullptr;  // set: stop solving

@@ -171,8 +171,8 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
 class Pool {
  public:
   Pool(const Chip& chip, const std::vector<int>& ids, unsigned int seed, int candidates,
-       int threads)
-      : chip_(chip), ids_(ids), seed_(seed), candidates_(candidates) {
+       int threads, bool json)
+      : chip_(chip), ids_(ids), seed_(seed), candidates_(candidates), json_(json) {
     attempts_.resize(ids.size());
     for (std::vector<Attempt>& a : attempts_) a.resize(candidates);
     known_draws_.assign(ids.size(), -1);
@@ -207,6 +207,7 @@ class Pool {
     std::unique_ptr<Router> router(new Router());
     router->set_chip(chip_);
     router->set_cancel(&cancel_);
+    router->set_report(!json_);
     while (true) {
       size_t i = 0;
       int c = 0;
@@ -246,6 +247,7 @@ class Pool {
   const std::vector<int>& ids_;
   const unsigned int seed_;
   const int candidates_;
+  const bool json_;  // the results are written as a document: no report is printed
 
   std::mutex mutex_;                            // guards everything below
   std::condition_variable done_;                // an attempt finished, or stopping_ was set
@@ -393,8 +395,10 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
   const int k = options.quality;
   std::unique_ptr<Router> router(new Router());
   router->set_chip(chip);
+  // The document is written from the results: the text report would only be dropped.
+  router->set_report(!options.json);
   std::unique_ptr<Pool> pool;
-  if (options.jobs > 1) pool.reset(new Pool(chip, ids, seed, k, options.jobs));
+  if (options.jobs > 1) pool.reset(new Pool(chip, ids, seed, k, options.jobs, options.json));
 
   long draws = 0;  // of candidate 0 of every subproblem so far: the run's sequence
   int solved = 0;
