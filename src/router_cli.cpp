@@ -50,10 +50,11 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
       "values, written to standard output.",
       "router");
   cli_init(&app, USAGE, FOOTER);
-  app.add_flag("--keep-going", options->keep_going,
+  RunRequest& run = options->run;
+  app.add_flag("--keep-going", run.keep_going,
                "A subproblem that fails is reported on standard error and the run goes on; a "
                "summary line ends it, and the status is 1 if any failed.");
-  app.add_flag("--json", options->json,
+  app.add_flag("--json", run.json,
                "Write one JSON document (docs/result.schema.json) on standard output in place of "
                "the progress lines and reports: every requested subproblem with its status, each "
                "droplet's real cell at every step, the merge as its own field, arrivals, line "
@@ -77,11 +78,11 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
       ->type_name("N");
   const CliOutcome outcome = cli_parse(&app, argc, argv, true, &options->operands, error);
   if (outcome != CLI_GO_ON) return outcome;
-  if (!quality.empty() &&
-      !cli_int("--quality", quality, 1, MAX_QUALITY, &options->quality, error)) {
+  if (!quality.empty() && !cli_int("--quality", quality, 1, MAX_QUALITY, &run.quality, error)) {
     return CLI_USAGE_ERROR;
   }
-  if (!jobs.empty() && !cli_int("--jobs", jobs, 1, MAX_JOBS, &options->jobs, error)) {
+  options->jobs_given = !jobs.empty();
+  if (options->jobs_given && !cli_int("--jobs", jobs, 1, MAX_JOBS, &run.jobs, error)) {
     return CLI_USAGE_ERROR;
   }
   return CLI_GO_ON;
@@ -119,13 +120,11 @@ int router_main(int argc, char** argv) {
     if (!refused.empty()) _report_exit("router", refused.c_str());
     ids.push_back(router->subprob_id);
   }
-  RunOptions run;
-  run.keep_going = options.keep_going;
-  run.quality = options.quality;
-  run.jobs = options.jobs > 0 ? options.jobs : default_jobs();
-  run.json = options.json;
-  run.request_id = router->subprob_id;
-  const int status = run_request(router->chip, ids, seed, run, std::cout, std::cerr);
+  RunRequest& run = options.run;
+  run.subproblem = router->subprob_id;
+  run.seed = seed;
+  if (!options.jobs_given) run.jobs = default_jobs();
+  const int status = run_request(router->chip, ids, run, std::cout, std::cerr);
   router.reset();
   if (!finish_standard_output(&error)) return output_lost(error);
   return status;

@@ -170,13 +170,12 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
 // order, so the earliest unfinished candidate 0 never waits and the pool always moves on.
 class Pool {
  public:
-  Pool(const Chip& chip, const std::vector<int>& ids, unsigned int seed, int candidates,
-       int threads, bool json)
-      : chip_(chip), ids_(ids), seed_(seed), candidates_(candidates), json_(json) {
+  Pool(const Chip& chip, const std::vector<int>& ids, const RunRequest& request)
+      : chip_(chip), ids_(ids), request_(request), candidates_(request.quality) {
     attempts_.resize(ids.size());
-    for (std::vector<Attempt>& a : attempts_) a.resize(candidates);
+    for (std::vector<Attempt>& a : attempts_) a.resize(candidates_);
     known_draws_.assign(ids.size(), -1);
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+    for (int t = 0; t < request.jobs; ++t) threads_.emplace_back([this] { work(); });
   }
   ~Pool() {
     {
@@ -207,7 +206,7 @@ class Pool {
     std::unique_ptr<Router> router(new Router());
     router->set_chip(chip_);
     router->set_cancel(&cancel_);
-    router->set_report(!json_);
+    router->set_report(!request_.json);
     while (true) {
       size_t i = 0;
       int c = 0;
@@ -233,7 +232,7 @@ class Pool {
         return stopping_ ? 0 : sum;
       };
       Attempt attempt;
-      run_attempt(router.get(), ids_[i], c, seed_, 0, &attempt, draws_before);
+      run_attempt(router.get(), ids_[i], c, request_.seed, 0, &attempt, draws_before);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (c == 0) known_draws_[i] = attempt.draws;
@@ -245,9 +244,8 @@ class Pool {
 
   const Chip& chip_;
   const std::vector<int>& ids_;
-  const unsigned int seed_;
+  const RunRequest& request_;
   const int candidates_;
-  const bool json_;  // the results are written as a document: no report is printed
 
   std::mutex mutex_;                            // guards everything below
   std::condition_variable done_;                // an attempt finished, or stopping_ was set
@@ -389,28 +387,24 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
   return text;
 }
 
-int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed,
-                const RunOptions& options, std::ostream& out, std::ostream& err) {
-  assert(options.quality >= 1 && options.quality <= MAX_QUALITY && options.jobs >= 1);
-  const int k = options.quality;
+int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
+                std::ostream& out, std::ostream& err) {
+  assert(request.quality >= 1 && request.quality <= MAX_QUALITY && request.jobs >= 1);
+  const int k = request.quality;
+  const unsigned int seed = request.seed;
   std::unique_ptr<Router> router(new Router());
   router->set_chip(chip);
   // The document is written from the results: the text report would only be dropped.
-  router->set_report(!options.json);
+  router->set_report(!request.json);
   std::unique_ptr<Pool> pool;
-  if (options.jobs > 1) pool.reset(new Pool(chip, ids, seed, k, options.jobs, options.json));
+  if (request.jobs > 1) pool.reset(new Pool(chip, ids, request));
 
   long draws = 0;  // of candidate 0 of every subproblem so far: the run's sequence
   int solved = 0;
   std::vector<std::unique_ptr<RouteResult>> kept_results;  // for the JSON document
   std::vector<JsonSubproblem> documented;
-  JsonRun run;
-  run.subproblem = options.request_id;
-  run.seed = seed;
-  run.keep_going = options.keep_going;
-  run.quality = k;
   auto finish = [&](int status) {
-    if (options.json) out << result_to_json(chip, run, documented, status) << std::flush;
+    if (request.json) out << result_to_json(chip, request, documented, status) << std::flush;
     return status;
   };
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -428,7 +422,7 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
     draws += attempts[0].draws;
     const int winner = choose_winner(attempts);
     Attempt& kept = attempts[winner];
-    replay(kept, options.json ? nullptr : &out, err);
+    replay(kept, request.json ? nullptr : &out, err);
     if (k > 1) write_quality(err, id, quality_text(attempts, winner));
     // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
     if (out.fail()) return 1;
@@ -443,15 +437,15 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
       solved += 1;
       continue;
     }
-    if (!options.keep_going) {
+    if (!request.keep_going) {
       const int status = finish(1);
       out.flush();
       err << ROUTE_FAILED_TEXT << std::endl;
       return status;
     }
-    if (!options.json) write_failed(out, id);
+    if (!request.json) write_failed(out, id);
     write_subproblem_failed(err, id, describe_failure(doc.result->failure, chip.subproblems[id]));
   }
-  if (options.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
+  if (request.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
   return finish(solved == static_cast<int>(ids.size()) ? 0 : 1);
 }
