@@ -187,7 +187,12 @@ void Router::prepare(int id) {
 }
 
 RouteResult Router::solve_subproblem(int id) {
+  return solve_subproblem(id, Strategy());
+}
+
+RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) {
   assert(check_request(id).empty());
+  strategy = strategy_of_solve;
   write_solving(out(), id);
   prepare(id);
   output_netorder(net_order, num_nets);

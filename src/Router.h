@@ -129,6 +129,13 @@ struct Strategy {
   bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
 };
 
+// How a solve in rounds learns from a failed round before the next one; congestion is learnt
+// when the strategy has it. The default value is one round, the specified solve.
+struct Rounds {
+  int limit = 1;                  // rounds at most
+  bool failed_net_first = false;  // every later round routes first the net that failed before
+};
+
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
 const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
@@ -188,12 +195,15 @@ class Router {
   // how, the lines printed so far stay, and no report is printed.
   // REQUIRES: check_request(id) is empty.
   RouteResult solve_subproblem(int id);
+  // The same solve departing from the specified one as strategy says (Strategy() is the
+  // specified solve).
+  RouteResult solve_subproblem(int id, const Strategy& strategy);
   // What solve_subproblem does before its routing loop: subproblem id becomes the current one,
   // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
   // REQUIRES: check_request(id) is empty.
   void prepare(int id);
   void init();                  // per-subproblem reset
-  void apply_order_strategy();  // rearranges the sorted net_order as strategy asks
+  void apply_order_strategy();  // rearranges the sorted net_order as the solve's strategy asks
   void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
   void destroy_graph();         // frees graph[1..T]
   int get_maxt() const { return maxt; }
@@ -202,13 +212,29 @@ class Router {
   // Containment first, then length; prob is the subproblem the indices belong to.
   static int cmp_net(const void* a, const void* b, void* prob);
 
+  // ---- Rounds: a solve that learns from its failed rounds ----
+  // Solves subproblem id in up to rounds.limit rounds, as a restart loop drives a budgeted
+  // search: round 0 solves with strategy, and a round that fails teaches the next one, which
+  // solves afresh (the failed net first with rounds.failed_net_first; with strategy.congestion
+  // the states near the conflicts of its failed searches cost more). A round that solves, one
+  // that was stopped or has nothing to teach, and the last round end the loop; its result is
+  // returned. begin_round(round), when given, runs before every round: there the caller seeds
+  // the generator and hands the round fresh streams, so that only the last round's draws and
+  // output count. Learnt congestion is forgotten before the first round and after the last.
+  // REQUIRES: check_request(id) is empty; rounds.limit >= 1.
+  RouteResult solve_in_rounds(int id, const Strategy& strategy, const Rounds& rounds,
+                              const std::function<void(int round)>& begin_round);
+
   // ---- Congestion: what a strategy with congestion learns between solves ----
   // Forgets everything learnt.
   void clear_congestion();
   // Every state (cell, step) within one cell and one step of a state where a search that failed
   // since the last call had a check record a conflict costs CONGESTION_COST more to enter from
-  // now on. Returns how many states had a record. Learns only while strategy.congestion is set.
+  // now on. Returns how many states had a record. Learns only when the strategy of the latest
+  // solve has congestion.
   int learn_congestion();
+  // The strategy that searches run with outside a solve, for tests that drive them directly.
+  void TEST_set_strategy(const Strategy& s) { strategy = s; }
 
   // ---- Net routing ----
   bool route_net(int net, RouteResult& result);  // with rip-up and retry
@@ -285,7 +311,6 @@ class Router {
   // ---- Per run ----
   std::vector<RouteResult> results;  // one per solved subproblem, in solve order
   int tried_time;                    // failed net routings over the run
-  Strategy strategy;                 // how routing departs from the specified run; none by default
   long long nodes_in_run = 0;        // nodes every search of the run created, for benchmarks
 
   // ---- Per subproblem: set by prepare and init, changed by routing and rip-up ----
@@ -361,6 +386,9 @@ class Router {
               ConflictSet& conflict_set, uint8_t* wait, Push push);
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
+
+  // ---- Per solve ----
+  Strategy strategy;  // how the solve departs from the specified one; set by solve_subproblem
 
   // ---- Per run: output and the rip-up generator ----
   std::ostream* out_;                          // progress and the report

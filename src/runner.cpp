@@ -17,10 +17,6 @@
 
 namespace {
 
-// Rounds of a candidate that learns from its own failures; a bound on counts, not on time.
-const int CANDIDATE_ROUNDS = 4;
-const int CONGESTION_ROUNDS = 8;  // of one that learns congestion, which gains over more rounds
-
 // One attempt at one subproblem: what it printed, in the order it printed it, and its result.
 struct Attempt {
   std::unique_ptr<RouteResult> result;
@@ -47,23 +43,24 @@ unsigned int candidate_seed(unsigned int seed, int id, int c) {
   return static_cast<unsigned int>((z ^ (z >> 31)) & 0xffffffffu);
 }
 
-// Solves subproblem id on router as candidate c; candidate 0 starts draws_before draws into
-// the run's sequence, or, with a gate, as many as the gate returns when its first draw comes.
-// Only the last round's output is kept.
+// Solves subproblem id on router as candidate c, in the candidate's rounds; candidate 0 starts
+// draws_before draws into the run's sequence, or, with a gate, as many as the gate returns when
+// its first draw comes. Every round starts from the same draws; only the last round's output
+// is kept.
 void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_before,
                  Attempt* attempt, const std::function<long()>& gate = nullptr) {
   const Candidate cand = candidate(c);
-  router->strategy = cand.strategy;
-  router->clear_congestion();
-  const int rounds = cand.strategy.congestion ? CONGESTION_ROUNDS : CANDIDATE_ROUNDS;
-  const bool learns = cand.failed_first || cand.strategy.congestion;
-  for (int round = 0;; ++round) {
-    std::ostringstream out;
-    std::ostringstream err;
-    std::vector<long> marks;
-    router->set_streams(&out, &err);
+  std::unique_ptr<std::ostringstream> out;
+  std::unique_ptr<std::ostringstream> err;
+  std::vector<long> marks;
+  long skipped = draws_before;
+  auto begin_round = [&](int) {
+    out.reset(new std::ostringstream());
+    err.reset(new std::ostringstream());
+    marks.clear();
+    router->set_streams(out.get(), err.get());
     router->set_err_marks(&marks);
-    long skipped = draws_before;
+    skipped = draws_before;
     if (cand.own_seed) {
       router->seed_random(candidate_seed(seed, id, c));
       skipped = 0;
@@ -75,31 +72,19 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
       router->seed_random(seed);
       router->skip_random(draws_before);
     }
-    RouteResult result = router->solve_subproblem(id);
-    router->set_draw_gate(nullptr);
-    router->set_err_marks(nullptr);
-    bool last = result.solved || !learns || round + 1 == rounds || result.failure.net < 0;
-    // A round that recorded nothing to learn from would only be repeated.
-    if (!last && cand.strategy.congestion && router->learn_congestion() == 0 && !cand.failed_first)
-      last = true;
-    if (last) {
-      attempt->result.reset(new RouteResult(result));
-      attempt->out = out.str();
-      attempt->err = err.str();
-      attempt->err_marks = marks;
-      attempt->draws_before = skipped;
-      attempt->draws = router->random_draws() - (skipped > 0 ? skipped : 0);
-      attempt->figures = result_figures(result);
-      attempt->done = true;
-      break;
-    }
-    if (cand.failed_first) {
-      router->strategy.order = Strategy::ORDER_FIRST_NET;
-      router->strategy.first_net = result.failure.net;
-    }
-  }
-  router->clear_congestion();
+  };
+  RouteResult result = router->solve_in_rounds(id, cand.strategy, cand.rounds, begin_round);
+  router->set_draw_gate(nullptr);
+  router->set_err_marks(nullptr);
   router->set_streams(&std::cout, &std::cerr);
+  attempt->figures = result_figures(result);
+  attempt->result.reset(new RouteResult(std::move(result)));
+  attempt->out = out->str();
+  attempt->err = err->str();
+  attempt->err_marks = marks;
+  attempt->draws_before = skipped;
+  attempt->draws = router->random_draws() - (skipped > 0 ? skipped : 0);
+  attempt->done = true;
 }
 
 // Writes an attempt's two streams line by line in the order they were written, each line
@@ -265,6 +250,8 @@ Candidate candidate(int number) {
     c.name = "the specified run";
     return c;
   }
+  const Rounds failed_first = {4, true};  // the failed net first, over four rounds
+  const Rounds congestion = {8, false};   // learnt congestion gains over more rounds
   c.own_seed = true;
   c.strategy.budget_scale = 4;
   c.strategy.rip_protected = true;
@@ -277,16 +264,17 @@ Candidate candidate(int number) {
       c.name = "budgets x4, last ripped net may be ripped";
       return c;
     case 3:
-      c.failed_first = true;
+      c.rounds = failed_first;
       c.name = "failed net first, budgets x4";
       return c;
     case 4:
       c.strategy.congestion = true;
+      c.rounds = congestion;
       c.name = "learnt congestion, budgets x4";
       return c;
     case 5:
       c.strategy.congestion = true;
-      c.failed_first = true;
+      c.rounds = {8, true};
       c.name = "learnt congestion, failed net first, budgets x4";
       return c;
     case 6:
@@ -299,7 +287,7 @@ Candidate candidate(int number) {
       return c;
     case 8:
       c.strategy.budget_scale = 16;
-      c.failed_first = true;
+      c.rounds = failed_first;
       c.name = "failed net first, budgets x16";
       return c;
     default:
@@ -309,7 +297,7 @@ Candidate candidate(int number) {
   static const Strategy::Order orders[3] = {Strategy::ORDER_SPECIFIED, Strategy::ORDER_REVERSED,
                                             Strategy::ORDER_LONGEST_FIRST};
   c.strategy.order = orders[number % 3];
-  c.failed_first = true;
+  c.rounds = failed_first;
   c.name = std::string("seed ") + std::to_string(number) + ", " +
            (number % 3 == 0   ? "cmp_net"
             : number % 3 == 1 ? "reversed"

@@ -26,10 +26,10 @@ struct RunRequest {
 // The candidate strategies of the quality mode, by number; candidate 0 is the specified run.
 // A candidate may take several rounds, each learning from the round before.
 struct Candidate {
-  Strategy strategy;          // of its first round
-  bool own_seed = false;      // draws from a seed of its own instead of the run's sequence
-  bool failed_first = false;  // each later round routes the net that failed first
-  std::string name;           // as the quality line names it
+  Strategy strategy;      // of its first round
+  Rounds rounds;          // how it learns from a failed round
+  bool own_seed = false;  // draws from a seed of its own instead of the run's sequence
+  std::string name;       // as the quality line names it
 };
 const int MAX_QUALITY = 64;
 const int MAX_JOBS = 256;
