@@ -3,8 +3,7 @@
 
 #include "Router.h"
 
-RouteResult Router::solve_in_rounds(int id, const Strategy& strategy_of_first,
-                                    const Rounds& rounds,
+RouteResult Router::solve_in_rounds(int id, const Strategy& strategy_of_first, const Rounds& rounds,
                                     const std::function<void(int round)>& begin_round) {
   assert(rounds.limit >= 1);
   // A round that fails with nothing to learn from would only be repeated.

@@ -244,68 +244,6 @@ class Pool {
 
 }  // namespace
 
-Candidate candidate(int number) {
-  Candidate c;
-  if (number == 0) {
-    c.name = "the specified run";
-    return c;
-  }
-  const Rounds failed_first = {4, true};  // the failed net first, over four rounds
-  const Rounds congestion = {8, false};   // learnt congestion gains over more rounds
-  c.own_seed = true;
-  c.strategy.budget_scale = 4;
-  c.strategy.rip_protected = true;
-  switch (number) {
-    case 1:
-      c.strategy.rip_protected = false;
-      c.name = "conflict budgets x4";
-      return c;
-    case 2:
-      c.name = "budgets x4, last ripped net may be ripped";
-      return c;
-    case 3:
-      c.rounds = failed_first;
-      c.name = "failed net first, budgets x4";
-      return c;
-    case 4:
-      c.strategy.congestion = true;
-      c.rounds = congestion;
-      c.name = "learnt congestion, budgets x4";
-      return c;
-    case 5:
-      c.strategy.congestion = true;
-      c.rounds = {8, true};
-      c.name = "learnt congestion, failed net first, budgets x4";
-      return c;
-    case 6:
-      c.strategy.order = Strategy::ORDER_REVERSED;
-      c.name = "reversed net order, budgets x4";
-      return c;
-    case 7:
-      c.strategy.order = Strategy::ORDER_LONGEST_FIRST;
-      c.name = "longest net first, budgets x4";
-      return c;
-    case 8:
-      c.strategy.budget_scale = 16;
-      c.rounds = failed_first;
-      c.name = "failed net first, budgets x16";
-      return c;
-    default:
-      break;
-  }
-  // Further candidates vary the seed over the orders and the failed-first rounds.
-  static const Strategy::Order orders[3] = {Strategy::ORDER_SPECIFIED, Strategy::ORDER_REVERSED,
-                                            Strategy::ORDER_LONGEST_FIRST};
-  c.strategy.order = orders[number % 3];
-  c.rounds = failed_first;
-  c.name = std::string("seed ") + std::to_string(number) + ", " +
-           (number % 3 == 0   ? "cmp_net"
-            : number % 3 == 1 ? "reversed"
-                              : "longest first") +
-           " order, failed net first, budgets x4";
-  return c;
-}
-
 ResultFigures result_figures(const RouteResult& result) {
   ResultFigures f;
   f.solved = result.solved;
@@ -377,7 +315,7 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
 
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                 std::ostream& out, std::ostream& err) {
-  assert(request.quality >= 1 && request.quality <= MAX_QUALITY && request.jobs >= 1);
+  assert(request.quality >= 1 && request.quality <= candidate_count() && request.jobs >= 1);
   const int k = request.quality;
   const unsigned int seed = request.seed;
   std::unique_ptr<Router> router(new Router());

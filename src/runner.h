@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Router.h"
+#include "candidates.h"
 #include "header.h"
 
 // A run as the command line asks for it: built once from the options and ROUTER_SEED, and
@@ -22,18 +23,7 @@ struct RunRequest {
   int jobs = 1;             // threads that solve subproblems and candidates
   bool json = false;        // one JSON document on standard output in place of the reports
 };
-
-// The candidate strategies of the quality mode, by number; candidate 0 is the specified run.
-// A candidate may take several rounds, each learning from the round before.
-struct Candidate {
-  Strategy strategy;      // of its first round
-  Rounds rounds;          // how it learns from a failed round
-  bool own_seed = false;  // draws from a seed of its own instead of the run's sequence
-  std::string name;       // as the quality line names it
-};
-const int MAX_QUALITY = 64;
 const int MAX_JOBS = 256;
-Candidate candidate(int number);
 
 // Figures that the quality mode compares solved results by (all over the droplets of every
 // net): the latest and the mean arrival step, and the distinct cells of all paths.
@@ -61,7 +51,7 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
 // place of the progress lines and reports; standard error is as without it. Returns the exit
 // status: 0 when every subproblem was solved, else 1.
 // REQUIRES: every id is within 1..chip.num_subproblems; request.quality in
-// 1..MAX_QUALITY; request.jobs >= 1.
+// 1..candidate_count(); request.jobs >= 1.
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                 std::ostream& out, std::ostream& err);
 
