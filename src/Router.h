@@ -1,5 +1,10 @@
 // The router: the problem, the routing state of the subproblem being solved, the per-step
 // constraint graphs and the results, with every routing operation as a member function.
+//
+// Threads: one Router per thread. A Router is not safe to use from two threads at once, and two
+// Routers share nothing (no global or static state is written while they solve), so that
+// routers in parallel threads each give the bytes they give alone; the chip each one solves is
+// its own copy.
 #ifndef ROUTER_ROUTER_H_
 #define ROUTER_ROUTER_H_
 

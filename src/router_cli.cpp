@@ -103,8 +103,8 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
       ->type_name("K");
   app.add_option("-j,--jobs", jobs,
                  "Solve subproblems and candidates in N threads (default: the machine's cores "
-                 "when --keep-going or --quality is given, else 1). The output is the same "
-                 "for every N.")
+                 "when --keep-going, --quality or --json is given, else 1). The output is the "
+                 "same for every N.")
       ->type_name("N");
   const CliOutcome outcome = cli_parse(&app, argc, argv, true, &options->operands, error);
   if (outcome != CLI_GO_ON) return outcome;
