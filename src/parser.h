@@ -24,9 +24,11 @@ Chip* parse(FILE* file, Chip* chip);
 
 // Figure of one subproblem as read: a copy of "template.tex" from the working directory followed
 // by the figure body, written to "<prefix>_p<id>.tex". Block and pin names have their
-// underscores replaced by hyphens in place.
+// underscores replaced by hyphens in place. draw_subproblem.h has the form that takes its
+// template and output as arguments.
 void drawSubproblem(Subproblem* prob, int width, int height, Point wat, int id, char* prefix);
-// The next of the nine figure colours; the cycle is shared by all figures of a run.
+// The next of the nine figure colours; the cycle is shared by all drawSubproblem figures of a
+// run.
 const char* getColor();
 // Replaces every '_' of s by '-' in place; returns s.
 char* replace_hyphen(char* s);
