@@ -15,6 +15,9 @@
 bool read_problem(FILE* file, Chip* chip, std::string* err);
 // The same from the file at path; an unopenable file gives "cannot open '<path>': <reason>".
 bool read_problem_file(const std::string& path, Chip* chip, std::string* err);
+// The problem at path, or on standard input when path is "-", as every companion tool names
+// it: read_problem_file's and read_problem's errors.
+bool load_problem(const std::string& path, Chip* chip, std::string* err);
 // The chip as a problem file in the layout of examples/chip.txt: every value the reader keeps,
 // nothing else, so that reading it back gives the same chip.
 std::string write_problem(const Chip& chip);
