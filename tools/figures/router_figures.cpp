@@ -191,9 +191,10 @@ FileIdentity read_input(const std::string& problem_file, Router* router) {
                                  : stat(problem_file.c_str(), &st) == 0) {
     input = identity_of(st);
   }
-  Chip chip;
-  if (!load_problem(problem_file, &chip, &err)) fail(err);
-  router->set_chip(chip);
+  // The chip's tables make it large: it lives on the heap.
+  std::unique_ptr<Chip> chip(new Chip());
+  if (!load_problem(problem_file, chip.get(), &err)) fail(err);
+  router->set_chip(*chip);
   return input;
 }
 
