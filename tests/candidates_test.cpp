@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,35 +14,56 @@
 
 namespace {
 
-// The rows a document lists: each match of entry (numbers, then description) in the lines
-// after the first line that holds start, up to the first other line. In roff the description
-// is the line after the entry's request.
+enum Layout { MARKDOWN, ROFF, HELP };
+
+// The numbers and description of a row as the layout writes it ("  - 3: text", ".IP 3 6" and
+// the text on the next line, "  3      text"), or false for a line that is none.
+bool row_of(Layout layout, const std::string& line, CandidateListing* row) {
+  const std::string lead = layout == MARKDOWN ? "  - " : layout == ROFF ? ".IP " : "  ";
+  if (line.compare(0, lead.size(), lead) != 0) return false;
+  const size_t start = lead.size();
+  const size_t end = line.find_first_not_of("0123456789-", start);
+  if (end == start || end == std::string::npos) return false;
+  row->numbers = line.substr(start, end - start);
+  if (layout == MARKDOWN) {
+    if (line.compare(end, 2, ": ") != 0) return false;
+    row->description = line.substr(end + 2);
+  } else if (layout == ROFF) {
+    if (line.substr(end) != " 6") return false;
+  } else {
+    const size_t text = line.find_first_not_of(' ', end);
+    if (text == end || text == std::string::npos) return false;
+    row->description = line.substr(text);
+  }
+  return true;
+}
+
+// The rows a document lists in the lines after the first one that holds start, up to the first
+// other line; blank lines are passed over. In roff the description is the line after the entry,
+// "\-" stands for '-', and the layout requests around the entries are passed over too.
 std::vector<CandidateListing> listed(const std::string& text, const std::string& start,
-                                     const std::regex& entry, bool roff) {
+                                     Layout layout) {
   std::vector<CandidateListing> rows;
-  size_t at = text.find(start);
-  if (at == std::string::npos) return rows;
-  at = text.find('\n', at) + 1;
+  std::istringstream in(text.substr(std::min(text.find(start), text.size())));
   std::string line;
-  std::string pending;  // a roff entry's numbers, waiting for its text line
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
-    if (roff) line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-    std::smatch m;
-    if (!pending.empty()) {
-      rows.push_back(CandidateListing{pending, line});
-      pending.clear();
-    } else if (std::regex_match(line, m, entry)) {
-      if (roff) {
-        pending = m[1];
-      } else {
-        rows.push_back(CandidateListing{m[1], m[2]});
-      }
-    } else if (roff && (line.rfind(".RS", 0) == 0 || line.rfind(".PD", 0) == 0)) {
-      continue;  // layout requests around the entries
-    } else if (!line.empty()) {
+  std::getline(in, line);
+  bool pending = false;  // a roff entry waits for its text line
+  while (std::getline(in, line)) {
+    if (layout == ROFF) {
+      for (size_t at = line.find("\\-"); at != std::string::npos; at = line.find("\\-", at))
+        line.erase(at, 1);
+    }
+    CandidateListing row;
+    if (pending) {
+      rows.back().description = line;
+      pending = false;
+    } else if (row_of(layout, line, &row)) {
+      rows.push_back(row);
+      pending = layout == ROFF;
+    } else if (line.empty() ||
+               (layout == ROFF && (line.rfind(".RS", 0) == 0 || line.rfind(".PD", 0) == 0))) {
+      continue;
+    } else {
       break;
     }
   }
@@ -71,21 +93,20 @@ std::string help_text() {
 TEST(CandidateTable, DocumentsListEveryRow) {
   const std::string count = std::to_string(candidate_count());
   const std::string readme = file_text(ROUTER_SOURCE_DIR "/README.md");
-  expect_rows(
-      listed(readme, "The candidates, by number", std::regex(R"(  - ([0-9-]+): (.*))"), false),
-      "README.md");
+  expect_rows(listed(readme, "The candidates, by number", MARKDOWN), "README.md");
   EXPECT_NE(readme.find("`--quality K` (1 to " + count + ")"), std::string::npos);
 
   const std::string man = file_text(ROUTER_SOURCE_DIR "/docs/man/router.1");
-  expect_rows(listed(man, "The candidates, by number", std::regex(R"(\.IP ([0-9-]+) 6)"), true),
-              "router.1");
+  expect_rows(listed(man, "The candidates, by number", ROFF), "router.1");
   EXPECT_NE(man.find("(K from 1 to " + count + ")"), std::string::npos);
 
-  // --help wraps long descriptions; its rows are compared with the wrapping undone.
+  // --help wraps long descriptions under their column; the rows are compared unwrapped.
   std::string help = help_text();
-  help = std::regex_replace(help, std::regex("\n {9}"), " ");
-  expect_rows(listed(help, "Candidates of --quality", std::regex(R"(  ([0-9-]+) +(.*))"), false),
-              "--help");
+  for (size_t at = help.find("\n         "); at != std::string::npos;
+       at = help.find("\n         ", at)) {
+    help.replace(at, 10, " ");
+  }
+  expect_rows(listed(help, "Candidates of --quality", HELP), "--help");
   EXPECT_NE(help.find("K from 1 to " + count + "."), std::string::npos);
 }
 
