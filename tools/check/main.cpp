@@ -106,10 +106,9 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<Chip> chip(new Chip());
-  const bool read_ok = cli_is_stdio(problem_path)
-                           ? read_problem(stdin, chip.get(), &error)
-                           : read_problem_file(problem_path, chip.get(), &error);
-  if (!read_ok) return not_checked("problem file '" + problem_path + "': " + reader_message(error));
+  if (!load_problem(problem_path, chip.get(), &error)) {
+    return not_checked("problem file '" + problem_path + "': " + reader_message(error));
+  }
 
   std::vector<int> ids;
   for (; next < operands.size(); ++next) {
