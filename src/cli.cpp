@@ -15,6 +15,7 @@
 #endif
 
 const char* const ROUTER_VERSION = ROUTER_VERSION_STRING;
+const char* const ROUTER_LICENSE = "MIT License, Copyright (c) 2026 the router authors";
 
 namespace {
 
@@ -77,7 +78,8 @@ bool cli_plain_digits(const std::string& text) {
 
 void cli_init(CLI::App* app, const std::string& usage, const std::string& footer) {
   app->allow_extras();
-  app->set_version_flag("--version", app->get_name() + " " + ROUTER_VERSION);
+  app->set_version_flag("--version",
+                        app->get_name() + " " + ROUTER_VERSION + "\n" + ROUTER_LICENSE);
   app->footer(footer);
   app->formatter_fn([usage](const CLI::App* a, std::string, CLI::AppFormatMode mode) {
     CLI::Formatter stock;

@@ -300,6 +300,11 @@ bool read_problem_file(const std::string& path, Chip* chip, std::string* err) {
   return ok;
 }
 
+bool load_problem(const std::string& path, Chip* chip, std::string* err) {
+  if (path == "-") return read_problem(stdin, chip, err);
+  return read_problem_file(path, chip, err);
+}
+
 std::string write_problem(const Chip& chip) {
   std::ostringstream o;
   o << "ARRAY: " << chip.width << " " << chip.height << "\n";

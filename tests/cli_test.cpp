@@ -120,7 +120,8 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
   }
   const Parsed v = parse({"--version"});
   EXPECT_EQ(v.outcome, CLI_PRINTED);
-  EXPECT_EQ(v.out, std::string("tool ") + ROUTER_VERSION + "\n");
+  EXPECT_EQ(v.out, std::string("tool ") + ROUTER_VERSION +
+                       "\nMIT License, Copyright (c) 2026 the router authors\n");
 }
 
 TEST(CliTest, WholeNumbers) {

@@ -549,4 +549,31 @@ TEST(ParserRejects, UnopenableFileNamesItsPath) {
   EXPECT_EQ(err, "cannot open '/nonexistent/chip.txt': No such file or directory");
 }
 
+// "-" is standard input, anything else a path, with the reader's own errors either way.
+TEST(LoadProblem, PathOrStandardInput) {
+  char path[] = "/tmp/load_problem_test.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  write_file(path, "ARRAY: 4 3\nTIME: 1\nTIMECONSTRAINT: 7\nWAT: 0 0\nNUMSUBPROBLEMS: 0\n");
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  EXPECT_TRUE(load_problem(path, chip.get(), &err)) << err;
+  EXPECT_EQ(chip->time_constraint, 7);
+
+  ASSERT_NE(freopen(path, "r", stdin), nullptr);
+  chip.reset(new Chip());
+  EXPECT_TRUE(load_problem("-", chip.get(), &err)) << err;
+  EXPECT_EQ(chip->width, 4);
+  EXPECT_EQ(chip->height, 3);
+
+  write_file(path, "ARRAY: 4 3\nTIME: 1\n");
+  ASSERT_NE(freopen(path, "r", stdin), nullptr);
+  EXPECT_FALSE(load_problem("-", chip.get(), &err));
+  EXPECT_EQ(err, "Error: line 3: expected \"TIMECONSTRAINT:\", found end of file");
+  EXPECT_FALSE(load_problem("/nonexistent/-", chip.get(), &err));
+  EXPECT_EQ(err, "cannot open '/nonexistent/-': No such file or directory");
+  unlink(path);
+}
+
 }  // namespace

@@ -28,17 +28,18 @@ struct Forms {
   int json_status;
 };
 
-Forms run_both(const Chip& chip, const std::vector<int>& ids, RunOptions options) {
+Forms run_both(const Chip& chip, const std::vector<int>& ids, RunRequest options) {
   Forms f;
   std::ostringstream out;
   std::ostringstream err;
+  options.seed = 1;
   options.json = false;
-  f.text_status = run_request(chip, ids, 1, options, out, err);
+  f.text_status = run_request(chip, ids, options, out, err);
   f.text = out.str() + err.str();
   std::ostringstream json_out;
   std::ostringstream json_err;
   options.json = true;
-  f.json_status = run_request(chip, ids, 1, options, json_out, json_err);
+  f.json_status = run_request(chip, ids, options, json_out, json_err);
   f.json = json_out.str();
   EXPECT_EQ(json_err.str(), err.str()) << "standard error is the same in both forms";
   return f;
@@ -72,7 +73,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<Chip> chip = chip_of(c.problem);
-    RunOptions options;
+    RunRequest options;
     options.keep_going = c.keep_going;
     options.quality = c.quality;
     const Forms f = run_both(*chip, all_ids(*chip), options);
@@ -110,7 +111,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
 // Droplets at their real cells; the merge record is its own field.
 TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
   const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
-  const Forms f = run_both(*chip, {1}, RunOptions());
+  const Forms f = run_both(*chip, {1}, RunRequest());
   const Json doc = Json::parse(f.json);
   ASSERT_EQ(doc["subproblems"].size(), 1u);
   const Json& beta = doc["subproblems"][0]["nets"][1];
@@ -134,7 +135,7 @@ TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
   // Into the reservoir: no record, paths end on it at their arrivals.
   const std::unique_ptr<Chip> drain =
       chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/merge_on_reservoir/drain.txt"));
-  const Json drained = Json::parse(run_both(*drain, {1}, RunOptions()).json);
+  const Json drained = Json::parse(run_both(*drain, {1}, RunRequest()).json);
   const Json& net = drained["subproblems"][0]["nets"][0];
   EXPECT_TRUE(net["merge"]["record"].is_null());
   for (const Json& droplet : net["droplets"]) {
@@ -148,7 +149,7 @@ TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
 // partner's cell. Each case was once read as valid, the record's cell written over the droplet.
 TEST(ResultJson, CellsAtMergeStepsAreCheckedAsGiven) {
   const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
-  const Json good = Json::parse(run_both(*chip, {1}, RunOptions()).json);
+  const Json good = Json::parse(run_both(*chip, {1}, RunRequest()).json);
   const Json& beta = good["subproblems"][0]["nets"][1];
   ASSERT_TRUE(beta["merge"]["record"].is_object());
   const int step = beta["merge"]["step"];
@@ -213,7 +214,7 @@ TEST(ResultJson, CellsAtMergeStepsAreCheckedAsGiven) {
 TEST(ResultJson, FailuresByNameAndHowTheyEnded) {
   const std::unique_ptr<Chip> chip =
       chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt"));
-  RunOptions options;
+  RunRequest options;
   options.keep_going = true;
   const Json doc = Json::parse(run_both(*chip, all_ids(*chip), options).json);
   ASSERT_EQ(doc["subproblems"].size(), 3u);
@@ -231,7 +232,7 @@ TEST(ResultJson, FailuresByNameAndHowTheyEnded) {
 
 TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
   const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
-  const std::string good = run_both(*chip, {1}, RunOptions()).json;
+  const std::string good = run_both(*chip, {1}, RunRequest()).json;
   Report report;
   std::string error;
   ASSERT_TRUE(read_result_json(good, *chip, &report, &error)) << error;

@@ -4,6 +4,8 @@
 //
 // The exit status tells in one number whether every requested subproblem is solved and obeys
 // every rule (0), and otherwise what went wrong; see the statuses in --help.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +33,10 @@ const char* const USAGE =
 
 const char* const FOOTER =
     "The report is read from standard input when it is omitted or \"-\" (the problem file may be\n"
-    "\"-\" instead). A second operand of plain digits is a subproblem id. Without ids every\n"
-    "subproblem of the problem file is requested, as router solves them without an id; name the\n"
-    "id that router was given. Capture router's standard error too (2>&1) so that a failed run\n"
+    "\"-\" instead); a report omitted while standard input is a terminal is a usage error. A\n"
+    "second operand of plain digits is a subproblem id. Without ids every subproblem of the\n"
+    "problem file is requested, as router solves them without an id; name the id that router\n"
+    "was given. Capture router's standard error too (2>&1) so that a failed run\n"
     "reads as one: without its \"Error: route failed!\" line the report is cut off. The report\n"
     "may also be router's JSON result (router --json), which gives the same verdict.\n"
     "\n"
@@ -83,16 +86,28 @@ int run(int argc, char** argv) {
   const std::string problem_path = operands[0];
   std::string report_path = "-";
   size_t next = 1;
-  if (next < operands.size() && !cli_plain_digits(operands[next])) report_path = operands[next++];
+  const bool report_given = next < operands.size() && !cli_plain_digits(operands[next]);
+  if (report_given) report_path = operands[next++];
   if (cli_is_stdio(problem_path) && cli_is_stdio(report_path)) {
     return not_checked("the problem file and the report cannot both be standard input");
   }
+  // On a terminal an omitted report is a forgotten operand, not a report to be typed in; one
+  // asked for with "-" is read, and the user is told what the wait is for.
+  if (isatty(STDIN_FILENO) && (cli_is_stdio(problem_path) || cli_is_stdio(report_path))) {
+    if (!report_given) {
+      return not_checked(std::string("no report, and standard input is a terminal: give the "
+                                     "report file, or \"-\" to type it in; usage: ") +
+                         USAGE);
+    }
+    std::cerr << "router-check: reading the "
+              << (cli_is_stdio(problem_path) ? "problem file" : "report")
+              << " from the terminal; end it with Ctrl-D" << std::endl;
+  }
 
   std::unique_ptr<Chip> chip(new Chip());
-  const bool read_ok = cli_is_stdio(problem_path)
-                           ? read_problem(stdin, chip.get(), &error)
-                           : read_problem_file(problem_path, chip.get(), &error);
-  if (!read_ok) return not_checked("problem file '" + problem_path + "': " + reader_message(error));
+  if (!load_problem(problem_path, chip.get(), &error)) {
+    return not_checked("problem file '" + problem_path + "': " + reader_message(error));
+  }
 
   std::vector<int> ids;
   for (; next < operands.size(); ++next) {

@@ -125,6 +125,19 @@ cli)
   cmp -s "$src/templates/template.tex" "$scratch/self/template.tex" ||
     fail "--templates equal to --out: template.tex was damaged"
 
+  # The working directory plays no part beyond resolving a relative --out: its own templates
+  # are neither read nor written, and the figures are those of the run above.
+  mkdir -p "$scratch/cwd"
+  printf 'junk\n' >"$scratch/cwd/template.tex"
+  printf 'junk\n' >"$scratch/cwd/result_header.tex"
+  (cd "$scratch/cwd" && "$figures" "$src/tools/figures/testdata/large.txt" --out rel >/dev/null \
+    2>&1) || fail "relative --out: router-figures failed"
+  for f in template.tex large_p1.tex large_p2.tex large_p1_voltage.tex large_p2_voltage.tex; do
+    cmp -s "$out/$f" "$scratch/cwd/rel/$f" || fail "relative --out: $f differs"
+  done
+  [[ $(cat "$scratch/cwd/template.tex" "$scratch/cwd/result_header.tex") == $'junk\njunk' ]] ||
+    fail "relative --out: the working directory's templates were changed"
+
   # A file without subproblems writes nothing and says so.
   printf 'ARRAY: 4 4\nTIME: 1\nTIMECONSTRAINT: 5\nWAT: 0 0\nNUMSUBPROBLEMS: 0\n' >"$scratch/empty.txt"
   status=0
@@ -265,7 +278,7 @@ PROBLEM
     grep -qF -- "$word" "$scratch/help" || fail "--help does not mention $word"
   done
   "$figures" -h | cmp -s - "$scratch/help" || fail "-h differs from --help"
-  [[ $("$figures" --version) =~ ^router-figures\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  [[ $("$figures" --version | head -1) =~ ^router-figures\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     fail "--version: $("$figures" --version)"
 
   # Usage errors: status 2, one line naming what is wrong, before anything is read or written.

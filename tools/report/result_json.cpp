@@ -524,7 +524,7 @@ ReportSubproblem report_of(const RouteResult& result, int id) {
   return sub;
 }
 
-std::string result_to_json(const Chip& chip, const JsonRun& run,
+std::string result_to_json(const Chip& chip, const RunRequest& run,
                            const std::vector<JsonSubproblem>& subproblems, int status) {
   Json doc;
   doc["format"] = FORMAT;

@@ -11,14 +11,7 @@
 #include "Router.h"
 #include "header.h"
 #include "report.h"
-
-// What the document says of the run as a whole.
-struct JsonRun {
-  int subproblem = -1;      // the id asked for; -1: every subproblem
-  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
-  bool keep_going = false;  // failed subproblems were passed over
-  int quality = 1;          // candidates per subproblem
-};
+#include "runner.h"
 
 // One requested subproblem: the result that was kept and, in quality mode, its candidate.
 struct JsonSubproblem {
@@ -28,9 +21,9 @@ struct JsonSubproblem {
   std::string strategy;                 // its strategy, as the quality line names it
 };
 
-// The document on one line, keys in a fixed order, and a line end. Names are bytes of any kind;
-// those that are not UTF-8 are written with U+FFFD in their place.
-std::string result_to_json(const Chip& chip, const JsonRun& run,
+// The document on one line, keys in a fixed order, and a line end; its "request" is run's.
+// Names are bytes of any kind; those that are not UTF-8 are written with U+FFFD in their place.
+std::string result_to_json(const Chip& chip, const RunRequest& run,
                            const std::vector<JsonSubproblem>& subproblems, int status);
 
 // The largest document read: router's largest result (100 subproblems of 48 three-pin nets on

@@ -188,10 +188,7 @@ int run(int argc, char** argv) {
   if (html_out.empty() && biogram_dir.empty()) html_out = "-";
 
   std::unique_ptr<Chip> chip(new Chip());
-  const bool read_ok = cli_is_stdio(problem_path)
-                           ? read_problem(stdin, chip.get(), &error)
-                           : read_problem_file(problem_path, chip.get(), &error);
-  if (!read_ok) {
+  if (!load_problem(problem_path, chip.get(), &error)) {
     const std::string prefix = "Error: ";
     if (error.compare(0, prefix.size(), prefix) == 0) error = error.substr(prefix.size());
     return fail("problem file '" + problem_path + "': " + error);
