@@ -416,12 +416,27 @@ TEST(ParserRejects, ValueOutsideItsRange) {
   });
 }
 
-// Over 100 keeps its historical message, which names no line.
+// Over 100: the reader names the line as for every other fault; the command line keeps its
+// historical message, which names none.
 TEST(ParserRejects, TooManySubproblems) {
   expect_rejections({
-      {"101", example_with(5, "NUMSUBPROBLEMS: 101"), "Error: too many subproblems"},
-      {"INT_MAX", example_with(5, "NUMSUBPROBLEMS: 2147483647"), "Error: too many subproblems"},
+      {"101", example_with(5, "NUMSUBPROBLEMS: 101"),
+       "Error: line 5: too many subproblems (101, at most 100)"},
+      {"INT_MAX", example_with(5, "NUMSUBPROBLEMS: 2147483647"),
+       "Error: line 5: too many subproblems (2147483647, at most 100)"},
   });
+  for (const char* count : {"101", "2147483647"}) {
+    const std::string text = example_with(5, std::string("NUMSUBPROBLEMS: ") + count);
+    const ChildRun run = run_in_child(
+        [&text] {
+          std::unique_ptr<Chip> chip(new Chip());
+          parse(stream_of(text), chip.get());
+        },
+        100);
+    EXPECT_EQ(run.status, 1) << count;
+    EXPECT_EQ(run.err, "Error: too many subproblems\n") << count;
+    EXPECT_EQ(run.out, "") << count;
+  }
 }
 
 TEST(ParserRejects, CellOutsideTheArray) {

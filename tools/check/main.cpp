@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,7 @@ std::string reader_message(const std::string& err) {
   return err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app(
       "Checks router's report against the chip's physical rules: paths, droplet spacing and "
       "electrode actuation; prints every broken rule and the routing's statistics.",
@@ -131,18 +130,8 @@ int main(int argc, char** argv) {
     report_ok = read_any_report(in, *chip, &report, &error);
   }
   if (!report_ok) return not_checked("report '" + report_path + "': " + error);
-  for (size_t i = 0; i < report.subproblems.size(); ++i) {
-    const int id = report.subproblems[i].id;
-    if (id < 1 || id > chip->num_subproblems) {
-      return not_checked("the report solves subproblem " + std::to_string(id) +
-                         ", which is not in the problem file");
-    }
-    for (size_t k = 0; k < i; ++k) {
-      if (report.subproblems[k].id == id) {
-        return not_checked("the report holds subproblem " + std::to_string(id) + " twice");
-      }
-    }
-  }
+  const std::string mismatch = report_ids_mismatch(*chip, report);
+  if (!mismatch.empty()) return not_checked(mismatch);
 
   CheckOptions options;
   options.waste_transit_is_violation = !allow_waste_transit;
@@ -156,4 +145,16 @@ int main(int argc, char** argv) {
   }
   if (!finish_standard_output(&error)) return not_checked(error);
   return verdict_of(results);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The readers hold what they read within bounds; a machine short of memory even for that
+  // gets a message, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return not_checked("out of memory");
+  }
 }

@@ -250,6 +250,20 @@ PROBLEM
   cmp -s "$src/examples/chip.txt" "$scratch/linked/chip.txt" ||
     fail "links: the problem file was written over"
 
+  # A write that fails (past the file size limit, as on a full disk) leaves the figures finished
+  # before it and no part of the one it was writing, nor anything of its own.
+  rm -rf "$scratch/limited"
+  status=0
+  (trap '' XFSZ; ulimit -f 16; "$figures" "$src/examples/chip.txt" --out "$scratch/limited" \
+    >/dev/null 2>"$scratch/err") || status=$?
+  [[ $status -eq 1 ]] || fail "a failed write: exit status $status, expected 1"
+  [[ $(ls -A "$scratch/limited" | tr '\n' ' ') == \
+    "chip_p1.tex chip_subproblems.tex result_header.tex template.tex " ]] ||
+    fail "a failed write: left $(ls -A "$scratch/limited" | tr '\n' ' ')"
+  "$figures" "$src/examples/chip.txt" --out "$scratch/unlimited" >/dev/null 2>&1
+  cmp -s "$scratch/limited/chip_p1.tex" "$scratch/unlimited/chip_p1.tex" ||
+    fail "a failed write: the figure finished before it differs"
+
   # A report that does not reach standard output is a failure.
   expect_output_loss "standard output full" full
   expect_output_loss "standard output closed" closed

@@ -8,7 +8,6 @@
 // standard error. Exit status 0 on success, 2 on a usage error, 1 on any other failure.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "cli.h"
 #include "draw_subproblem.h"
 #include "draw_voltage.h"
+#include "output_file.h"
 #include "parser.h"
 #include "util.h"
 
@@ -161,36 +162,11 @@ std::string figure_prefix(const std::string& problem_file) {
   return stem.empty() ? "problem" : stem;
 }
 
-// The file behind a path or an open descriptor, to tell whether an output would land on it.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-FileIdentity identity_of(const struct stat& st) {
-  FileIdentity id;
-  id.known = true;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  return id;
-}
-
-bool same_file(const FileIdentity& input, const fs::path& path) {
-  struct stat st;
-  if (!input.known || stat(path.c_str(), &st) != 0) return false;
-  return st.st_dev == input.device && st.st_ino == input.inode;
-}
-
 // Reads the problem into router's chip; what the reader says is the one line of the failure.
 FileIdentity read_input(const std::string& problem_file, Router* router) {
   std::string err;
-  FileIdentity input;
-  struct stat st;
-  if (cli_is_stdio(problem_file) ? fstat(STDIN_FILENO, &st) == 0
-                                 : stat(problem_file.c_str(), &st) == 0) {
-    input = identity_of(st);
-  }
+  const FileIdentity input = cli_is_stdio(problem_file) ? identity_of_descriptor(STDIN_FILENO)
+                                                        : identity_of_path(problem_file);
   // The chip's tables make it large: it lives on the heap.
   std::unique_ptr<Chip> chip(new Chip());
   if (!load_problem(problem_file, chip.get(), &err)) fail(err);
@@ -248,27 +224,28 @@ bool can_write(const fs::path& p) {
 void copy_templates(const fs::path& from, const fs::path& to) {
   for (const char* name : TEMPLATE_NAMES) {
     std::error_code ec;
-    // Copying a template onto itself would empty it.
+    // A template directory that is the output directory keeps its own.
     if (fs::exists(to / name, ec) && fs::equivalent(from / name, to / name, ec)) continue;
-    fs::copy_file(from / name, to / name, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      fail("cannot copy '" + (from / name).string() + "' to '" + (to / name).string() +
-           "': " + ec.message());
+    std::ifstream in(from / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string err;
+    if (!in || !write_file_atomically((to / name).string(), text.str(), &err)) {
+      fail(in ? err : "cannot read '" + (from / name).string() + "'");
     }
   }
 }
 
-// Writes the file at path with write, which returns false with a reason of its own in *err;
-// a file that cannot be written ends the run naming it.
+// Writes the file at path with write, which returns false with a reason of its own in *err; a
+// file that cannot be written ends the run naming it. The file is written whole or not at all
+// (write_file_atomically): a failed write, as on a full disk, leaves the figures finished before
+// it and no part of this one.
 void write_output(const fs::path& path,
                   const std::function<bool(std::ostream& out, std::string* err)>& write) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) fail("cannot create '" + path.string() + "'");
+  std::ostringstream out;
   std::string err;
-  const bool written = write(out, &err);
-  out.close();
-  if (!out) fail("writing '" + path.string() + "' failed");
-  if (!written) fail(err);
+  if (!write(out, &err)) fail(err);
+  if (!write_file_atomically(path.string(), out.str(), &err)) fail(err);
 }
 
 bool write_subproblem_document(std::ostream& out, const std::string& prefix,
@@ -355,7 +332,7 @@ int main(int argc, char** argv) {
   }
   // By identity, not by name: a link or another spelling of the path is the same file.
   for (const std::string& name : outputs) {
-    if (same_file(input, out_dir / name)) {
+    if (same_file(input, (out_dir / name).string())) {
       fail("'" + (out_dir / name).string() + "' is the problem file; it would be written over " +
            "(choose another --out directory or rename the problem file)");
     }
