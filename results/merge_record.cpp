@@ -106,20 +106,13 @@ int broken_rules(const Scene& s, int net, int subnet, int m, const Point& q, con
 
 }  // namespace
 
-Paths real_paths(const Chip& chip, const ReportSubproblem& sub, std::vector<MergeRecord>* records) {
-  Paths paths = sub.paths;
-  if (sub.records_apart) {
-    // The document's own cells: nothing is inferred, so that each is checked as it stands.
-    if (records != nullptr) {
-      records->insert(records->end(), sub.merge_records.begin(), sub.merge_records.end());
-    }
-    return paths;
-  }
-  const Subproblem& prob = chip.subproblems[sub.id];
+void infer_merge_records(const Chip& chip, ReportSubproblem* sub) {
+  Paths& paths = sub->paths;
+  const Subproblem& prob = chip.subproblems[sub->id];
   Scene* s = new Scene();
   s->chip = &chip;
   s->prob = &prob;
-  s->sub = &sub;
+  s->sub = sub;
   s->paths = &paths;
   for (int b = 0; b < prob.num_blocks; ++b) {
     const Block& r = prob.blocks[b];
@@ -177,8 +170,7 @@ Paths real_paths(const Chip& chip, const ReportSubproblem& sub, std::vector<Merg
       if (best >= 0) first[m] = candidates[best];
     }
     record.real = first[m];
-    if (records != nullptr) records->push_back(record);
+    sub->merge_records.push_back(record);
   }
   delete s;
-  return paths;
 }

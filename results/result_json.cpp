@@ -464,7 +464,6 @@ bool read_subproblem(Reader* r, const Json& j, const std::string& where, const C
     return true;
   }
   sub.solved = true;
-  sub.records_apart = true;
   if (prob.num_nets > 0) sub.time_bound = T;
   for (size_t i = 0; i < nets->size(); ++i) {
     if (!read_net(r, (*nets)[i], where + ".nets[" + std::to_string(i) + "]", static_cast<int>(i),
@@ -505,7 +504,16 @@ ReportSubproblem report_of(const RouteResult& result, int id) {
   sub.final_order = result.final_order;
   for (const NetRoute& route : result.net_routes) {
     sub.paths.emplace_back();
-    for (int j = 0; j <= route.num_pins - 2; ++j) sub.paths.back().push_back(route.paths[j]);
+    for (int j = 0; j <= route.num_pins - 2; ++j) sub.paths.back().push_back(route.committed_path(j));
+    if (route.merge_overwritten) {
+      MergeRecord record;
+      record.net = route.net_id;
+      record.subnet = route.first_routed;
+      record.step = route.merge_time;
+      record.recorded = route.paths[route.first_routed][route.merge_time];
+      record.real = route.merge_cell;
+      sub.merge_records.push_back(record);
+    }
   }
   for (int t = 1; t <= result.T; ++t) {
     ReportStep step;
@@ -572,7 +580,7 @@ bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::st
     *error = "read error";
     return false;
   }
-  if (!looks_like_json(prefix)) return read_report(prefix, in, report, error);
+  if (!looks_like_json(prefix)) return read_report(prefix, in, chip, report, error);
   std::string text = prefix;
   char buffer[65536];
   while (static_cast<long long>(text.size()) <= MAX_JSON_RESULT_BYTES &&

@@ -35,9 +35,9 @@ const long long MAX_JSON_RESULT_BYTES = 64LL << 20;
 // a text report.
 bool looks_like_json(const std::string& text);
 
-// Reads a document written by result_to_json for chip into the Report that the run's text
-// report gives, with one difference: each droplet's cells are those of the document, its merge
-// record apart (records_apart), so that what the document says is what is checked and shown.
+// Reads a document written by result_to_json for chip into the model that the run's text report
+// reads into, each droplet's cells and each merge record exactly as the document gives them, so
+// that what the document says is what is checked and shown.
 // False with a one-line reason in *error ("subproblems[0].nets[1]: ...") when the text is not
 // such a document (nested deeper, wider or larger than a result is, with a NUL byte or anything
 // after the document, a number out of range) or does not fit the chip.
@@ -48,8 +48,9 @@ bool read_result_json(const std::string& text, const Chip& chip, Report* report,
 // line by line up to the first line that is not router's, a document up to its size bound.
 bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::string* error);
 
-// The report of a solved result as the text report shows it: paths as printed (with the merge
-// record), the steps' line values and actuated electrodes, the rip-ups and the net orders.
+// The model of a solved result: every droplet's committed cells and each merge record with the
+// cell it replaced, the steps' line values and actuated electrodes, the rip-ups and the net
+// orders.
 // REQUIRES: result.solved
 ReportSubproblem report_of(const RouteResult& result, int id);
 

@@ -101,7 +101,7 @@ TEST(FuzzRegressionTest, SolvedSubproblemsObeyTheRules) {
     Report report;
     std::string error;
     std::istringstream out(run.out);
-    ASSERT_TRUE(read_report(out, &report, &error)) << c.what << ": " << error;
+    ASSERT_TRUE(read_report(out, chip, &report, &error)) << c.what << ": " << error;
     for (const ReportSubproblem& sub : report.subproblems) {
       if (!sub.solved) continue;
       const CheckResult result = check_subproblem(chip, sub.id, sub);

@@ -83,7 +83,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
     Report from_json;
     std::string error;
     std::istringstream text_in(f.text);
-    ASSERT_TRUE(read_report(text_in, &from_text, &error)) << error;
+    ASSERT_TRUE(read_report(text_in, *chip, &from_text, &error)) << error;
     ASSERT_TRUE(read_result_json(f.json, *chip, &from_json, &error)) << error;
     const std::vector<CheckResult> checked_text = check_report(*chip, from_text, {});
     const std::vector<CheckResult> checked_json = check_report(*chip, from_json, {});
@@ -205,7 +205,7 @@ TEST(ResultJson, CellsAtMergeStepsAreCheckedAsGiven) {
   Report report;
   std::string error;
   ASSERT_TRUE(read_result_json(moved.dump(), *chip, &report, &error)) << error;
-  EXPECT_EQ(real_paths(*chip, report.subproblems[0])[1][first][step], Point(-5, -5));
+  EXPECT_EQ(report.subproblems[0].paths[1][first][step], Point(-5, -5));
   EXPECT_NE(view_json(*chip, report, "p.txt").find("(-5,-5)"), std::string::npos);
   EXPECT_NE(biogram_obstacle(*chip, report.subproblems[0]).find("(-5,-5), off the array"),
             std::string::npos);

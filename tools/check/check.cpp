@@ -134,7 +134,7 @@ bool check_shape(Checker* c) {
 
 void collect_droplets(Checker* c) {
   const Point wat = c->chip->wat;
-  const Paths paths = real_paths(*c->chip, *c->sub);
+  const Paths& paths = c->sub->paths;
   for (int i = 0; i < c->prob->num_nets; ++i) {
     const Net& net = c->prob->nets[i];
     const bool three = net.num_pins != 2;

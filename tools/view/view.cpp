@@ -126,7 +126,7 @@ Json subproblem_json(const Chip& chip, const ReportSubproblem& sp) {
     out["blocks"].push_back(j);
   }
   // The droplets where they really stand: the merge record becomes the first droplet's cell.
-  const Paths paths = sp.solved ? real_paths(chip, sp) : Paths();
+  const Paths paths = sp.solved ? sp.paths : Paths();
   out["nets"] = Json::array();
   for (int i = 0; i < prob.num_nets; i++) {
     const Net& net = prob.nets[i];
