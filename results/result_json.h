@@ -11,7 +11,15 @@
 #include "Router.h"
 #include "header.h"
 #include "report.h"
-#include "runner.h"
+
+// What a run was asked for, as its document records it ("request"): the run's own request
+// (RunRequest) adds how the run is carried out, which the result does not depend on.
+struct ResultRequest {
+  int subproblem = -1;      // the subproblem id asked for; -1: all
+  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
+  bool keep_going = false;  // a failed subproblem is reported and the run goes on
+  int quality = 1;          // candidates per subproblem; 1 is the specified run alone
+};
 
 // One requested subproblem: the result that was kept and, in quality mode, its candidate.
 struct JsonSubproblem {
@@ -23,7 +31,8 @@ struct JsonSubproblem {
 
 // The document on one line, keys in a fixed order, and a line end; its "request" is run's.
 // Names are bytes of any kind; those that are not UTF-8 are written with U+FFFD in their place.
-std::string result_to_json(const Chip& chip, const RunRequest& run,
+// Its statistics and the quality figures are figures_of the results; nothing is checked.
+std::string result_to_json(const Chip& chip, const ResultRequest& run,
                            const std::vector<JsonSubproblem>& subproblems, int status);
 
 // The largest document read: router's largest result (100 subproblems of 48 three-pin nets on
@@ -47,11 +56,5 @@ bool read_result_json(const std::string& text, const Chip& chip, Report* report,
 // Reads a whole report from in, the text form or the JSON one, whichever it holds: a text report
 // line by line up to the first line that is not router's, a document up to its size bound.
 bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::string* error);
-
-// The model of a solved result: every droplet's committed cells and each merge record with the
-// cell it replaced, the steps' line values and actuated electrodes, the rip-ups and the net
-// orders.
-// REQUIRES: result.solved
-ReportSubproblem report_of(const RouteResult& result, int id);
 
 #endif  // ROUTER_TOOLS_RESULT_JSON_H_

@@ -11,37 +11,30 @@
 
 #include "Router.h"
 #include "candidates.h"
+#include "figures.h"
 #include "header.h"
+#include "result_json.h"
 
 // A run as the command line asks for it: built once from the options and ROUTER_SEED, and
-// read by every part of the run, down to the JSON document that echoes it.
-struct RunRequest {
-  int subproblem = -1;      // the subproblem id asked for; -1: all
-  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
-  bool keep_going = false;  // a failed subproblem is reported and the run goes on
-  int quality = 1;          // candidates per subproblem; 1 is the specified run alone
-  int jobs = 1;             // threads that solve subproblems and candidates
-  bool json = false;        // one JSON document on standard output in place of the reports
+// read by every part of the run, down to the JSON document that echoes what it asked for (the
+// fields of ResultRequest: subproblem, seed, keep_going, quality).
+struct RunRequest : ResultRequest {
+  int jobs = 1;       // threads that solve subproblems and candidates
+  bool json = false;  // one JSON document on standard output in place of the reports
 };
 const int MAX_JOBS = 256;
 
-// Figures that the quality mode compares solved results by (all over the droplets of every
-// net): the latest and the mean arrival step, and the distinct cells of all paths.
-struct ResultFigures {
+// A candidate's result as the quality mode compares it: whether it solved the subproblem and,
+// when it did, the figures of its result (figures_of).
+struct CandidateOutcome {
   bool solved = false;
-  int latest_arrival = -1;
-  double average_arrival = 0.0;
-  int cells_used = 0;
+  ResultFigures figures;
 };
-ResultFigures result_figures(const RouteResult& result);
 
 // Whether a is the better of two candidates' results: solved first, then the earlier latest
 // arrival, the earlier average arrival, the fewer cells, the lower candidate number.
-bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number);
-
-// How a failed subproblem's routing ended, for its line on standard error: "net <name>
-// (net[<i>]) not routed: <how the last search ended>; <why rip-up could not help>".
-std::string describe_failure(const RouteFailure& failure, const Subproblem& prob);
+bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
+                   int b_number);
 
 // Solves subproblems ids of chip, in order, as the command line does with request: each
 // subproblem's output is written to out and err when its turn comes, exactly as the chosen

@@ -99,7 +99,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
       for (const CheckResult& r : checked_text) {
         if (r.subproblem != sub["id"]) continue;
         if (sub["status"] == "solved") {
-          EXPECT_EQ(sub["statistics"].dump(), stats_to_json(r.stats).dump());
+          EXPECT_EQ(sub["statistics"].dump(), figures_to_json(r.stats).dump());
         } else {
           EXPECT_TRUE(sub["statistics"].is_null());
         }

@@ -89,7 +89,7 @@ Json check_json(const Chip& chip, const ReportSubproblem& sp) {
   const CheckResult result = check_subproblem(chip, sp.id, sp);
   Json out;
   out["violation_count"] = result.violations.size();
-  out["stats"] = stats_to_json(result.stats);
+  out["stats"] = figures_to_json(result.stats);
   out["violations"] = Json::array();
   for (size_t v = 0; v < result.violations.size() && v < MAX_LISTED_VIOLATIONS; v++) {
     out["violations"].push_back(violation_to_json(result.violations[v]));
