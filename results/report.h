@@ -3,8 +3,8 @@
 // electrodes of every step, with each three-pin net's merge record as a field of its own. Shared
 // by the route checker, the viewer, the BioGram export and the JSON result, which reads into the
 // same model.
-#ifndef ROUTER_TOOLS_REPORT_H_
-#define ROUTER_TOOLS_REPORT_H_
+#ifndef ROUTER_RESULTS_REPORT_H_
+#define ROUTER_RESULTS_REPORT_H_
 
 #include <istream>
 #include <string>
@@ -117,4 +117,4 @@ using Paths = std::vector<std::vector<std::vector<Point>>>;  // [net][subnet][t]
 // REQUIRES: sub->solved, 1 <= sub->id <= chip.num_subproblems, sub->merge_records empty.
 void infer_merge_records(const Chip& chip, ReportSubproblem* sub);
 
-#endif  // ROUTER_TOOLS_REPORT_H_
+#endif  // ROUTER_RESULTS_REPORT_H_

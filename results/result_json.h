@@ -1,9 +1,9 @@
 // The structured result of a run (router --json): one JSON document, written by the router and
 // read by router-check and router-view in place of the text report. docs/result.schema.json is
-// its schema; its reading gives the very Report that the run's text would, so both forms get
-// the same verdicts and pictures.
-#ifndef ROUTER_TOOLS_RESULT_JSON_H_
-#define ROUTER_TOOLS_RESULT_JSON_H_
+// its schema; it reads into the model that the run's text reads into (report.h), exactly where
+// the text's reading infers, so both forms get the same verdicts and pictures.
+#ifndef ROUTER_RESULTS_RESULT_JSON_H_
+#define ROUTER_RESULTS_RESULT_JSON_H_
 
 #include <string>
 #include <vector>
@@ -57,4 +57,4 @@ bool read_result_json(const std::string& text, const Chip& chip, Report* report,
 // line by line up to the first line that is not router's, a document up to its size bound.
 bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::string* error);
 
-#endif  // ROUTER_TOOLS_RESULT_JSON_H_
+#endif  // ROUTER_RESULTS_RESULT_JSON_H_
