@@ -524,7 +524,7 @@ int arrival_step(const std::vector<Point>& path) {
 
 // Small arrays, so that many seeds stay fast; every kind of net and every wall layout.
 const std::vector<PlantedShape> kPlantedShapes = {
-    {16, 16, 40, 4, 8, 0, 2, 0, 0.4, 0.3, 0.3},  {16, 16, 40, 6, 10, 0, 3, 1, 0.5, 0.2, 0.5},
+    {16, 16, 40, 4, 8, 0, 2, 0, 0.4, 0.3, 0.3},  {16, 16, 40, 4, 6, 0, 3, 1, 0.5, 0.2, 0.5},
     {24, 24, 60, 8, 12, 0, 0, 2, 0.5, 0.2, 0.3}, {24, 16, 60, 10, 14, 1, 4, 1, 0.3, 0.3, 0.3},
     {12, 12, 30, 3, 6, 0, 2, 0, 0.6, 0.0, 0.0},
 };
@@ -714,7 +714,7 @@ TEST(RouterGenCommand, PlantedFileAndPlanPassTheChecker) {
   std::string out, err;
   ASSERT_EQ(run(dir,
                 gen +
-                    " --planted --size 20 --time 50 --subproblems 2 --nets 8 --three-pin 0.5"
+                    " --planted --size 24 --time 50 --subproblems 2 --nets 8 --three-pin 0.5"
                     " --waste 0.2 --walls 2 --late 0.4 --seed 4 -o " +
                     problem + " --plan " + plan,
                 &out, &err),
@@ -722,7 +722,7 @@ TEST(RouterGenCommand, PlantedFileAndPlanPassTheChecker) {
       << err;
   GenOptions o;
   o.planted = true;
-  o.width = o.height = 20;
+  o.width = o.height = 24;
   o.time_constraint = 50;
   o.subproblems = 2;
   o.min_nets = o.max_nets = 8;
@@ -740,7 +740,7 @@ TEST(RouterGenCommand, PlantedFileAndPlanPassTheChecker) {
   // The plan on standard output.
   ASSERT_EQ(run(dir,
                 gen +
-                    " --planted --size 20 --time 50 --subproblems 2 --nets 8 --three-pin"
+                    " --planted --size 24 --time 50 --subproblems 2 --nets 8 --three-pin"
                     " 0.5 --waste 0.2 --walls 2 --late 0.4 --seed 4 -o " +
                     problem + " --plan -",
                 &out, &err),

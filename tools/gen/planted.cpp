@@ -1,5 +1,6 @@
 // The plan is built one step at a time for all droplets together, never net by net: at each
-// step the droplets decide in a drawn order, each taking the first move towards its current
+// step the droplets decide one after another (first those whose move adds the fewest crossings
+// of driven lines, ties in a drawn order), each taking the first move towards its current
 // waypoint that keeps the fluidic rule against every droplet (those that have decided at their
 // new cells, the others where they stand) and leaves the step's line values satisfiable. Waiting
 // always keeps both rules, so the planning never gets stuck; a droplet that cannot reach its
@@ -25,10 +26,9 @@ const int PLACE_TRIES = 400;  // draws of one cell before the subproblem is draw
 const int SPACING = GEN_PIN_SPACING;
 const int GAPS_PER_WALL_PART = 2;  // one gap each way in every part of a wall
 const int MAX_GAP_WIDTH = 3;
-const int STUCK_STEPS = 2;
-const int GAP_CLEARANCE = 3;  // sources, goals and staging cells keep this far from the gaps
-const int LOCAL_REACH = 10;   // a three-pin net's first droplet parks within this of its source  //
-                              // steps without progress before a droplet also tries side steps
+const int STUCK_STEPS = 2;     // steps without progress before a droplet goes around others
+const int GAP_CLEARANCE = 3;   // sources, goals and staging cells keep this far from the gaps
+const int LOCAL_REACH = 10;    // a three-pin net's droplets start within this of its goal
 
 // The two droplets of a three-pin net: the first parks on the goal, the second (the merger)
 // joins it there, from the cell beside the goal, two steps after the first has arrived at the
