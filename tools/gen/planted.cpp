@@ -394,8 +394,8 @@ int new_crossings(const Planner& p, const Point& c, int driven_rows, int driven_
   return 1 + (p.row_moves[c.y] == 0 ? driven_cols : 0) + (p.col_moves[c.x] == 0 ? driven_rows : 0);
 }
 
-void plan_step(Planner* p, int t) {
-  const int n = static_cast<int>(p->droplets.size());
+// Forgets the moves and neighbourhoods of the step last planned or replayed.
+void clear_step(Planner* p) {
   for (int x = 0; x < p->width; ++x) {
     for (int y = 0; y < p->height; ++y) {
       p->near[x][y] = 0;
@@ -404,6 +404,11 @@ void plan_step(Planner* p, int t) {
   }
   for (int x = 0; x < p->width; ++x) p->col_moves[x] = 0;
   for (int y = 0; y < p->height; ++y) p->row_moves[y] = 0;
+}
+
+void plan_step(Planner* p, int t) {
+  const int n = static_cast<int>(p->droplets.size());
+  clear_step(p);
   for (const Droplet& d : p->droplets) {
     if (!d.gone) add_near(p, d.pos, 1);
   }
@@ -768,14 +773,7 @@ bool place_droplets(Planner* p, const GenOptions& o, int num_nets) {
 
 // The line values of step t of the finished plan, from the droplets that are on the array.
 bool step_values(Planner* p, int t, ReportStep* step) {
-  for (int x = 0; x < p->width; ++x) {
-    for (int y = 0; y < p->height; ++y) {
-      p->near[x][y] = 0;
-      p->target[x][y] = false;
-    }
-  }
-  for (int x = 0; x < p->width; ++x) p->col_moves[x] = 0;
-  for (int y = 0; y < p->height; ++y) p->row_moves[y] = 0;
+  clear_step(p);
   for (const Droplet& d : p->droplets) {
     if (t >= static_cast<int>(d.path.size())) continue;
     const Point& from = d.path[t - 1];
