@@ -819,7 +819,7 @@ bool plant_subproblem(GenRandom* r, const GenOptions& o, const Chip& chip, int i
     p->T = chip.time_constraint;
     p->wat = chip.wat;
     p->wat_on_array = p->on_array(chip.wat);
-    p->journey = std::max(LOCAL_REACH, std::max(chip.width, chip.height) / 3);
+    p->journey = std::max(chip.width, chip.height);
     *prob = Subproblem();
     build_walls(p.get(), o, prob);
     place_blocks(p.get(), o, prob);
