@@ -37,7 +37,7 @@ struct GenOptions {
   // droplet under the rules, so that each subproblem has a solution.
   bool planted = false;
   int walls = 0;             // 1: a wall splits the array in two, 2: in four; gaps one way each
-  double late_fraction = 0;  // chance that a net's droplet parks late, in front of a gap
+  double late_fraction = 0;  // chance that a two-pin net parks late, in front of a gap
 };
 
 // Walls of a planted subproblem: at most 2; each takes GEN_PLANTED_WALL_BLOCKS of the blocks

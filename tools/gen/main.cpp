@@ -215,8 +215,9 @@ int main(int argc, char** argv) {
                  "and takes 6 of the 12 blocks per wall; the default --blocks leaves them room)")
       ->type_name("N");
   app.add_option("--late", late,
-                 "with --planted: chance that a net's droplet waits and parks late in front of a "
-                 "gap that the others cross before (default 0)")
+                 "with --planted: chance that a two-pin net not bound for the reservoir waits "
+                 "on its source and parks late, in front of a gap of its region that the others "
+                 "cross before when one is free (default 0)")
       ->type_name("F");
   app.add_option("--plan", plan_path,
                  "with --planted: also write the plans, as the report router writes when it "

@@ -26,9 +26,9 @@ const int PLACE_TRIES = 400;  // draws of one cell before the subproblem is draw
 const int SPACING = GEN_PIN_SPACING;
 const int GAPS_PER_WALL_PART = 2;  // one gap each way in every part of a wall
 const int MAX_GAP_WIDTH = 3;
-const int STUCK_STEPS = 2;     // steps without progress before a droplet goes around others
-const int GAP_CLEARANCE = 3;   // sources, goals and staging cells keep this far from the gaps
-const int LOCAL_REACH = 10;    // a three-pin net's droplets start within this of its goal
+const int STUCK_STEPS = 2;    // steps without progress before a droplet goes around others
+const int GAP_CLEARANCE = 3;  // sources, goals and staging cells keep this far from the gaps
+const int LOCAL_REACH = 10;   // a three-pin net's droplets start within this of its goal
 
 // The two droplets of a three-pin net: the first parks on the goal, the second (the merger)
 // joins it there, from the cell beside the goal, two steps after the first has arrived at the
