@@ -883,9 +883,9 @@ bool plant_subproblem(GenRandom* r, const GenOptions& o, const Chip& chip, int i
   }
   char msg[200];
   snprintf(msg, sizeof(msg),
-           "cannot place the droplets of %d nets on a %dx%d array (subproblem %d); use fewer "
+           "cannot place the droplets of %d net%s on a %dx%d array (subproblem %d); use fewer "
            "nets, fewer blocks or a larger array",
-           num_nets, chip.width, chip.height, id);
+           num_nets, num_nets == 1 ? "" : "s", chip.width, chip.height, id);
   *error = msg;
   return false;
 }
