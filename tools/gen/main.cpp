@@ -34,8 +34,9 @@ const char* const FOOTER =
     "--walled-corners make hard cases on purpose; left at 0 they change nothing, and the same\n"
     "options and seed always give the same file.\n"
     "--planted moves the droplets first, step by step under the fluidic and electrical rules,\n"
-    "and takes the cells where they start and end as the pins, so that every subproblem has a\n"
-    "solution; --walls and --late make those plans share narrow gaps and park in their way.\n"
+    "and takes the cells where they start and end as the pins (in place of the rules above),\n"
+    "so that every subproblem has a solution; --walls and --late make those plans share narrow\n"
+    "gaps and park in their way.\n"
     "Exit status: 0 the file was written; 1 the nets cannot be placed, or the output cannot be\n"
     "written; 2 a usage error.";
 
