@@ -45,7 +45,7 @@ PROBES = [
     ("run/runner.cpp", "view.h", False),
     ("run/router_cli.cpp", "gen.h", False),
     # The companions: the results and the core, not the run, and not each other but for the
-    # viewer, which shows router-check's findings.
+    # viewer, which shows router-check's findings, and the generator, which checks its plans.
     ("tools/check/check.cpp", "report.h", True),
     ("tools/check/check.cpp", "runner.h", False),
     ("tools/check/check.cpp", "view.h", False),
@@ -53,10 +53,10 @@ PROBES = [
     ("tools/view/view.cpp", "check.h", True),
     ("tools/view/view.cpp", "runner.h", False),
     ("tools/view/view.cpp", "gen.h", False),
-    ("tools/gen/gen.cpp", "header.h", True),
-    ("tools/gen/gen.cpp", "report.h", False),
+    ("tools/gen/gen.cpp", "report.h", True),
+    ("tools/gen/gen.cpp", "check.h", True),
     ("tools/gen/gen.cpp", "runner.h", False),
-    ("tools/gen/gen.cpp", "check.h", False),
+    ("tools/gen/planted.cpp", "view.h", False),
 ]
 
 LAYER_DIRS = ["src", "results", "run", "tools"]
