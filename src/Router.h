@@ -133,6 +133,10 @@ const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
 const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
 const int INITIAL_MAX_SINGLE_CFLT = 1000;
+// The cost terms of a step, named here and applied in Router::step_cost only. A node's weight is
+// t + steps + FRESH_CELL_COST * (moves into cells that no routed subnet uses) + mht + congestion:
+// each step adds one through t, a move to another cell one more through steps.
+const int FRESH_CELL_COST = 10;
 // Learnt congestion: weight per learnt round of a state that a search enters, the rounds a state
 // learns at most, and the cap on a path's sum. With them every weight stays below 8192: at most
 // 1400 specified, 2000 learnt, and T * (1 + 3 * 12) more along a chain of repeated waits.
@@ -400,14 +404,36 @@ class Router {
   uint8_t congestion_[MAX_GRID][MAX_GRID][MAX_T + 2];   // learnt rounds of demand near [x][y][t]
   uint8_t conflict_at_[MAX_GRID][MAX_GRID][MAX_T + 2];  // 1: a failed search recorded there
   std::vector<uint32_t> search_conflicts_;  // states where the running search recorded, packed
+  // A check of the running search recorded a conflict at (p, t): kept while the strategy learns.
   void note_conflict(const Point& p, int t) {
+    if (!strategy.congestion) return;
     search_conflicts_.push_back(static_cast<uint32_t>(p.x) << 16 | static_cast<uint32_t>(p.y) << 8 |
                                 static_cast<uint32_t>(t));
   }
-  // What entering (x, y) at t costs a search beyond the specified weight.
-  int congestion_cost(int x, int y, int t) const {
-    return strategy.congestion ? CONGESTION_COST * congestion_[x][y][t] : 0;
+  // ---- The cost of a step: every push of a search takes its weight from here ----
+  // What a step into q at step s adds to a path: a move (to another cell), a move into a cell
+  // that no routed subnet uses, and the learnt congestion of the state (0 unless the strategy
+  // learns congestion).
+  struct StepCost {
+    int moves;
+    int fresh;
+    int congestion;
+  };
+  StepCost step_cost(const Point& q, int s, bool moved) const {
+    StepCost c;
+    c.moves = moved ? 1 : 0;
+    c.fresh = moved && cell_use[q.x][q.y] <= 0 ? 1 : 0;
+    c.congestion = strategy.congestion ? CONGESTION_COST * congestion_[q.x][q.y][s] : 0;
+    return c;
   }
+  // The weight of a node from its terms.
+  static int path_weight(int t, int steps, int fresh, int mht, int congestion) {
+    return t + steps + FRESH_CELL_COST * fresh + mht + congestion;
+  }
+  // The weight of a repeat's wait: its own plus the step and the state's congestion (uncapped:
+  // a repeat keeps no sum, and a wait child of the first pop never pays more, so it still comes
+  // first).
+  static int repeat_wait_weight(int weight, const StepCost& c) { return weight + 1 + c.congestion; }
 };
 
 #endif  // ROUTER_ROUTER_H_

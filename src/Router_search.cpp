@@ -44,7 +44,7 @@ uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteRe
   seen.total = 0;
   seen.worst_net = -1;
   conflict_set.record(k);
-  if (strategy.congestion) note_conflict(p, s);
+  note_conflict(p, s);
   return static_cast<uint8_t>(k);
 }
 
@@ -69,7 +69,7 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
       const int before = conflict_set.total;
       if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
           !electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) {
-        if (strategy.congestion && conflict_set.total != before) note_conflict(q, s);
+        if (conflict_set.total != before) note_conflict(q, s);
         continue;
       }
     } else {
@@ -211,8 +211,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint8_t verdict = state & ~POPPED;
         replay(verdict, conflict_set);
         if (verdict == VERDICT_PASS) {
-          // A wait child of the first pop pays the same congestion cost, so it still comes first.
-          const int weight = cur.weight() + 1 + congestion_cost(p.x, p.y, t + 1);
+          const int weight = repeat_wait_weight(cur.weight(), step_cost(p, t + 1, false));
           open_.push(QueueEntry::pack(weight, cur.mht(), t + 1, node_counter_++),
                      QueueEntry::bare_ref(p));
         }
@@ -222,12 +221,13 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         uint8_t wait = VERDICT_REFUSED;
         expand(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
                [&](const Point& q, bool moved) {
-                 const int fresh = node.fresh + (moved && cell_use[q.x][q.y] <= 0 ? 1 : 0);
-                 const int steps = node.steps + (moved ? 1 : 0);
+                 const StepCost step = step_cost(q, t + 1, moved);
+                 const int fresh = node.fresh + step.fresh;
+                 const int steps = node.steps + step.moves;
                  const int mht = manhattan(q, dst);
-                 const int congestion = std::min(node.congestion + congestion_cost(q.x, q.y, t + 1),
-                                                 CONGESTION_COST_CAP);
-                 const int weight = (t + 1) + steps + 10 * fresh + mht + congestion;
+                 const int congestion =
+                     std::min(node.congestion + step.congestion, CONGESTION_COST_CAP);
+                 const int weight = path_weight(t + 1, steps, fresh, mht, congestion);
                  const uint32_t index = static_cast<uint32_t>(nodes_.size());
                  nodes_.emplace_back();
                  SearchNode& child = nodes_.back();
@@ -270,11 +270,12 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
   const int s = node->t + 1;
   return expand(net, subnet, p, s, dst, result, conflict_set, nullptr,
                 [&](const Point& q, bool moved) {
-                  const double cell = moved && cell_use[q.x][q.y] <= 0 ? 10.0 : 0.0;
+                  const StepCost step = step_cost(q, s, moved);
+                  const double cell = FRESH_CELL_COST * static_cast<double>(step.fresh);
                   // clang-format off
                   assert(cell>=0);
                   // clang-format on
-                  queue.push(new GridPoint(q, node, s, node->steps + (moved ? 1 : 0),
+                  queue.push(new GridPoint(q, node, s, node->steps + step.moves,
                                            node->cost + cell, manhattan(q, dst), node_counter_++));
                 });
 }
