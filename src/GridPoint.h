@@ -184,11 +184,14 @@ struct SearchNode {
 
 // A queued state: the packed order key of heap_key (weight | mht | 255 - t | id, most
 // significant first; every weight of a search is a whole number below 8192) and either the
-// index of its SearchNode or, with BARE set, the cell of a wait that can never be on a path.
+// index of its SearchNode or, with BARE set, the cell of a wait that can never be on a path, or,
+// with STREAM set, the index of a stream of waits that leave the queue together (the search's
+// wait streams).
 struct QueueEntry {
   uint64_t key;
   uint32_t ref;
   static const uint32_t BARE = uint32_t{1} << 31;
+  static const uint32_t STREAM = uint32_t{1} << 30;
 
   static uint64_t pack(int weight, int mht, int t, int id) {
     return (static_cast<uint64_t>(weight) << 47) | (static_cast<uint64_t>(mht) << 39) |
@@ -199,6 +202,9 @@ struct QueueEntry {
   int t() const { return 255 - static_cast<int>((key >> 31) & 255); }
   int id() const { return static_cast<int>(key & 0x7fffffff); }
   bool bare() const { return (ref & BARE) != 0; }
+  bool stream() const { return (ref & STREAM) != 0; }
+  // The (weight, mht, t) of the key: the entries of one group differ in their ids only.
+  uint64_t group() const { return key >> 31; }
   static uint32_t bare_ref(const Point& p) {
     return BARE | (static_cast<uint32_t>(p.x) << 8) | static_cast<uint32_t>(p.y);
   }

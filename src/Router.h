@@ -393,8 +393,14 @@ class Router {
   // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
   // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
   std::vector<SearchNode> nodes_;  // every node of the search; emptied as one block at its end
-  SearchQueue open_;               // queued states
+  SearchQueue open_;               // queued states, and a token for each wait stream
   int node_counter_ = 0;           // creation number of the next state
+  uint32_t next_key_id_ = 0;       // the id of the next queue key: queue entries and tokens count
+  int queued_ = 0;                 // states queued: queue entries and stream members, no tokens
+  // Wait streams (see route_subnet): the members of each, SearchNode indices or bare cells, in
+  // push order. A deque, so that a stream stays in place while others are added.
+  std::deque<std::vector<uint32_t>> streams_;
+  std::vector<uint32_t> free_streams_;  // streams whose members were all popped, for reuse
   // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
   uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
   uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)

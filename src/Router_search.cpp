@@ -100,6 +100,36 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
 //   weight offset and an older id (or a lighter weight), so it or an earlier node of that state
 //   is popped first. Repeats and their waits never reach the accepted path, which needs no
 //   parent links through them; a bare entry (key and cell) is all they need.
+//
+// Wait streams. Most pops are repeats whose wait passes and that push the next wait and nothing
+// else (a chain of them follows a state from a wait into it until its wait is refused or it runs
+// out of time). They leave the queue in streams instead of one entry each:
+//
+// Pre: entries leave in key order (weight, mht, t descending, id), ids rise with every push, and
+// every push weighs at least one more than the entry whose pop made it (a wait adds 1 plus its
+// congestion, a move 2 + 10 per fresh cell + its congestion - 1 or + 1 for mht, which a move
+// always changes by one).
+// Call the entries of equal (weight, mht, t) a group; they leave together, by id. A group
+// (W + 1, m, u + 1) is filled by
+//   A: pushes made before the group (W, m, u) began to leave (they were made at weights below W),
+//   B: the waits of weight + 1 pushed while (W, m, u) was leaving, in that order,
+//   C: pushes made after it: those weighing one more than their parent are only moves towards
+//      the destination out of (W, m + 1, u), a later group than (W, m, u).
+// No other push lands there: at weight W only pushes of weight + 1 reach W + 1, a move changes
+// mht, and a wait keeps mht and adds one step. So by id the group is A, then B, then C.
+// The search keeps B as one stream, in push order, and queues one token for it with an id taken
+// when its first member is pushed, while (W, m, u) leaves: above A's ids and below C's. A and C
+// stay queue entries. So the group leaves in the same order: A by id, the stream's members in
+// push order (which was their id order), C by id. Only the relative order of ids within a group
+// decides anything, and the queue keys still take their ids in push order, so by induction over
+// the pops every pop, check, record and push happens as with one entry per state.
+// Post, and what the loop keeps for it: queued_ counts what the one-entry queue would hold
+// (entries and stream members, not tokens) for the heap limit, the empty test and the "Give up"
+// test; node_counter_ counts every push as a creation number, as before. A run of members that
+// are bare, passing, expandable repeats off the destination changes nothing but the count of
+// creation numbers (each takes one out and puts one in, so queued_ and the conflict set stay,
+// and the tests before every pop give what they gave before the first of them): such a run
+// moves to the next stream as one block.
 bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult& result,
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
@@ -115,6 +145,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   nodes_.clear();
   open_.clear();
   node_counter_ = 0;
+  next_key_id_ = 0;
+  queued_ = 0;
 
   for (int t = 0; t <= T; ++t) {
     roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
@@ -138,10 +170,59 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_result_ = &result;
   roster_active_ = true;
 
+  // The group leaving now, and the stream that its waits of weight + 1 go to (-1: none yet).
+  uint64_t group = ~uint64_t{0};
+  int group_weight = 0;
+  int group_mht = 0;
+  int group_t = 0;
+  int next_stream = -1;
+  // The stream leaving now (-1: none) and its next member.
+  int cursor = -1;
+  size_t cursor_pos = 0;
+
+  auto enter_group = [&](const QueueEntry& e) {
+    if (e.group() == group) return;
+    group = e.group();
+    group_weight = e.weight();
+    group_mht = e.mht();
+    group_t = e.t();
+    next_stream = -1;
+  };
+  auto queue = [&](int weight, int mht, int t, uint32_t ref) {
+    open_.push(QueueEntry::pack(weight, mht, t, static_cast<int>(next_key_id_++)), ref);
+    ++queued_;
+    ++node_counter_;
+  };
+  auto stream = [&]() -> std::vector<uint32_t>& {
+    if (next_stream < 0) {
+      if (free_streams_.empty()) {
+        next_stream = static_cast<int>(streams_.size());
+        streams_.emplace_back();
+      } else {
+        next_stream = static_cast<int>(free_streams_.back());
+        free_streams_.pop_back();
+      }
+      open_.push(QueueEntry::pack(group_weight + 1, group_mht, group_t + 1,
+                                  static_cast<int>(next_key_id_++)),
+                 QueueEntry::STREAM | static_cast<uint32_t>(next_stream));
+    }
+    return streams_[next_stream];
+  };
+  // A wait out of the group leaving now: into its stream when it weighs one more.
+  auto push_wait = [&](int weight, uint32_t ref) {
+    if (weight != group_weight + 1) {
+      queue(weight, group_mht, group_t + 1, ref);
+      return;
+    }
+    stream().push_back(ref);
+    ++queued_;
+    ++node_counter_;
+  };
+
   // The source keeps weight 0 although its mht is set.
   nodes_.push_back(SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
                               static_cast<uint8_t>(src.y), 0, 0, 0, 0});
-  open_.push(QueueEntry{QueueEntry::pack(0, manhattan(src, dst), 0, node_counter_++), 0});
+  queue(0, manhattan(src, dst), 0, 0);
 
   // How the search ends, for the caller that reports a failed net.
   RouteFailure& end = last_failure;
@@ -153,8 +234,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   // total stays where the budgets were last found kept, they still are.
   int within_budgets = -1;
   while (true) {
-    if (open_.empty()) break;
-    if (open_.size() > HEAP_LIMIT) {
+    if (queued_ == 0) break;
+    if (queued_ > HEAP_LIMIT) {
       write_heap_exceeded(err());
       end.search = SEARCH_HEAP_EXCEEDED;
       break;
@@ -174,12 +255,56 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       }
       within_budgets = conflict_set.total;
     }
-    const QueueEntry cur = open_.pop();
-    const int t = cur.t();
-    const Point p = cur.bare() ? cur.bare_cell() : Point(nodes_[cur.ref].x, nodes_[cur.ref].y);
+    // The next pop: the leaving stream's next member, or the queue's front.
+    uint32_t ref = 0;
+    if (cursor >= 0) {
+      std::vector<uint32_t>& members = streams_[cursor];
+      const int t = group_t;
+      if (group_mht > 0 && group_mht <= T - t && t + 1 <= T && !strategy.congestion) {
+        // A run of bare members whose waits pass: each pushes its next wait and nothing else.
+        size_t i = cursor_pos;
+        const size_t n = members.size();
+        while (i < n) {
+          const uint32_t r = members[i];
+          if ((r & QueueEntry::BARE) == 0 ||
+              state_[(r >> 8) & 255][r & 255][t] != (POPPED | VERDICT_PASS)) {
+            break;
+          }
+          ++i;
+        }
+        if (i > cursor_pos) {
+          std::vector<uint32_t>& next = stream();
+          next.insert(next.end(), members.begin() + cursor_pos, members.begin() + i);
+          node_counter_ += static_cast<int>(i - cursor_pos);
+          cursor_pos = i;
+        }
+      }
+      if (cursor_pos == members.size()) {
+        members.clear();
+        free_streams_.push_back(static_cast<uint32_t>(cursor));
+        cursor = -1;
+        continue;
+      }
+      ref = members[cursor_pos++];
+    } else {
+      const QueueEntry e = open_.pop();
+      enter_group(e);
+      if (e.stream()) {
+        cursor = static_cast<int>(e.ref & ~QueueEntry::STREAM);
+        cursor_pos = 0;
+        continue;
+      }
+      ref = e.ref;
+    }
+    --queued_;
+
+    const bool bare = (ref & QueueEntry::BARE) != 0;
+    const int t = group_t;
+    const Point p = bare ? Point(static_cast<int>((ref >> 8) & 255), ref & 255)
+                         : Point(nodes_[ref].x, nodes_[ref].y);
     uint8_t& state = state_[p.x][p.y][t];
     const bool repeat = (state & POPPED) != 0;
-    assert(repeat || !cur.bare());
+    assert(repeat || !bare);
     state |= POPPED;
 
     if (p == dst) {
@@ -196,7 +321,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         if (verdict == VERDICT_PASS) {
           write_find(out(), dst, t);
           if (maxt < t) maxt = t;
-          backtrack(net, subnet, cur.ref, result);
+          backtrack(net, subnet, ref, result);
           found = true;
           end.search = SEARCH_FOUND;
           break;
@@ -211,12 +336,11 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint8_t verdict = state & ~POPPED;
         replay(verdict, conflict_set);
         if (verdict == VERDICT_PASS) {
-          const int weight = repeat_wait_weight(cur.weight(), step_cost(p, t + 1, false));
-          open_.push(QueueEntry::pack(weight, cur.mht(), t + 1, node_counter_++),
-                     QueueEntry::bare_ref(p));
+          push_wait(repeat_wait_weight(group_weight, step_cost(p, t + 1, false)),
+                    QueueEntry::bare_ref(p));
         }
       } else {
-        const uint32_t parent = cur.ref;
+        const uint32_t parent = ref;
         const SearchNode node = nodes_[parent];
         uint8_t wait = VERDICT_REFUSED;
         expand(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
@@ -238,11 +362,15 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                  child.steps = static_cast<uint8_t>(steps);
                  child.fresh = static_cast<uint16_t>(fresh);
                  child.congestion = static_cast<uint16_t>(congestion);
-                 open_.push(QueueEntry::pack(weight, mht, t + 1, node_counter_++), index);
+                 if (moved) {
+                   queue(weight, mht, t + 1, index);
+                 } else {
+                   push_wait(weight, index);
+                 }
                });
         state = POPPED | wait;
       }
-    } else if (open_.empty()) {
+    } else if (queued_ == 0) {
       write_give_up(err(), left, remaining);
       end.search = SEARCH_GAVE_UP;
       end.time_left = left;
@@ -261,6 +389,11 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   nodes_in_run += node_counter_;
   nodes_.clear();
   open_.clear();
+  free_streams_.clear();
+  for (size_t i = 0; i < streams_.size(); ++i) {
+    streams_[i].clear();
+    free_streams_.push_back(static_cast<uint32_t>(i));
+  }
   return found;
 }
 
