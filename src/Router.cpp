@@ -31,10 +31,10 @@ Router::Router()
       MAX_SINGLE_CFLT(INITIAL_MAX_SINGLE_CFLT),
       out_(&std::cout),
       err_(&std::cerr) {
-  memset(visit_map, 0, sizeof(visit_map));
+  // visit_map and the search's tables are cleared by init and every search over the part that
+  // the subproblem reaches; nothing reads them before.
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
-  clear_congestion();
   for (int t = 0; t <= MAX_T; ++t) graph[t] = nullptr;
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
   seed_random(1);  // rand() before any srand() draws as if seeded with 1

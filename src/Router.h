@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -266,9 +267,9 @@ class Router {
   // The next draw of the rip-up generator, for tests.
   int TEST_next_random() { return next_random(); }
   // The learnt rounds of a state, read and set, for tests.
-  int TEST_congestion(const Point& p, int t) const { return congestion_[p.x][p.y][t]; }
+  int TEST_congestion(const Point& p, int t) const { return learnt_rounds(p, t); }
   void TEST_set_congestion(const Point& p, int t, int rounds) {
-    congestion_[p.x][p.y][t] = static_cast<uint8_t>(rounds);
+    congestion_tables().rounds[p.x][p.y][t] = static_cast<uint8_t>(rounds);
   }
 
   // ==== State ====
@@ -407,8 +408,19 @@ class Router {
   ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 
   // ---- Congestion: kept from solve to solve, changed by learn_congestion only ----
-  uint8_t congestion_[MAX_GRID][MAX_GRID][MAX_T + 2];   // learnt rounds of demand near [x][y][t]
-  uint8_t conflict_at_[MAX_GRID][MAX_GRID][MAX_T + 2];  // 1: a failed search recorded there
+  // Made at the first record or learnt round: a run that never learns never touches them.
+  struct CongestionTables {
+    uint8_t rounds[MAX_GRID][MAX_GRID][MAX_T + 2];       // learnt rounds of demand near [x][y][t]
+    uint8_t conflict_at[MAX_GRID][MAX_GRID][MAX_T + 2];  // 1: a failed search recorded there
+  };
+  std::unique_ptr<CongestionTables> congestion_;  // null: nothing learnt or recorded
+  CongestionTables& congestion_tables() {
+    if (congestion_ == nullptr) congestion_.reset(new CongestionTables());  // zero-filled
+    return *congestion_;
+  }
+  int learnt_rounds(const Point& p, int t) const {
+    return congestion_ == nullptr ? 0 : congestion_->rounds[p.x][p.y][t];
+  }
   std::vector<uint32_t> search_conflicts_;  // states where the running search recorded, packed
   // A check of the running search recorded a conflict at (p, t): kept while the strategy learns.
   void note_conflict(const Point& p, int t) {
@@ -429,7 +441,7 @@ class Router {
     StepCost c;
     c.moves = moved ? 1 : 0;
     c.fresh = moved && cell_use[q.x][q.y] <= 0 ? 1 : 0;
-    c.congestion = strategy.congestion ? CONGESTION_COST * congestion_[q.x][q.y][s] : 0;
+    c.congestion = strategy.congestion ? CONGESTION_COST * learnt_rounds(q, s) : 0;
     return c;
   }
   // The weight of a node from its terms.

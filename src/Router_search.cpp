@@ -380,9 +380,10 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   }
   roster_active_ = false;
   // Only where a search failed is there room to learn about.
-  if (!found) {
+  if (!found && !search_conflicts_.empty()) {
+    CongestionTables& tables = congestion_tables();
     for (uint32_t state : search_conflicts_) {
-      conflict_at_[state >> 16][(state >> 8) & 255][state & 255] = 1;
+      tables.conflict_at[state >> 16][(state >> 8) & 255][state & 255] = 1;
     }
   }
   search_conflicts_.clear();
