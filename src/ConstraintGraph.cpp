@@ -1,5 +1,6 @@
 #include "ConstraintGraph.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "util.h"
@@ -29,7 +30,7 @@ ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
   nodes.reserve(n);
   for (int y = 0; y < n_hline; ++y) nodes.push_back(GNode(HLINE, y));
   for (int x = 0; x < n_vline; ++x) nodes.push_back(GNode(VLINE, x));
-  cells_.assign(static_cast<size_t>(n) * n, Cell{0, NO_EDGE});
+  pairs_.assign(static_cast<size_t>(n_hline) * n_vline, 0);
   neighbours_.assign(static_cast<size_t>(n) * 2, 0);
 }
 
@@ -38,8 +39,9 @@ GEdge ConstraintGraph::edge(int i, int j) const {
   GEdge e;
   e.u = line_at(i);
   e.v = line_at(j);
-  e.type = static_cast<EType>(cell(i, j).type);
-  e.count = cell(i, j).count;
+  const uint32_t c = code(i, j);
+  e.type = type_of(c);
+  e.count = count_of(c);
   return e;
 }
 
@@ -47,7 +49,8 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
     : n_hline(o.n_hline),
       n_vline(o.n_vline),
       nodes(o.nodes),
-      cells_(o.cells_),
+      pairs_(o.pairs_),
+      side_(o.side_),
       neighbours_(o.neighbours_) {}
 
 ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
@@ -55,9 +58,53 @@ ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   n_hline = o.n_hline;
   n_vline = o.n_vline;
   nodes = o.nodes;
-  cells_ = o.cells_;
+  pairs_ = o.pairs_;
+  side_ = o.side_;
   neighbours_ = o.neighbours_;
   return *this;
+}
+
+void ConstraintGraph::clear() {
+  assert(!journaling_);
+  // A pair holds an edge exactly when its neighbour bits are set, and a cell without an edge is
+  // already 0: the row lines' bits name every row-column cell to clear.
+  for (int y = 0; y < n_hline; ++y) {
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t bits = neighbours_[2 * y + w]; bits != 0; bits &= bits - 1) {
+        const int j = 64 * w + __builtin_ctzll(bits);
+        if (j >= n_hline) pairs_[pair_index(y, j)] = 0;
+      }
+    }
+  }
+  std::fill(neighbours_.begin(), neighbours_.end(), 0);
+  side_.clear();
+  for (GNode& n : nodes) {
+    n.color = G;
+    n.ecount = 0;
+  }
+}
+
+uint32_t ConstraintGraph::side_code(int i, int j) const {
+  const int low = std::min(i, j);
+  const int high = std::max(i, j);
+  for (const SideCell& c : side_) {
+    if (c.low == low && c.high == high) return c.code;
+  }
+  return 0;
+}
+
+void ConstraintGraph::put_side(int i, int j, uint32_t value) {
+  const int low = std::min(i, j);
+  const int high = std::max(i, j);
+  for (SideCell& c : side_) {
+    if (c.low == low && c.high == high) {
+      c.code = value;
+      return;
+    }
+  }
+  if (value != 0) {
+    side_.push_back(SideCell{static_cast<uint8_t>(low), static_cast<uint8_t>(high), value});
+  }
 }
 
 // ---- Trials ----
@@ -85,7 +132,7 @@ void ConstraintGraph::rollback() {
         flip_driven(inversions_.data() + inversions_.size());
         break;
       default:
-        set_cell(ch.i, ch.j, ch.old_value, static_cast<EType>(ch.old_type));
+        set_code(ch.i, ch.j, static_cast<uint32_t>(ch.old_value));
         break;
     }
   }
@@ -94,19 +141,21 @@ void ConstraintGraph::rollback() {
 // ---- Edges ----
 
 bool ConstraintGraph::has_edge(const GNode& u, const GNode& v) const {
-  return cell(slot(u), slot(v)).type != NO_EDGE;
+  return code(slot(u), slot(v)) != 0;
 }
 
+// Both matrix cells of the pair gain one addition; a line paired with itself has one cell that
+// gains both.
 bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
   const int su = slot(u);
   const int sv = slot(v);
-  const EType current = static_cast<EType>(cell(su, sv).type);
+  const uint32_t c = code(su, sv);
+  const EType current = type_of(c);
   if (current != NO_EDGE && current != type) {
     _report_exit("ConstraintGraph:do_add_edge", "Trying to add incompatible edge type");
   }
-  set_cell(su, sv, cell(su, sv).count + 1, type);
+  set_code(su, sv, pack(count_of(c) + (su == sv ? 2 : 1), type));
   add_ecount(su, 1);
-  set_cell(sv, su, cell(sv, su).count + 1, type);
   add_ecount(sv, 1);
   return true;
 }
@@ -114,25 +163,23 @@ bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
 bool ConstraintGraph::remove_edge(const GNode& u, const GNode& v) {
   const int su = slot(u);
   const int sv = slot(v);
-  {
-    const Cell& uv = cell(su, sv);
-    const Cell& vu = cell(sv, su);
-    assert(uv.count == vu.count);
-    if (uv.count == 0) return false;
-  }
-  release_cell(su, sv);
-  release_cell(sv, su);
+  const uint32_t c = code(su, sv);
+  if (count_of(c) == 0) return false;
+  // The pair's two matrix cells are one cell here, so their counts are equal by construction.
+  // It loses one addition for each of them: a line paired with itself loses both on its one
+  // cell, as do_add_edge gave them. At zero it is NO_EDGE again.
+  const int count = count_of(c) - (su == sv ? 2 : 1);
+  set_code(su, sv, count <= 0 ? 0 : pack(count, type_of(c)));
+  release_line(su);
+  release_line(sv);
   return true;
 }
 
-// One half of a removal: the cell loses one addition, its row line one touch; either falls
-// back to empty (NO_EDGE, G) at zero. Values of lines that keep other edges are not recomputed.
-void ConstraintGraph::release_cell(int i, int j) {
-  const Cell& c = cell(i, j);
-  const int count = c.count - 1;
-  set_cell(i, j, count, count == 0 ? NO_EDGE : static_cast<EType>(c.type));
-  add_ecount(i, -1);
-  if (nodes[i].ecount == 0) erase_color(nodes[i]);
+// A line loses one touch; without any left it is undriven again. Values of lines that keep
+// other edges are not recomputed.
+void ConstraintGraph::release_line(int s) {
+  add_ecount(s, -1);
+  if (nodes[s].ecount == 0) erase_color(nodes[s]);
 }
 
 COLOR ConstraintGraph::erase_color(const GNode& n) {
@@ -147,7 +194,7 @@ COLOR ConstraintGraph::erase_color(const GNode& n) {
 bool ConstraintGraph::add_edge_color(const GNode& u, const GNode& v, EType type) {
   const int su = slot(u);
   const int sv = slot(v);
-  const EType existing = static_cast<EType>(cell(su, sv).type);
+  const EType existing = type_of(code(su, sv));
   if (existing != NO_EDGE) {
     if (existing != type) return false;
     return do_add_edge(u, v, type);
@@ -220,7 +267,7 @@ void ConstraintGraph::invert_component(int s) {
   if (journaling_) {
     inversions_.push_back(component[0]);
     inversions_.push_back(component[1]);
-    journal(INVERSION, 0, 0, 0, 0);
+    journal(INVERSION, 0, 0, 0);
   }
 }
 
@@ -240,7 +287,7 @@ void ConstraintGraph::recur_reverse_color(const GNode& n, std::vector<bool>& vis
   set_color(s, nodes[s].color == H ? L : H);
   const GNode& node = nodes[s];
   for (int i = 0; i < num_lines(); ++i) {
-    if (i == s || cell(s, i).type == NO_EDGE) continue;
+    if (i == s || code(s, i) == 0) continue;
     const GEdge e = edge(s, i);
     assert(e.v != node);
     recur_reverse_color(e.v, visited);
@@ -254,8 +301,9 @@ bool ConstraintGraph::recur_color(const GNode& n, COLOR to_assign) {
   if (nodes[s].color != G) return false;
   set_color(s, to_assign);
   for (int i = 0; i < num_lines(); ++i) {
-    if (i == s || cell(s, i).count <= 0) continue;
-    const COLOR next = cell(s, i).type == DIFF ? opposite(to_assign) : to_assign;
+    const uint32_t c = code(s, i);
+    if (i == s || count_of(c) <= 0) continue;
+    const COLOR next = type_of(c) == DIFF ? opposite(to_assign) : to_assign;
     if (!recur_color(line_at(i), next)) return false;
   }
   return true;

@@ -36,7 +36,7 @@ struct GNode {
 };
 
 // One cell of the adjacency matrix as the interface shows it: u and v name the lines of the
-// cell's matrix row and column.
+// cell's matrix row and column. The graph itself keeps one packed 4-byte cell per line pair.
 struct GEdge {
   GNode u;
   GNode v;
@@ -86,6 +86,9 @@ class ConstraintGraph {
   // exactly (values, counts, cells) as it was at begin_trial. Trials do not nest.
   void begin_trial();
   void rollback();
+  // Back to the state of a new graph of the same size, at a cost of the lines and the edges it
+  // holds rather than of the whole matrix. REQUIRES: no trial in progress.
+  void clear();
 
   // ---- State ----
   int n_hline;               // row lines: the array's height
@@ -93,54 +96,84 @@ class ConstraintGraph {
   std::vector<GNode> nodes;  // slot y = row line y, slot n_hline + x = column line x
 
  private:
-  struct Cell {
-    int32_t count;
-    int8_t type;  // EType
+  // One line pair's constraint, packed: count << 2 | (type + 1), 0 for NO_EDGE (whose count is
+  // always 0), so that a zero-filled table is an empty graph. The matrix is symmetric, so a pair
+  // has one cell: a row and a column share one in pairs_, [row * n_vline + column], the only
+  // pairs the router uses; two lines of one kind (the class allows any pair) have theirs in
+  // side_, looked up in a short list.
+  static uint32_t pack(int count, EType type) {
+    return type == NO_EDGE ? 0u : static_cast<uint32_t>(count) << 2 | (type + 1u);
+  }
+  static EType type_of(uint32_t code) {
+    return (code & 3) == 0 ? NO_EDGE : static_cast<EType>((code & 3) - 1);
+  }
+  static int count_of(uint32_t code) { return static_cast<int>(code >> 2); }
+  struct SideCell {
+    uint8_t low;  // the two slots, low <= high
+    uint8_t high;
+    uint32_t code;
   };
   // One journaled change: the slot(s) it touched and what was there before.
   struct Change {
     uint8_t what;       // a ChangeKind
-    uint8_t old_type;   // cell changes: the previous EType
-    uint8_t i;          // the slot, or the cell's matrix row
-    uint8_t j;          // the cell's matrix column
-    int32_t old_value;  // previous colour, ecount or cell count
+    uint8_t i;          // the slot, or the cell's first slot
+    uint8_t j;          // the cell's second slot
+    int32_t old_value;  // previous colour, ecount or cell code
   };
   // INVERSION: the driven lines of one component were inverted; their mask is the last pair
   // of words in inversions_.
   enum ChangeKind : uint8_t { COLOR_CHANGE, ECOUNT_CHANGE, CELL_CHANGE, INVERSION };
 
-  Cell& cell(int i, int j) { return cells_[i * num_lines() + j]; }
-  const Cell& cell(int i, int j) const { return cells_[i * num_lines() + j]; }
+  bool cross(int i, int j) const { return (i < n_hline) != (j < n_hline); }
+  // The pairs_ index of a row slot and a column slot, in either order.
+  int pair_index(int i, int j) const {
+    return i < n_hline ? i * n_vline + (j - n_hline) : j * n_vline + (i - n_hline);
+  }
+  uint32_t code(int i, int j) const {
+    if (cross(i, j)) return pairs_[pair_index(i, j)];
+    return side_code(i, j);
+  }
+  uint32_t side_code(int i, int j) const;
+  void put_side(int i, int j, uint32_t code);
 
   // Every change to values, counts and cells goes through these three or through
   // invert_component, so that a trial journals all of them.
-  void journal(ChangeKind what, int i, int j, int old_value, int old_type) {
+  void journal(ChangeKind what, int i, int j, int old_value) {
     if (journal_size_ == journal_.size()) journal_.resize(2 * journal_.size() + 64);
-    journal_[journal_size_++] = Change{what, static_cast<uint8_t>(old_type),
-                                       static_cast<uint8_t>(i), static_cast<uint8_t>(j), old_value};
+    journal_[journal_size_++] =
+        Change{what, static_cast<uint8_t>(i), static_cast<uint8_t>(j), old_value};
   }
   void set_color(int s, COLOR c) {
-    if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color, 0);
+    if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color);
     nodes[s].color = c;
   }
   void add_ecount(int s, int delta) {
-    if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount, 0);
+    if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount);
     nodes[s].ecount += delta;
   }
-  void set_cell(int i, int j, int count, EType type) {
-    Cell& c = cell(i, j);
-    if (journaling_) journal(CELL_CHANGE, i, j, c.count, c.type);
-    c.count = count;
-    c.type = static_cast<int8_t>(type);
+  // The cell of the pair {i, j} (both of its matrix cells) becomes code.
+  void set_code(int i, int j, uint32_t value) {
+    if (journaling_) journal(CELL_CHANGE, i, j, static_cast<int32_t>(code(i, j)));
+    if (cross(i, j)) {
+      pairs_[pair_index(i, j)] = value;
+    } else {
+      put_side(i, j, value);
+    }
+    const bool linked = value != 0;
+    set_neighbour(i, j, linked);
+    set_neighbour(j, i, linked);
+  }
+  void set_neighbour(int i, int j, bool linked) {
     const uint64_t bit = uint64_t{1} << (j & 63);
     uint64_t& word = neighbours_[2 * i + (j >> 6)];
-    word = type == NO_EDGE ? word & ~bit : word | bit;
+    word = linked ? word | bit : word & ~bit;
   }
-  void release_cell(int i, int j);
+  void release_line(int s);
   void invert_component(int s);
   void flip_driven(const uint64_t component[2]);
 
-  std::vector<Cell> cells_;           // flat N x N matrix, symmetric
+  std::vector<uint32_t> pairs_;       // n_hline x n_vline row-column cells
+  std::vector<SideCell> side_;        // same-kind pairs that ever held an edge
   std::vector<uint64_t> neighbours_;  // per slot, two words: the slots it has an edge with
   bool journaling_ = false;
   std::vector<Change> journal_;       // grows, never shrinks: a trial allocates only at first

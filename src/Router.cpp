@@ -157,18 +157,30 @@ void Router::init() {
     for (int y = 0; y < height; ++y) memset(visit_map[x][y], 0, T + 2);
   }
   memset(cell_use, 0, sizeof(cell_use));
-  destroy_graph();
-  allocate_graph();
+  reset_graphs();
 }
 
 void Router::allocate_graph() {
   for (int t = 1; t <= T; ++t) graph[t] = new ConstraintGraph(width, height);
 }
 
+// Every slot, not only 1..T: a router given another chip may have had a larger time bound.
 void Router::destroy_graph() {
-  for (int t = 1; t <= T; ++t) {
+  for (int t = 1; t <= MAX_T; ++t) {
     delete graph[t];
     graph[t] = nullptr;
+  }
+}
+
+void Router::reset_graphs() {
+  for (int t = 1; t <= T; ++t) {
+    ConstraintGraph*& g = graph[t];
+    if (g != nullptr && g->n_vline == width && g->n_hline == height) {
+      g->clear();
+    } else {
+      delete g;
+      g = new ConstraintGraph(width, height);
+    }
   }
 }
 

@@ -198,6 +198,9 @@ class Router {
   void apply_order_strategy();  // rearranges the sorted net_order as strategy asks
   void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
   void destroy_graph();         // frees graph[1..T]
+  // graph[1..T] empty graphs of the array's size: those already there are cleared over what
+  // they hold, the others made (the literal rebuild's destroy_graph and allocate_graph).
+  void reset_graphs();
   int get_maxt() const { return maxt; }
   void init_place(Subproblem* p);            // rebuilds blocked from p's blocks
   void sort_net(Subproblem* p, int* order);  // qsort_r with cmp_net

@@ -83,8 +83,7 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
   for (int i = num_nets - 1; i > failed_pos; --i) net_order[i] = net_order[i - 1];
   net_order[failed_pos] = victim;
 
-  destroy_graph();
-  allocate_graph();
+  reset_graphs();
   for (int i = 0; i < num_nets && net_order[i] != net; ++i) recommit_net(net_order[i], result);
   last_ripup_net = net;
   return true;

@@ -260,7 +260,8 @@ struct Size {
 };
 const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {7, 12}, {16, 16}, {48, 1}, {48, 48}};
 
-// Stored additions go to both graphs, which must agree after every call, refusals included.
+// Stored additions go to both graphs, which must agree after every call, refusals included,
+// and after the compact graph is cleared for reuse.
 TEST(ConstraintGraphEquivalence, MatchesTheLiteralColouringStepByStep) {
   for (const Size& size : kSizes) {
     for (bool with_removals : {false, true}) {
@@ -269,6 +270,12 @@ TEST(ConstraintGraphEquivalence, MatchesTheLiteralColouringStepByStep) {
       OpSource ops(size.width, size.height, 1000u * size.width + size.height + with_removals);
       int refusals = 0;
       for (int step = 0; step < 3000; ++step) {
+        if (step % 1000 == 999) {
+          // A cleared graph is a new one, however full it was.
+          g.clear();
+          reference = LiteralGraph(size.width, size.height);
+          ASSERT_EQ(first_difference(g, reference), "") << "cleared at step " << step;
+        }
         const Op op = ops.next(with_removals);
         const bool got = apply(g, op);
         const bool want = apply(reference, op);
