@@ -51,7 +51,7 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
       nodes(o.nodes),
       pairs_(o.pairs_),
       side_(o.side_),
-      neighbours_(o.neighbours_) {}
+      neighbours_(o.neighbours_) {}  // components_valid_ is false: labelled on first use
 
 ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   assert(!journaling_);
@@ -61,6 +61,7 @@ ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   pairs_ = o.pairs_;
   side_ = o.side_;
   neighbours_ = o.neighbours_;
+  components_valid_ = false;
   return *this;
 }
 
@@ -78,6 +79,7 @@ void ConstraintGraph::clear() {
   }
   std::fill(neighbours_.begin(), neighbours_.end(), 0);
   side_.clear();
+  components_valid_ = false;
   for (GNode& n : nodes) {
     n.color = G;
     n.ecount = 0;
@@ -313,5 +315,73 @@ bool ConstraintGraph::try_coloring() {
   for (int i = 0; i < num_lines(); ++i) {
     if (nodes[i].ecount != 0 && nodes[i].color == G && !recur_color(nodes[i], H)) return false;
   }
+  return true;
+}
+
+// ---- Components ----
+
+void ConstraintGraph::label_components() const {
+  const int n = num_lines();
+  component_.assign(n, 0xff);
+  for (int s = 0; s < n; ++s) {
+    if (component_[s] != 0xff) continue;
+    uint64_t reached[2] = {0, 0};
+    reached[s >> 6] = uint64_t{1} << (s & 63);
+    uint64_t frontier[2] = {reached[0], reached[1]};
+    while ((frontier[0] | frontier[1]) != 0) {
+      uint64_t next[2] = {0, 0};
+      for (int w = 0; w < 2; ++w) {
+        for (uint64_t bits = frontier[w]; bits != 0; bits &= bits - 1) {
+          const int i = 64 * w + __builtin_ctzll(bits);
+          component_[i] = static_cast<uint8_t>(s);
+          next[0] |= neighbours_[2 * i];
+          next[1] |= neighbours_[2 * i + 1];
+        }
+      }
+      for (int w = 0; w < 2; ++w) {
+        frontier[w] = next[w] & ~reached[w];
+        reached[w] |= frontier[w];
+      }
+    }
+  }
+  components_valid_ = true;
+}
+
+// ---- Probe ----
+
+int ConstraintProbe::find(int x, int* parity) {
+  int p = 0;
+  while (true) {
+    if (seen_[x] != stamp_) {
+      seen_[x] = stamp_;
+      parent_[x] = static_cast<uint8_t>(x);
+      parity_[x] = 0;
+    }
+    if (parent_[x] == x) break;
+    p ^= parity_[x];
+    x = parent_[x];
+  }
+  *parity = p;
+  return x;
+}
+
+bool ConstraintProbe::add_edge_color(const GNode& u, const GNode& v, EType type) {
+  const int su = graph_->slot(u);
+  const int sv = graph_->slot(v);
+  assert(u != v);
+  int qu = 0;
+  int qv = 0;
+  const int ru = find(graph_->component(su), &qu);
+  const int rv = find(graph_->component(sv), &qv);
+  const int relation = parity_of(su) ^ qu ^ parity_of(sv) ^ qv;  // 1: u and v differ
+  const int wanted = type == DIFF ? 1 : 0;
+  if (ru == rv) {
+    if (relation != wanted) return false;
+  } else {
+    parent_[rv] = static_cast<uint8_t>(ru);
+    parity_[rv] = static_cast<uint8_t>(relation ^ wanted);
+  }
+  touched_[su >> 6] |= uint64_t{1} << (su & 63);
+  touched_[sv >> 6] |= uint64_t{1} << (sv & 63);
   return true;
 }

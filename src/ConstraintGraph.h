@@ -2,6 +2,7 @@
 #ifndef ROUTER_CONSTRAINTGRAPH_H_
 #define ROUTER_CONSTRAINTGRAPH_H_
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <vector>
@@ -70,6 +71,15 @@ class ConstraintGraph {
   // Colour from scratch by propagation.
   bool recur_color(const GNode& n, COLOR to_assign);
   bool try_coloring();
+
+  // A line with edges carries a driving value; one without is undriven (G).
+  bool driven(const GNode& n) const { return nodes[slot(n)].color != G; }
+  // The component of slot s: the smallest slot joined to s by edges (s itself for a line
+  // without edges). Recomputed, at a cost of the lines and edges, when edges came or went since.
+  int component(int s) const {
+    if (!components_valid_) label_components();
+    return component_[s];
+  }
 
   // The matrix cell [slot u][slot v] with its endpoint lines.
   GEdge edge(int i, int j) const;
@@ -160,6 +170,7 @@ class ConstraintGraph {
       put_side(i, j, value);
     }
     const bool linked = value != 0;
+    if (linked != ((neighbours_[2 * i + (j >> 6)] >> (j & 63)) & 1)) components_valid_ = false;
     set_neighbour(i, j, linked);
     set_neighbour(j, i, linked);
   }
@@ -169,6 +180,7 @@ class ConstraintGraph {
     word = linked ? word | bit : word & ~bit;
   }
   void release_line(int s);
+  void label_components() const;
   void invert_component(int s);
   void flip_driven(const uint64_t component[2]);
 
@@ -179,6 +191,57 @@ class ConstraintGraph {
   std::vector<Change> journal_;       // grows, never shrinks: a trial allocates only at first
   size_t journal_size_ = 0;           // changes recorded in the current trial
   std::vector<uint64_t> inversions_;  // two words per INVERSION change of the current trial
+  mutable std::vector<uint8_t> component_;  // component(s), valid while components_valid_
+  mutable bool components_valid_ = false;
+};
+
+// What add_edge_color would answer on a copy of a graph that had taken every addition accepted
+// since start(), with the graph itself left untouched: the electrode check's trials. Whether a
+// constraint can be met depends only on the edges, not on the values that colour them (a
+// refusal is an odd cycle; both ways of colouring a component satisfy it), so the answers come
+// from the graph's components, its values as parities within each, and a union-find over the
+// components that the trial joined. Exactness, case by case of add_edge_color on the copy:
+// - a pair that holds an edge (stored, or accepted in this trial) lies in one component, whose
+//   parities agree with its type: the same type is accepted, the other refused, as the copy's
+//   first step does;
+// - a line without edges on the copy is its own set, not yet joined: accepted, as the copy's
+//   steps 4 and 5 do;
+// - two driven lines: the copy accepts unless inverting the second line's component changes
+//   the first, that is unless both lie in one component whose parities contradict the type,
+//   which is the union-find's answer (the copy's components are the graph's, joined by the
+//   trial's accepted edges; parities within a graph component are its values, which satisfy
+//   its edges, and each join records the parity between the two sets it joins).
+// A line is driven on the copy when the graph drives it or an accepted edge of the trial
+// touches it (refusals add no edge, and an inversion drives no new line).
+class ConstraintProbe {
+ public:
+  // Begins a trial on g, forgetting the last one. REQUIRES: g outlives the trial and is not
+  // changed during it.
+  void start(const ConstraintGraph& g) {
+    graph_ = &g;
+    if (++stamp_ == 0) {
+      std::fill(seen_, seen_ + MAX_LINES, 0);
+      stamp_ = 1;
+    }
+    touched_[0] = touched_[1] = 0;
+  }
+  bool driven(const GNode& n) const {
+    const int s = graph_->slot(n);
+    return graph_->nodes[s].color != G || ((touched_[s >> 6] >> (s & 63)) & 1) != 0;
+  }
+  bool add_edge_color(const GNode& u, const GNode& v, EType type);
+
+ private:
+  // The set of x and x's parity relative to it.
+  int find(int x, int* parity);
+  int parity_of(int s) const { return graph_->nodes[s].color == L ? 1 : 0; }
+
+  const ConstraintGraph* graph_ = nullptr;
+  uint32_t stamp_ = 0;
+  uint32_t seen_[MAX_LINES] = {};  // entries of this trial carry its stamp
+  uint8_t parent_[MAX_LINES] = {};
+  uint8_t parity_[MAX_LINES] = {};  // relative to parent_
+  uint64_t touched_[2] = {0, 0};    // slots that an accepted edge of this trial touched
 };
 
 #endif  // ROUTER_CONSTRAINTGRAPH_H_

@@ -333,7 +333,11 @@ class Router {
   // routing order: every subnet of the nets in front of net, then net's other subnet. The list
   // is the search's precomputed one while a search of (net, subnet) runs, else it is gathered
   // anew. Returns how many; *list points at them until the next call.
-  int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list);
+  // *band, when not null, indexes the list (a search's): its 2 * MAX_GRID words by column x
+  // (two per x) and then 2 * MAX_GRID words by row y hold the bits of the droplets whose cell
+  // at t lies in that column or row.
+  int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list,
+                  const uint64_t** band = nullptr);
   int collect_droplets(int net, int subnet, int t, const RouteResult& result,
                        OtherDroplet out[2 * MAX_NETS]) const;
 
@@ -360,6 +364,18 @@ class Router {
   template <class Push>
   bool expand(int net, int subnet, const Point& p, int s, const Point& dst, RouteResult& result,
               ConflictSet& conflict_set, uint8_t* wait, Push push);
+  // The electrode check's constraints of one move on the step's lines: the graph itself (commit
+  // mode) or a probe of it (check mode); both offer driven and add_edge_color.
+  template <class Lines>
+  bool move_constraints(Lines& g, int net, int subnet, const Point& cur, const Point& prev, int t,
+                        const RouteResult& result, ConflictSet& conflict_set);
+  template <class Lines>
+  bool droplet_constraints(Lines& g, const Point& from, const Point& to, const Point& other_from,
+                           const Point& other_to);
+  template <class Lines>
+  bool line_constraints(Lines& g, NType kind, int line, const Point& other_from,
+                        const Point& other_to);
+  ConstraintProbe probe_;  // the check mode's trials
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
 
@@ -383,6 +399,8 @@ class Router {
   const RouteResult* roster_result_ = nullptr;    // into this result
   int roster_count_[MAX_T + 1];                   // droplets at each step
   OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
+  uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID];  // their index by column and row (droplets_at)
+  static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");
   // [t]: bit x * MAX_GRID + y is set when (x, y) lies within one cell of an earlier net's
   // droplet at t or t - 1, the cells where the fluidic check can find a conflict at t.
   uint64_t crowded_[MAX_T + 1][MAX_GRID * MAX_GRID / 64];

@@ -1,54 +1,60 @@
 // Electrode check: a droplet move and its interference with every other droplet, as row/column
 // constraints on the step's graph.
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 
 #include "Router.h"
 #include "util.h"
 
-namespace {
-
-// Restores a graph's journal on every exit of a check-mode call.
-class TrialScope {
- public:
-  explicit TrialScope(ConstraintGraph* graph) : graph_(graph) {
-    if (graph_ != nullptr) graph_->begin_trial();
-  }
-  ~TrialScope() {
-    if (graph_ != nullptr) graph_->rollback();
-  }
-  TrialScope(const TrialScope&) = delete;
-  TrialScope& operator=(const TrialScope&) = delete;
-
- private:
-  ConstraintGraph* graph_;
-};
-
-}  // namespace
-
 bool Router::electrode_check(int net, int subnet, const Point& cur, const Point& prev, int t,
                              RouteResult& result, ConflictSet& conflict_set, int commit) {
   if (t == 0) return true;
   assert(t > 0 && t <= T);  // graph[t] exists for steps 1..T only
   ConstraintGraph* g = graph[t];
-  // Check mode journals every change to the stored graph and rolls it back on return, which
-  // costs what the call touches instead of a copy of the whole matrix.
-  TrialScope trial(commit == 0 ? g : nullptr);
+  if (commit != 0) return move_constraints(*g, net, subnet, cur, prev, t, result, conflict_set);
+  // Check mode writes nothing: the probe answers as a copy of the step's graph would.
+  probe_.start(*g);
+  return move_constraints(probe_, net, subnet, cur, prev, t, result, conflict_set);
+}
+
+template <class Lines>
+bool Router::move_constraints(Lines& g, int net, int subnet, const Point& cur, const Point& prev,
+                              int t, const RouteResult& result, ConflictSet& conflict_set) {
   const bool moves = prev != cur;
-  if (moves && !g->add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
+  if (moves && !g.add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
 
   const OtherDroplet* others = nullptr;
-  const int count = droplets_at(net, subnet, t, result, &others);
-  for (int i = 0; i < count; ++i) {
-    const OtherDroplet& d = others[i];
-    if (d.three_pin && manhattan(d.cur, cur) <= 1) continue;
-    // Lines driven by either droplet reach the other's neighbourhood only within two rows or
-    // two columns of it; farther apart, neither direction can add a constraint.
-    if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
-    if ((moves && !check_droplet_conflict(prev, cur, d.prev, d.cur, g, t, commit)) ||
-        (d.prev != d.cur && !check_droplet_conflict(d.prev, d.cur, prev, cur, g, t, commit))) {
-      conflict_set.record(d.net);
-      return false;
+  const uint64_t* band = nullptr;
+  const int count = droplets_at(net, subnet, t, result, &others, &band);
+  // Lines driven by either droplet reach the other's neighbourhood only within two rows or
+  // two columns of it; farther apart, neither direction can add a constraint. Within a search,
+  // the step's index by column and row gives the droplets within two of cur, in routing order.
+  uint64_t near[2] = {~uint64_t{0}, ~uint64_t{0}};
+  if (band != nullptr) {
+    near[0] = near[1] = 0;
+    for (int x = std::max(cur.x - 2, 0); x <= std::min(cur.x + 2, width - 1); ++x) {
+      near[0] |= band[2 * x];
+      near[1] |= band[2 * x + 1];
+    }
+    const uint64_t* rows = band + 2 * MAX_GRID;
+    for (int y = std::max(cur.y - 2, 0); y <= std::min(cur.y + 2, height - 1); ++y) {
+      near[0] |= rows[2 * y];
+      near[1] |= rows[2 * y + 1];
+    }
+  }
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t bits = near[w]; bits != 0; bits &= bits - 1) {
+      const int i = 64 * w + __builtin_ctzll(bits);
+      if (i >= count) break;
+      const OtherDroplet& d = others[i];
+      if (d.three_pin && manhattan(d.cur, cur) <= 1) continue;
+      if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
+      if ((moves && !droplet_constraints(g, prev, cur, d.prev, d.cur)) ||
+          (d.prev != d.cur && !droplet_constraints(g, d.prev, d.cur, prev, cur))) {
+        conflict_set.record(d.net);
+        return false;
+      }
     }
   }
   return true;
@@ -57,15 +63,22 @@ bool Router::electrode_check(int net, int subnet, const Point& cur, const Point&
 bool Router::check_droplet_conflict(const Point& from, const Point& to, const Point& other_from,
                                     const Point& other_to, ConstraintGraph* graph, int t,
                                     int mode) {
+  (void)t;
   (void)mode;
+  return droplet_constraints(*graph, from, to, other_from, other_to);
+}
+
+template <class Lines>
+bool Router::droplet_constraints(Lines& g, const Point& from, const Point& to,
+                                 const Point& other_from, const Point& other_to) {
   if (from == to) return true;
   const bool other_moves = other_from != other_to;
   if (!(other_moves && other_to.y == to.y) &&
-      !try_add_edge(HLINE, to.y, other_from, other_to, t, graph)) {
+      !line_constraints(g, HLINE, to.y, other_from, other_to)) {
     return false;
   }
   if (!(other_moves && other_to.x == to.x)) {
-    return try_add_edge(VLINE, to.x, other_from, other_to, t, graph);
+    return line_constraints(g, VLINE, to.x, other_from, other_to);
   }
   return true;
 }
@@ -73,14 +86,20 @@ bool Router::check_droplet_conflict(const Point& from, const Point& to, const Po
 bool Router::try_add_edge(NType kind, int line, const Point& other_from, const Point& other_to,
                           int t, ConstraintGraph* graph) {
   (void)t;
+  return line_constraints(*graph, kind, line, other_from, other_to);
+}
+
+template <class Lines>
+bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
+                              const Point& other_to) {
   Point cells[4];
   const int n = geometry_cells(kind, line, other_from, other_to, cells);
   for (int i = 0; i < n; ++i) {
     const GNode column = kind == HLINE ? GNode(VLINE, cells[i].x) : GNode(VLINE, line);
     const GNode row = kind == HLINE ? GNode(HLINE, line) : GNode(HLINE, cells[i].y);
     const GNode& crossing = kind == HLINE ? column : row;
-    if (graph->get_node_color(crossing) == G) continue;  // an undriven line actuates nothing
-    if (!graph->add_edge_color(column, row, SAME)) return false;
+    if (!g.driven(crossing)) continue;  // an undriven line actuates nothing
+    if (!g.add_edge_color(column, row, SAME)) return false;
   }
   return true;
 }

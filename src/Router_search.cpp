@@ -164,6 +164,15 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       mark(roster_[t][i].cur);
       if (t > 0) mark(roster_[t][i].prev);
     }
+    uint64_t* band = roster_band_[t];
+    uint64_t* rows = band + 2 * MAX_GRID;
+    memset(band, 0, 2 * width * sizeof(uint64_t));
+    memset(rows, 0, 2 * height * sizeof(uint64_t));
+    for (int i = 0; i < roster_count_[t]; ++i) {
+      const Point& c = roster_[t][i].cur;
+      band[2 * c.x + (i >> 6)] |= uint64_t{1} << (i & 63);
+      rows[2 * c.y + (i >> 6)] |= uint64_t{1} << (i & 63);
+    }
   }
   roster_net_ = net;
   roster_subnet_ = subnet;
