@@ -32,6 +32,9 @@ ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
   for (int x = 0; x < n_vline; ++x) nodes.push_back(GNode(VLINE, x));
   pairs_.assign(static_cast<size_t>(n_hline) * n_vline, 0);
   neighbours_.assign(static_cast<size_t>(n) * 2, 0);
+  component_.resize(n);
+  for (int s = 0; s < n; ++s) component_[s] = static_cast<uint8_t>(s);  // each line alone
+  components_valid_ = true;
 }
 
 GEdge ConstraintGraph::edge(int i, int j) const {
@@ -51,7 +54,9 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
       nodes(o.nodes),
       pairs_(o.pairs_),
       side_(o.side_),
-      neighbours_(o.neighbours_) {}  // components_valid_ is false: labelled on first use
+      neighbours_(o.neighbours_),
+      component_(o.component_),
+      components_valid_(o.components_valid_) {}
 
 ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   assert(!journaling_);
@@ -61,7 +66,8 @@ ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   pairs_ = o.pairs_;
   side_ = o.side_;
   neighbours_ = o.neighbours_;
-  components_valid_ = false;
+  component_ = o.component_;
+  components_valid_ = o.components_valid_;
   return *this;
 }
 
@@ -79,7 +85,8 @@ void ConstraintGraph::clear() {
   }
   std::fill(neighbours_.begin(), neighbours_.end(), 0);
   side_.clear();
-  components_valid_ = false;
+  for (int s = 0; s < num_lines(); ++s) component_[s] = static_cast<uint8_t>(s);
+  components_valid_ = true;
   for (GNode& n : nodes) {
     n.color = G;
     n.ecount = 0;

@@ -170,9 +170,24 @@ class ConstraintGraph {
       put_side(i, j, value);
     }
     const bool linked = value != 0;
-    if (linked != ((neighbours_[2 * i + (j >> 6)] >> (j & 63)) & 1)) components_valid_ = false;
+    const bool was_linked = ((neighbours_[2 * i + (j >> 6)] >> (j & 63)) & 1) != 0;
     set_neighbour(i, j, linked);
     set_neighbour(j, i, linked);
+    if (linked && !was_linked) {
+      join_components(i, j);
+    } else if (!linked && was_linked) {
+      components_valid_ = false;  // a component may split: labelled again on the next use
+    }
+  }
+  // A new edge joins two components: the larger label gives way to the smaller.
+  void join_components(int i, int j) {
+    if (!components_valid_) return;
+    const uint8_t a = component_[i];
+    const uint8_t b = component_[j];
+    if (a == b) return;
+    const uint8_t keep = std::min(a, b);
+    const uint8_t drop = std::max(a, b);
+    for (uint8_t& c : component_) c = c == drop ? keep : c;
   }
   void set_neighbour(int i, int j, bool linked) {
     const uint64_t bit = uint64_t{1} << (j & 63);

@@ -153,9 +153,7 @@ void Router::init() {
   ripup_count = 0;
   node_counter_ = 0;
   // The part of the table that this array and time bound reach; every search clears it again.
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) memset(visit_map[x][y], 0, T + 2);
-  }
+  clear_steps(visit_map, Point(0, 0), width + height);
   memset(cell_use, 0, sizeof(cell_use));
   reset_graphs();
 }

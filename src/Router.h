@@ -341,6 +341,10 @@ class Router {
   int collect_droplets(int net, int subnet, int t, const RouteResult& result,
                        OtherDroplet out[2 * MAX_NETS]) const;
 
+  // Zeroes table[x][y][t] for the steps 0..T + 1 of the array's cells within Manhattan distance
+  // radius of center, with few and wide stores: 16 bytes at a time while they stay within a
+  // cell's row of steps, else a column's rows whole.
+  void clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& center, int radius) const;
   // The candidate cells of one step into out; returns how many (2 to 5), in get_neighbour order.
   int neighbours(const Point& p, Point out[5]) const;
   // The cells of a line next to the other droplet into out; returns how many (at most 4).

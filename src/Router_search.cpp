@@ -24,6 +24,26 @@ int Router::neighbours(const Point& p, Point out[5]) const {
   return n;
 }
 
+void Router::clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& center,
+                         int radius) const {
+  const int span = T + 2;
+  const int rounded = (span + 15) & ~15;
+  for (int x = std::max(center.x - radius, 0); x <= std::min(center.x + radius, width - 1); ++x) {
+    const int reach = radius - abs(x - center.x);
+    const int low = std::max(center.y - reach, 0);
+    const int high = std::min(center.y + reach, height - 1);
+    if (low > high) continue;
+    if (rounded <= MAX_T + 2) {
+      // The bytes past span that a piece also clears belong to steps this bound never uses.
+      for (int y = low; y <= high; ++y) {
+        for (int k = 0; k < rounded; k += 16) memset(&table[x][y][k], 0, 16);
+      }
+    } else {
+      memset(&table[x][low][0], 0, static_cast<size_t>(high - low) * (MAX_T + 2) + span);
+    }
+  }
+}
+
 std::vector<Point> Router::get_neighbour(const Point& p) {
   Point cells[5];
   const int n = neighbours(p, cells);
@@ -133,13 +153,11 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
 bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult& result,
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
-  // Only the part of the tables that this array and time bound reach is read.
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) {
-      memset(visit_map[x][y], 0, T + 2);
-      memset(state_[x][y], 0, T + 2);
-    }
-  }
+  // Only the part of the tables that this search can reach is read: a state (p, t) is popped
+  // only when p lies within t moves of src, and the visit map is read only at the steps and
+  // cells that such a state's candidates enter, so within T moves of src.
+  clear_steps(visit_map, src, T);
+  clear_steps(state_, src, T);
   MAXCFLT = INITIAL_MAXCFLT * strategy.budget_scale;
   MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT * strategy.budget_scale;
   nodes_.clear();
