@@ -55,6 +55,7 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
       pairs_(o.pairs_),
       side_(o.side_),
       neighbours_(o.neighbours_),
+      additions_(o.additions_),
       component_(o.component_),
       components_valid_(o.components_valid_) {}
 
@@ -66,6 +67,7 @@ ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   pairs_ = o.pairs_;
   side_ = o.side_;
   neighbours_ = o.neighbours_;
+  additions_ = o.additions_;
   component_ = o.component_;
   components_valid_ = o.components_valid_;
   return *this;
@@ -85,6 +87,7 @@ void ConstraintGraph::clear() {
   }
   std::fill(neighbours_.begin(), neighbours_.end(), 0);
   side_.clear();
+  additions_ = 0;
   for (int s = 0; s < num_lines(); ++s) component_[s] = static_cast<uint8_t>(s);
   components_valid_ = true;
   for (GNode& n : nodes) {
@@ -164,6 +167,7 @@ bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
     _report_exit("ConstraintGraph:do_add_edge", "Trying to add incompatible edge type");
   }
   set_code(su, sv, pack(count_of(c) + (su == sv ? 2 : 1), type));
+  ++additions_;
   add_ecount(su, 1);
   add_ecount(sv, 1);
   return true;

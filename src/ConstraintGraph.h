@@ -72,6 +72,9 @@ class ConstraintGraph {
   bool recur_color(const GNode& n, COLOR to_assign);
   bool try_coloring();
 
+  // Successful additions since construction or the last clear: a caller can tell whether a
+  // sequence of calls changed the graph.
+  long additions() const { return additions_; }
   // A line with edges carries a driving value; one without is undriven (G).
   bool driven(const GNode& n) const { return nodes[slot(n)].color != G; }
   // The component of slot s: the smallest slot joined to s by edges (s itself for a line
@@ -206,6 +209,7 @@ class ConstraintGraph {
   std::vector<Change> journal_;       // grows, never shrinks: a trial allocates only at first
   size_t journal_size_ = 0;           // changes recorded in the current trial
   std::vector<uint64_t> inversions_;  // two words per INVERSION change of the current trial
+  long additions_ = 0;                      // see additions()
   mutable std::vector<uint8_t> component_;  // component(s), valid while components_valid_
   mutable bool components_valid_ = false;
 };

@@ -159,7 +159,10 @@ void Router::init() {
 }
 
 void Router::allocate_graph() {
-  for (int t = 1; t <= T; ++t) graph[t] = new ConstraintGraph(width, height);
+  for (int t = 1; t <= T; ++t) {
+    graph[t] = new ConstraintGraph(width, height);
+    involved_[t] = 0;
+  }
 }
 
 // Every slot, not only 1..T: a router given another chip may have had a larger time bound.
@@ -172,6 +175,7 @@ void Router::destroy_graph() {
 
 void Router::reset_graphs() {
   for (int t = 1; t <= T; ++t) {
+    involved_[t] = 0;
     ConstraintGraph*& g = graph[t];
     if (g != nullptr && g->n_vline == width && g->n_hline == height) {
       g->clear();

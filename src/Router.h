@@ -267,6 +267,10 @@ class Router {
   std::vector<Point> geometry_check_H(int hline, const Point& other_from, const Point& other_to);
   std::vector<Point> geometry_check_V(int vline, const Point& other_from, const Point& other_to);
 
+  // The step graphs 1..T as the literal rebuild would make them now, from fresh graphs and the
+  // nets in front of failed in net_order (all of them when failed is -1), each replayed as it
+  // was committed; for tests. The router's own graphs are left as they are.
+  std::vector<ConstraintGraph> TEST_literal_graphs(int failed, RouteResult& result);
   // The next draw of the rip-up generator, for tests.
   int TEST_next_random() { return next_random(); }
   // The learnt rounds of a state, read and set, for tests.
@@ -380,6 +384,13 @@ class Router {
   bool line_constraints(Lines& g, NType kind, int line, const Point& other_from,
                         const Point& other_to);
   ConstraintProbe probe_;  // the check mode's trials
+  // [t]: bit k set when a droplet of net k took part in a commit's addition of an edge to
+  // graph[t] (its own move's constraint, or one between it and another droplet) since the graph
+  // was last cleared. Rip-up rebuilds only the steps where the nets it takes away took part.
+  uint64_t involved_[MAX_T + 1] = {};
+  static_assert(MAX_NETS <= 64, "a step's involved nets fit one word");
+  // Rebuilds the step graphs after victim was ripped up for failed (see the block above it).
+  void rebuild_graphs(int failed, int victim, RouteResult& result);
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
 

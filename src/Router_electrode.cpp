@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <type_traits>
 
 #include "Router.h"
 #include "util.h"
@@ -23,6 +24,10 @@ bool Router::move_constraints(Lines& g, int net, int subnet, const Point& cur, c
                               int t, const RouteResult& result, ConflictSet& conflict_set) {
   const bool moves = prev != cur;
   if (moves && !g.add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
+  // A commit notes the nets whose droplets took part in adding an edge to the step's graph.
+  constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
+  uint64_t& involved = involved_[t];
+  if (commits && moves) involved |= uint64_t{1} << net;
 
   const OtherDroplet* others = nullptr;
   const uint64_t* band = nullptr;
@@ -50,10 +55,15 @@ bool Router::move_constraints(Lines& g, int net, int subnet, const Point& cur, c
       const OtherDroplet& d = others[i];
       if (d.three_pin && manhattan(d.cur, cur) <= 1) continue;
       if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
+      long before = 0;
+      if constexpr (commits) before = g.additions();
       if ((moves && !droplet_constraints(g, prev, cur, d.prev, d.cur)) ||
           (d.prev != d.cur && !droplet_constraints(g, d.prev, d.cur, prev, cur))) {
         conflict_set.record(d.net);
         return false;
+      }
+      if constexpr (commits) {
+        if (g.additions() != before) involved |= uint64_t{1} << net | uint64_t{1} << d.net;
       }
     }
   }
