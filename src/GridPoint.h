@@ -205,10 +205,17 @@ struct QueueEntry {
   bool stream() const { return (ref & STREAM) != 0; }
   // The (weight, mht, t) of the key: the entries of one group differ in their ids only.
   uint64_t group() const { return key >> 31; }
+  // A bare entry names its cell by where the cell's steps begin in a [MAX_GRID][MAX_GRID]
+  // [MAX_T + 2] table of the search, so that a lookup of (cell, t) is one addition.
   static uint32_t bare_ref(const Point& p) {
-    return BARE | (static_cast<uint32_t>(p.x) << 8) | static_cast<uint32_t>(p.y);
+    return BARE | static_cast<uint32_t>((p.x * MAX_GRID + p.y) * (MAX_T + 2));
   }
-  Point bare_cell() const { return Point(static_cast<int>((ref >> 8) & 255), ref & 255); }
+  static uint32_t bare_offset(uint32_t ref) { return ref & ~BARE; }
+  static Point bare_cell(uint32_t ref) {
+    const int cell = static_cast<int>(bare_offset(ref)) / (MAX_T + 2);
+    return Point(cell / MAX_GRID, cell % MAX_GRID);
+  }
+  Point bare_cell() const { return bare_cell(ref); }
 };
 
 // The search's priority queue: the same removal order as a heap under GPpointerCmp, kept as

@@ -339,7 +339,7 @@ class Router {
   // anew. Returns how many; *list points at them until the next call.
   // *band, when not null, indexes the list (a search's): its 2 * MAX_GRID words by column x
   // (two per x) and then 2 * MAX_GRID words by row y hold the bits of the droplets whose cell
-  // at t lies in that column or row.
+  // at t lies in that column or row, and two more words those of the droplets that move at t.
   int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list,
                   const uint64_t** band = nullptr);
   int collect_droplets(int net, int subnet, int t, const RouteResult& result,
@@ -375,8 +375,9 @@ class Router {
   // The electrode check's constraints of one move on the step's lines: the graph itself (commit
   // mode) or a probe of it (check mode); both offer driven and add_edge_color.
   template <class Lines>
-  bool move_constraints(Lines& g, int net, int subnet, const Point& cur, const Point& prev, int t,
-                        const RouteResult& result, ConflictSet& conflict_set);
+  bool move_constraints(Lines& g, const ConstraintGraph& stored, int net, int subnet,
+                        const Point& cur, const Point& prev, int t, const RouteResult& result,
+                        ConflictSet& conflict_set);
   template <class Lines>
   bool droplet_constraints(Lines& g, const Point& from, const Point& to, const Point& other_from,
                            const Point& other_to);
@@ -414,7 +415,8 @@ class Router {
   const RouteResult* roster_result_ = nullptr;    // into this result
   int roster_count_[MAX_T + 1];                   // droplets at each step
   OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
-  uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID];  // their index by column and row (droplets_at)
+  uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID + 2];  // their index by column and row
+                                                       // and their moves (droplets_at)
   static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");
   // [t]: bit x * MAX_GRID + y is set when (x, y) lies within one cell of an earlier net's
   // droplet at t or t - 1, the cells where the fluidic check can find a conflict at t.

@@ -13,22 +13,16 @@ bool Router::electrode_check(int net, int subnet, const Point& cur, const Point&
   if (t == 0) return true;
   assert(t > 0 && t <= T);  // graph[t] exists for steps 1..T only
   ConstraintGraph* g = graph[t];
-  if (commit != 0) return move_constraints(*g, net, subnet, cur, prev, t, result, conflict_set);
+  if (commit != 0) return move_constraints(*g, *g, net, subnet, cur, prev, t, result, conflict_set);
   // Check mode writes nothing: the probe answers as a copy of the step's graph would.
-  probe_.start(*g);
-  return move_constraints(probe_, net, subnet, cur, prev, t, result, conflict_set);
+  return move_constraints(probe_, *g, net, subnet, cur, prev, t, result, conflict_set);
 }
 
 template <class Lines>
-bool Router::move_constraints(Lines& g, int net, int subnet, const Point& cur, const Point& prev,
-                              int t, const RouteResult& result, ConflictSet& conflict_set) {
+bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, int subnet,
+                              const Point& cur, const Point& prev, int t,
+                              const RouteResult& result, ConflictSet& conflict_set) {
   const bool moves = prev != cur;
-  if (moves && !g.add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
-  // A commit notes the nets whose droplets took part in adding an edge to the step's graph.
-  constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
-  uint64_t& involved = involved_[t];
-  if (commits && moves) involved |= uint64_t{1} << net;
-
   const OtherDroplet* others = nullptr;
   const uint64_t* band = nullptr;
   const int count = droplets_at(net, subnet, t, result, &others, &band);
@@ -47,7 +41,23 @@ bool Router::move_constraints(Lines& g, int net, int subnet, const Point& cur, c
       near[0] |= rows[2 * y];
       near[1] |= rows[2 * y + 1];
     }
+    // A droplet that stays is disturbed only by droplets that move.
+    if (!moves) {
+      const uint64_t* moving = rows + 2 * MAX_GRID;
+      near[0] &= moving[0];
+      near[1] &= moving[1];
+      // Then nothing at all is tried: the walk below would make no call.
+      if ((near[0] | near[1]) == 0) return true;
+    }
   }
+  constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
+  if constexpr (!commits) g.start(stored);
+  (void)stored;
+  if (moves && !g.add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
+  // A commit notes the nets whose droplets took part in adding an edge to the step's graph.
+  uint64_t& involved = involved_[t];
+  if (commits && moves) involved |= uint64_t{1} << net;
+
   for (int w = 0; w < 2; ++w) {
     for (uint64_t bits = near[w]; bits != 0; bits &= bits - 1) {
       const int i = 64 * w + __builtin_ctzll(bits);
@@ -142,9 +152,11 @@ int Router::geometry_cells(NType kind, int line, const Point& other_from, const 
   if (row) { int hline = line; assert(hline>=0); (void)hline; }
   else { int vline = line; assert(vline >= 0); (void)vline; }
   // clang-format on
+  const int to_across = row ? other_to.y : other_to.x;
+  const int d = line - to_across;
+  if (abs(d) > 2) return 0;  // most lines are this far from the other droplet: decided first
   const int limit = row ? width : height;
   const int to_along = row ? other_to.x : other_to.y;
-  const int to_across = row ? other_to.y : other_to.x;
   const int from_along = row ? other_from.x : other_from.y;
   const int from_across = row ? other_from.y : other_from.x;
   const int r = pt_relative_pos(other_from, other_to);
@@ -156,8 +168,6 @@ int Router::geometry_cells(NType kind, int line, const Point& other_from, const 
   const int two_away_after = row ? 2 : 1;
 
   auto cell = [&](int along) { return row ? Point(along, line) : Point(line, along); };
-  const int d = line - to_across;
-  if (abs(d) > 2) return 0;
   if (abs(d) == 2 && !(r == two_away_before && line == from_across - 1) &&
       !(r == two_away_after && line == from_across + 1)) {
     return 0;

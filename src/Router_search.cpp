@@ -184,12 +184,16 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     }
     uint64_t* band = roster_band_[t];
     uint64_t* rows = band + 2 * MAX_GRID;
+    uint64_t* moving = rows + 2 * MAX_GRID;
     memset(band, 0, 2 * width * sizeof(uint64_t));
     memset(rows, 0, 2 * height * sizeof(uint64_t));
+    moving[0] = moving[1] = 0;
     for (int i = 0; i < roster_count_[t]; ++i) {
-      const Point& c = roster_[t][i].cur;
-      band[2 * c.x + (i >> 6)] |= uint64_t{1} << (i & 63);
-      rows[2 * c.y + (i >> 6)] |= uint64_t{1} << (i & 63);
+      const OtherDroplet& d = roster_[t][i];
+      const uint64_t bit = uint64_t{1} << (i & 63);
+      band[2 * d.cur.x + (i >> 6)] |= bit;
+      rows[2 * d.cur.y + (i >> 6)] |= bit;
+      if (d.prev != d.cur) moving[i >> 6] |= bit;
     }
   }
   roster_net_ = net;
@@ -203,8 +207,10 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   int group_mht = 0;
   int group_t = 0;
   int next_stream = -1;
+  std::vector<uint32_t>* next_members = nullptr;  // streams_[next_stream]
   // The stream leaving now (-1: none) and its next member.
   int cursor = -1;
+  std::vector<uint32_t>* cursor_members = nullptr;  // streams_[cursor]
   size_t cursor_pos = 0;
 
   auto enter_group = [&](const QueueEntry& e) {
@@ -214,6 +220,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     group_mht = e.mht();
     group_t = e.t();
     next_stream = -1;
+    next_members = nullptr;
   };
   auto queue = [&](int weight, int mht, int t, uint32_t ref) {
     open_.push(QueueEntry::pack(weight, mht, t, static_cast<int>(next_key_id_++)), ref);
@@ -229,11 +236,12 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         next_stream = static_cast<int>(free_streams_.back());
         free_streams_.pop_back();
       }
+      next_members = &streams_[next_stream];
       open_.push(QueueEntry::pack(group_weight + 1, group_mht, group_t + 1,
                                   static_cast<int>(next_key_id_++)),
                  QueueEntry::STREAM | static_cast<uint32_t>(next_stream));
     }
-    return streams_[next_stream];
+    return *next_members;
   };
   // A wait out of the group leaving now: into its stream when it weighs one more.
   auto push_wait = [&](int weight, uint32_t ref) {
@@ -285,16 +293,17 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     // The next pop: the leaving stream's next member, or the queue's front.
     uint32_t ref = 0;
     if (cursor >= 0) {
-      std::vector<uint32_t>& members = streams_[cursor];
+      std::vector<uint32_t>& members = *cursor_members;
       const int t = group_t;
       if (group_mht > 0 && group_mht <= T - t && t + 1 <= T && !strategy.congestion) {
         // A run of bare members whose waits pass: each pushes its next wait and nothing else.
         size_t i = cursor_pos;
         const size_t n = members.size();
+        const uint8_t* at_t = &state_[0][0][0] + t;
         while (i < n) {
           const uint32_t r = members[i];
           if ((r & QueueEntry::BARE) == 0 ||
-              state_[(r >> 8) & 255][r & 255][t] != (POPPED | VERDICT_PASS)) {
+              at_t[QueueEntry::bare_offset(r)] != (POPPED | VERDICT_PASS)) {
             break;
           }
           ++i;
@@ -318,6 +327,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       enter_group(e);
       if (e.stream()) {
         cursor = static_cast<int>(e.ref & ~QueueEntry::STREAM);
+        cursor_members = &streams_[cursor];
         cursor_pos = 0;
         continue;
       }
@@ -327,8 +337,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
 
     const bool bare = (ref & QueueEntry::BARE) != 0;
     const int t = group_t;
-    const Point p = bare ? Point(static_cast<int>((ref >> 8) & 255), ref & 255)
-                         : Point(nodes_[ref].x, nodes_[ref].y);
+    const Point p = bare ? QueueEntry::bare_cell(ref) : Point(nodes_[ref].x, nodes_[ref].y);
     uint8_t& state = state_[p.x][p.y][t];
     const bool repeat = (state & POPPED) != 0;
     assert(repeat || !bare);
