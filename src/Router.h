@@ -339,7 +339,8 @@ class Router {
   // anew. Returns how many; *list points at them until the next call.
   // *band, when not null, indexes the list (a search's): its 2 * MAX_GRID words by column x
   // (two per x) and then 2 * MAX_GRID words by row y hold the bits of the droplets whose cell
-  // at t lies in that column or row, and two more words those of the droplets that move at t.
+  // at t lies within two columns of x or two rows of y, and two more words those of the
+  // droplets that move at t.
   int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list,
                   const uint64_t** band = nullptr);
   int collect_droplets(int net, int subnet, int t, const RouteResult& result,

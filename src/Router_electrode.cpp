@@ -31,16 +31,9 @@ bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, 
   // the step's index by column and row gives the droplets within two of cur, in routing order.
   uint64_t near[2] = {~uint64_t{0}, ~uint64_t{0}};
   if (band != nullptr) {
-    near[0] = near[1] = 0;
-    for (int x = std::max(cur.x - 2, 0); x <= std::min(cur.x + 2, width - 1); ++x) {
-      near[0] |= band[2 * x];
-      near[1] |= band[2 * x + 1];
-    }
     const uint64_t* rows = band + 2 * MAX_GRID;
-    for (int y = std::max(cur.y - 2, 0); y <= std::min(cur.y + 2, height - 1); ++y) {
-      near[0] |= rows[2 * y];
-      near[1] |= rows[2 * y + 1];
-    }
+    near[0] = band[2 * cur.x] | rows[2 * cur.y];
+    near[1] = band[2 * cur.x + 1] | rows[2 * cur.y + 1];
     // A droplet that stays is disturbed only by droplets that move.
     if (!moves) {
       const uint64_t* moving = rows + 2 * MAX_GRID;
@@ -93,11 +86,13 @@ bool Router::droplet_constraints(Lines& g, const Point& from, const Point& to,
                                  const Point& other_from, const Point& other_to) {
   if (from == to) return true;
   const bool other_moves = other_from != other_to;
-  if (!(other_moves && other_to.y == to.y) &&
+  // A line more than two away from the other droplet's cell has no cell next to it
+  // (geometry_cells): such a line is passed over here without the call.
+  if (!(other_moves && other_to.y == to.y) && abs(to.y - other_to.y) <= 2 &&
       !line_constraints(g, HLINE, to.y, other_from, other_to)) {
     return false;
   }
-  if (!(other_moves && other_to.x == to.x)) {
+  if (!(other_moves && other_to.x == to.x) && abs(to.x - other_to.x) <= 2) {
     return line_constraints(g, VLINE, to.x, other_from, other_to);
   }
   return true;
