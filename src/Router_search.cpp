@@ -182,34 +182,25 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       mark(roster_[t][i].cur);
       if (t > 0) mark(roster_[t][i].prev);
     }
-    // The droplets in each column and row, then the windows of five around each.
-    uint64_t in_column[2 * MAX_GRID] = {};
-    uint64_t in_row[2 * MAX_GRID] = {};
+    // Each droplet's bit goes to the windows of the five columns and five rows around its cell.
     uint64_t* band = roster_band_[t];
     uint64_t* rows = band + 2 * MAX_GRID;
     uint64_t* moving = rows + 2 * MAX_GRID;
+    memset(band, 0, 2 * width * sizeof(uint64_t));
+    memset(rows, 0, 2 * height * sizeof(uint64_t));
     moving[0] = moving[1] = 0;
     for (int i = 0; i < roster_count_[t]; ++i) {
       const OtherDroplet& d = roster_[t][i];
       const uint64_t bit = uint64_t{1} << (i & 63);
-      in_column[2 * d.cur.x + (i >> 6)] |= bit;
-      in_row[2 * d.cur.y + (i >> 6)] |= bit;
-      if (d.prev != d.cur) moving[i >> 6] |= bit;
-    }
-    auto windows = [](const uint64_t* lines, int n, uint64_t* out) {
-      for (int c = 0; c < n; ++c) {
-        uint64_t w0 = 0;
-        uint64_t w1 = 0;
-        for (int k = std::max(c - 2, 0); k <= std::min(c + 2, n - 1); ++k) {
-          w0 |= lines[2 * k];
-          w1 |= lines[2 * k + 1];
-        }
-        out[2 * c] = w0;
-        out[2 * c + 1] = w1;
+      const int word = i >> 6;
+      for (int x = std::max(d.cur.x - 2, 0); x <= std::min(d.cur.x + 2, width - 1); ++x) {
+        band[2 * x + word] |= bit;
       }
-    };
-    windows(in_column, width, band);
-    windows(in_row, height, rows);
+      for (int y = std::max(d.cur.y - 2, 0); y <= std::min(d.cur.y + 2, height - 1); ++y) {
+        rows[2 * y + word] |= bit;
+      }
+      if (d.prev != d.cur) moving[word] |= bit;
+    }
   }
   roster_net_ = net;
   roster_subnet_ = subnet;
