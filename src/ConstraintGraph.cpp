@@ -56,6 +56,7 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
       side_(o.side_),
       neighbours_(o.neighbours_),
       additions_(o.additions_),
+      driven_{o.driven_[0], o.driven_[1]},
       component_(o.component_),
       components_valid_(o.components_valid_) {}
 
@@ -68,6 +69,8 @@ ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   side_ = o.side_;
   neighbours_ = o.neighbours_;
   additions_ = o.additions_;
+  driven_[0] = o.driven_[0];
+  driven_[1] = o.driven_[1];
   component_ = o.component_;
   components_valid_ = o.components_valid_;
   return *this;
@@ -88,6 +91,7 @@ void ConstraintGraph::clear() {
   std::fill(neighbours_.begin(), neighbours_.end(), 0);
   side_.clear();
   additions_ = 0;
+  driven_[0] = driven_[1] = 0;
   for (int s = 0; s < num_lines(); ++s) component_[s] = static_cast<uint8_t>(s);
   components_valid_ = true;
   for (GNode& n : nodes) {
@@ -134,7 +138,7 @@ void ConstraintGraph::rollback() {
     const Change& ch = journal_[--journal_size_];
     switch (ch.what) {
       case COLOR_CHANGE:
-        nodes[ch.i].color = static_cast<COLOR>(ch.old_value);
+        put_color(ch.i, static_cast<COLOR>(ch.old_value));
         break;
       case ECOUNT_CHANGE:
         nodes[ch.i].ecount = ch.old_value;

@@ -77,6 +77,12 @@ class ConstraintGraph {
   long additions() const { return additions_; }
   // A line with edges carries a driving value; one without is undriven (G).
   bool driven(const GNode& n) const { return nodes[slot(n)].color != G; }
+  // Whether any of the count lines from slot first on is driven.
+  bool any_driven(int first, int count) const { return any_bit(driven_, first, count); }
+  static bool any_bit(const uint64_t words[2], int first, int count) {
+    const unsigned __int128 all = static_cast<unsigned __int128>(words[1]) << 64 | words[0];
+    return ((all >> first) & ((uint64_t{1} << count) - 1)) != 0;
+  }
   // The component of slot s: the smallest slot joined to s by edges (s itself for a line
   // without edges). Recomputed, at a cost of the lines and edges, when edges came or went since.
   int component(int s) const {
@@ -158,7 +164,13 @@ class ConstraintGraph {
   }
   void set_color(int s, COLOR c) {
     if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color);
+    put_color(s, c);
+  }
+  // Every write of a value goes through here, so that driven_ follows the values.
+  void put_color(int s, COLOR c) {
     nodes[s].color = c;
+    const uint64_t bit = uint64_t{1} << (s & 63);
+    driven_[s >> 6] = c == G ? driven_[s >> 6] & ~bit : driven_[s >> 6] | bit;
   }
   void add_ecount(int s, int delta) {
     if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount);
@@ -210,6 +222,7 @@ class ConstraintGraph {
   size_t journal_size_ = 0;           // changes recorded in the current trial
   std::vector<uint64_t> inversions_;  // two words per INVERSION change of the current trial
   long additions_ = 0;                      // see additions()
+  uint64_t driven_[2] = {0, 0};             // slots whose value is not G
   mutable std::vector<uint8_t> component_;  // component(s), valid while components_valid_
   mutable bool components_valid_ = false;
 };
@@ -248,6 +261,10 @@ class ConstraintProbe {
     const int s = graph_->slot(n);
     return graph_->nodes[s].color != G || ((touched_[s >> 6] >> (s & 63)) & 1) != 0;
   }
+  bool any_driven(int first, int count) const {
+    return graph_->any_driven(first, count) || ConstraintGraph::any_bit(touched_, first, count);
+  }
+  int slot(const GNode& n) const { return graph_->slot(n); }
   bool add_edge_color(const GNode& u, const GNode& v, EType type);
 
  private:

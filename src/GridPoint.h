@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -180,6 +181,31 @@ struct SearchNode {
   uint16_t fresh;       // moves into unused cells: the cost is 10.0 times this
   uint16_t congestion;  // learnt congestion cost of the states on its path; 0 unless learnt
   static const uint32_t NO_PARENT = ~uint32_t{0};
+};
+
+// The nodes of one search, numbered in push order, in blocks that stay where they are: growing
+// never copies the nodes already there, and holds at most one block more than it uses (a vector
+// would hold up to twice, and both copies while it moves).
+class NodeArena {
+ public:
+  static const int BLOCK_BITS = 15;  // 32768 nodes (384 KB) per block
+  // Empties the arena; its blocks are kept for the next search.
+  void clear() { size_ = 0; }
+  uint32_t size() const { return size_; }
+  SearchNode& operator[](uint32_t i) { return blocks_[i >> BLOCK_BITS][i & MASK]; }
+  const SearchNode& operator[](uint32_t i) const { return blocks_[i >> BLOCK_BITS][i & MASK]; }
+  // A new node at index size() - 1, its fields unset.
+  SearchNode& push() {
+    if ((size_ >> BLOCK_BITS) == blocks_.size()) {
+      blocks_.emplace_back(new SearchNode[size_t{1} << BLOCK_BITS]);
+    }
+    return (*this)[size_++];
+  }
+
+ private:
+  static const uint32_t MASK = (uint32_t{1} << BLOCK_BITS) - 1;
+  std::vector<std::unique_ptr<SearchNode[]>> blocks_;
+  uint32_t size_ = 0;
 };
 
 // A queued state: the packed order key of heap_key (weight | mht | 255 - t | id, most

@@ -432,7 +432,7 @@ class Router {
   // The pool and numbering of the running search. A pop of a (cell, step) already popped can
   // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
   // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
-  std::vector<SearchNode> nodes_;  // every node of the search; emptied as one block at its end
+  NodeArena nodes_;                // every node of the search; emptied as one block at its end
   SearchQueue open_;               // queued states, and a token for each wait stream
   int node_counter_ = 0;           // creation number of the next state
   uint32_t next_key_id_ = 0;       // the id of the next queue key: queue entries and tokens count

@@ -107,6 +107,13 @@ bool Router::try_add_edge(NType kind, int line, const Point& other_from, const P
 template <class Lines>
 bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
                               const Point& other_to) {
+  // The cells lie within two of the other droplet's cell along the line (its cell at t - 1 is
+  // next to the one at t): when no crossing line there is driven, none of them adds anything.
+  const bool row = kind == HLINE;
+  const int along = row ? other_to.x : other_to.y;
+  const int low = std::max(along - 2, 0);
+  const int high = std::min(along + 2, (row ? width : height) - 1);
+  if (!g.any_driven(g.slot(GNode(row ? VLINE : HLINE, low)), high - low + 1)) return true;
   Point cells[4];
   const int n = geometry_cells(kind, line, other_from, other_to, cells);
   for (int i = 0; i < n; ++i) {

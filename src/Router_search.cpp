@@ -261,8 +261,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   };
 
   // The source keeps weight 0 although its mht is set.
-  nodes_.push_back(SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
-                              static_cast<uint8_t>(src.y), 0, 0, 0, 0});
+  nodes_.push() = SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
+                             static_cast<uint8_t>(src.y), 0, 0, 0, 0};
   queue(0, manhattan(src, dst), 0, 0);
 
   // How the search ends, for the caller that reports a failed net.
@@ -394,9 +394,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                  const int congestion =
                      std::min(node.congestion + step.congestion, CONGESTION_COST_CAP);
                  const int weight = path_weight(t + 1, steps, fresh, mht, congestion);
-                 const uint32_t index = static_cast<uint32_t>(nodes_.size());
-                 nodes_.emplace_back();
-                 SearchNode& child = nodes_.back();
+                 const uint32_t index = nodes_.size();
+                 SearchNode& child = nodes_.push();
                  child.parent = parent;
                  child.x = static_cast<uint8_t>(q.x);
                  child.y = static_cast<uint8_t>(q.y);

@@ -286,6 +286,9 @@ TEST(ConstraintGraphEquivalence, MatchesTheLiteralColouringStepByStep) {
                                   std::to_string(step) + ": " + describe(op);
         ASSERT_EQ(got, want) << where;
         ASSERT_EQ(first_difference(g, reference), "") << where;
+        for (int i = 0; i < g.num_lines(); ++i) {
+          ASSERT_EQ(g.any_driven(i, 1), g.nodes[i].color != G) << where << ": slot " << i;
+        }
       }
       if (size.width * size.height > 1) {
         EXPECT_GT(refusals, 0) << size.width << "x" << size.height << ": no refusal exercised";
