@@ -252,8 +252,8 @@ void ConstraintGraph::reverse_color(const GNode& n) {
 // instead of a scan of N cells. The visiting order cannot change the outcome: every line of the
 // component is inverted once. A trial journals the driven lines as one mask, flipped back on
 // rollback; an undriven line (it becomes H, so flipping would not undo it) gets its own entry.
-void ConstraintGraph::invert_component(int s) {
-  uint64_t component[2] = {0, 0};
+void ConstraintGraph::component_of(int s, uint64_t component[2]) const {
+  component[0] = component[1] = 0;
   component[s >> 6] = uint64_t{1} << (s & 63);
   uint64_t frontier[2] = {component[0], component[1]};
   while ((frontier[0] | frontier[1]) != 0) {
@@ -270,6 +270,11 @@ void ConstraintGraph::invert_component(int s) {
       component[w] |= frontier[w];
     }
   }
+}
+
+void ConstraintGraph::invert_component(int s) {
+  uint64_t component[2];
+  component_of(s, component);
   for (int w = 0; w < 2; ++w) {
     for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
       const int i = 64 * w + __builtin_ctzll(bits);
@@ -339,23 +344,12 @@ void ConstraintGraph::label_components() const {
   const int n = num_lines();
   component_.assign(n, 0xff);
   for (int s = 0; s < n; ++s) {
-    if (component_[s] != 0xff) continue;
-    uint64_t reached[2] = {0, 0};
-    reached[s >> 6] = uint64_t{1} << (s & 63);
-    uint64_t frontier[2] = {reached[0], reached[1]};
-    while ((frontier[0] | frontier[1]) != 0) {
-      uint64_t next[2] = {0, 0};
-      for (int w = 0; w < 2; ++w) {
-        for (uint64_t bits = frontier[w]; bits != 0; bits &= bits - 1) {
-          const int i = 64 * w + __builtin_ctzll(bits);
-          component_[i] = static_cast<uint8_t>(s);
-          next[0] |= neighbours_[2 * i];
-          next[1] |= neighbours_[2 * i + 1];
-        }
-      }
-      for (int w = 0; w < 2; ++w) {
-        frontier[w] = next[w] & ~reached[w];
-        reached[w] |= frontier[w];
+    if (component_[s] != 0xff) continue;  // labelled from a smaller slot of its component
+    uint64_t component[2];
+    component_of(s, component);
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
+        component_[64 * w + __builtin_ctzll(bits)] = static_cast<uint8_t>(s);
       }
     }
   }

@@ -211,6 +211,8 @@ class ConstraintGraph {
   }
   void release_line(int s);
   void label_components() const;
+  // The slots joined to s by edges, s included, as a mask.
+  void component_of(int s, uint64_t component[2]) const;
   void invert_component(int s);
   void flip_driven(const uint64_t component[2]);
 

@@ -395,6 +395,9 @@ class Router {
   void rebuild_graphs(int failed, int victim, RouteResult& result);
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
+  // Hands commit(subnet, path) each subnet of net as it was committed, in that order.
+  template <class Commit>
+  void replay_as_committed(int net, RouteResult& result, Commit commit);
 
   // ---- Per run: output and the rip-up generator ----
   std::ostream* out_;                          // progress and the report

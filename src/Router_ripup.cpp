@@ -90,6 +90,26 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
   return true;
 }
 
+// Replays a kept net exactly as it was committed: where the droplets really were (not the merge
+// record), and a three-pin net's subnets in search order, the first without its sibling in view.
+// Replayed so, the rebuild only adds constraints that were once accepted.
+template <class Commit>
+void Router::replay_as_committed(int net, RouteResult& result, Commit commit) {
+  NetRoute& route = result.net_routes[net];
+  if (route.num_pins != 3) {
+    commit(0, route.paths[0]);
+    return;
+  }
+  const int first = route.first_routed;
+  const int second = 1 - first;
+  const std::vector<Point> first_path = route.committed_path(first);
+  std::vector<Point> hidden;
+  hidden.swap(route.paths[second]);
+  commit(first, first_path);
+  hidden.swap(route.paths[second]);
+  commit(second, route.paths[second]);
+}
+
 // The literal rebuild discards every step graph and replays the nets in front of the failed net
 // in net_order (recommit_net). This one replays only the steps where that can change anything.
 // Pre: victim has just been taken off (its paths are empty) and moved behind failed. For every
@@ -128,40 +148,16 @@ void Router::rebuild_graphs(int failed, int victim, RouteResult& result) {
   };
   for (int i = 0; i < num_nets && net_order[i] != failed; ++i) {
     const int net = net_order[i];
-    NetRoute& route = result.net_routes[net];
-    if (route.num_pins != 3) {
-      replay(net, 0, route.paths[0]);
-      continue;
-    }
-    // As recommit_net: the first subnet where its droplet really was, its sibling out of view.
-    const int first = route.first_routed;
-    const int second = 1 - first;
-    const std::vector<Point> first_path = route.committed_path(first);
-    std::vector<Point> hidden;
-    hidden.swap(route.paths[second]);
-    replay(net, first, first_path);
-    hidden.swap(route.paths[second]);
-    replay(net, second, route.paths[second]);
+    replay_as_committed(net, result, [&](int subnet, const std::vector<Point>& path) {
+      replay(net, subnet, path);
+    });
   }
 }
 
-// Replays a kept net exactly as it was committed: where the droplets really were (not the merge
-// record), and a three-pin net's subnets in search order, the first without its sibling in view.
-// Replayed so, the rebuild only adds constraints that were once accepted.
 void Router::recommit_net(int net, RouteResult& result) {
-  NetRoute& route = result.net_routes[net];
-  if (route.num_pins != 3) {
-    update_graph(net, 0, route.paths[0], result);
-    return;
-  }
-  const int first = route.first_routed;
-  const int second = 1 - first;
-  const std::vector<Point> first_path = route.committed_path(first);
-  std::vector<Point> hidden;
-  hidden.swap(route.paths[second]);
-  update_graph(net, first, first_path, result);
-  hidden.swap(route.paths[second]);
-  update_graph(net, second, route.paths[second], result);
+  replay_as_committed(net, result, [&](int subnet, const std::vector<Point>& path) {
+    update_graph(net, subnet, path, result);
+  });
 }
 
 std::vector<ConstraintGraph> Router::TEST_literal_graphs(int failed, RouteResult& result) {
