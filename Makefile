@@ -8,7 +8,10 @@ PREFIX ?= /usr/local
 CONFIGURE = $(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 COMPILE = $(CMAKE) --build $(BUILD) -j $(JOBS)
 
-.PHONY: all build quiet-build run test install clean
+# The tools that make install installs.
+TOOLS = router router-check router-gen router-figures router-view
+
+.PHONY: all build quiet-build run test install uninstall clean
 
 all: build
 
@@ -17,25 +20,39 @@ build:
 	$(CONFIGURE)
 	$(COMPILE)
 
-# The same build for the targets that run something: its output goes to $(BUILD)/build.log
-# and is shown only when the build fails, so that what they print is not buried under it.
-quiet-build:
+# $(call quiet_build,TARGETS): the build for the targets that run something, of TARGETS only
+# (everything when empty), so that a first make run does not wait for every test and benchmark.
+# Its output goes to $(BUILD)/build.log and is shown only when the build fails, so that what
+# they print is not buried under it.
+define quiet_build
 	@mkdir -p $(BUILD)
-	@if ! { $(CONFIGURE) && $(COMPILE); } >$(BUILD)/build.log 2>&1; then \
+	@if ! { $(CONFIGURE) && $(COMPILE) $(if $(1),--target $(1)); } >$(BUILD)/build.log 2>&1; then \
 	  cat $(BUILD)/build.log >&2; \
 	  echo "make: the build failed; its output is above and in $(BUILD)/build.log" >&2; \
 	  exit 1; \
 	fi
+endef
 
-run: quiet-build
+quiet-build:
+	$(call quiet_build,)
+
+run:
+	$(call quiet_build,router)
 	@$(BUILD)/router examples/chip.txt
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
 
-# The five tools, their man pages and the LaTeX templates into $(PREFIX).
-install: quiet-build
+# The five tools, their man pages, the LaTeX templates and the documents (README, LICENSE, the
+# report format and the JSON schema) into $(PREFIX), with the list of what was written in
+# $(PREFIX)/share/doc/router/install_manifest.txt. make uninstall with the same PREFIX removes
+# exactly the files of that list.
+install:
+	$(call quiet_build,$(TOOLS))
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@sh tools/uninstall.sh "$(PREFIX)" "$(DESTDIR)"
 
 clean:
 	rm -rf $(BUILD)
@@ -64,7 +81,8 @@ bench-hard: quiet-build
 # LaTeX figures of the example into $(BUILD)/figures/, and their PDFs when pdflatex is
 # installed. The route that router-figures prints goes to chip.route there.
 FIGURES = $(BUILD)/figures
-figures: quiet-build
+figures:
+	$(call quiet_build,router-figures)
 	@mkdir -p $(FIGURES) && rm -f $(FIGURES)/*.pdf
 	@$(BUILD)/router-figures examples/chip.txt --out $(FIGURES) --pdf >$(FIGURES)/chip.route
 	@pdfs=$$(cd $(FIGURES) && ls *.pdf 2>/dev/null | tr '\n' ' '); \
@@ -80,7 +98,8 @@ figures: quiet-build
 	fi
 
 # Self-contained HTML view of the example's routing.
-view: quiet-build
+view:
+	$(call quiet_build,router router-view)
 	@$(BUILD)/router examples/chip.txt >$(BUILD)/chip.report
 	@$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report -o $(BUILD)/view.html
 	@$(BUILD)/router-view examples/chip.txt $(BUILD)/chip.report --biogram $(BUILD)/biogram

@@ -201,7 +201,12 @@ void Router::prepare(int id) {
 }
 
 RouteResult Router::solve_subproblem(int id) {
+  return solve_subproblem(id, Strategy());
+}
+
+RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) {
   assert(check_request(id).empty());
+  strategy = strategy_of_solve;
   write_solving(out(), id);
   prepare(id);
   output_netorder(net_order, num_nets);
@@ -220,7 +225,11 @@ RouteResult Router::solve_subproblem(int id) {
     result.net_routes[net].routed = true;
   }
   write_solved(out(), id);
-  output_result(result);
+  if (print_report_) {
+    output_result(result);  // records the step tables as it prints them
+  } else {
+    record_step_tables(result);
+  }
   result.solved = true;
   result.final_order.assign(net_order, net_order + num_nets);
   return result;

@@ -1,5 +1,10 @@
 // The router: the problem, the routing state of the subproblem being solved, the per-step
 // constraint graphs and the results, with every routing operation as a member function.
+//
+// Threads: one Router per thread. A Router is not safe to use from two threads at once, and two
+// Routers share nothing (no global or static state is written while they solve), so that
+// routers in parallel threads each give the bytes they give alone; the chip each one solves is
+// its own copy.
 #ifndef ROUTER_ROUTER_H_
 #define ROUTER_ROUTER_H_
 
@@ -90,7 +95,7 @@ struct RouteResult {
   std::vector<std::vector<Point>> actuated;    // [k]: electrodes those values actuate
 
   // ---- Outcome ----
-  bool solved = false;             // every net was routed and the report printed
+  bool solved = false;             // every net was routed; the step tables are filled
   RouteFailure failure;            // when not solved: the net that failed, and how
   std::vector<int> initial_order;  // the routing order after sorting
   std::vector<int> final_order;    // the routing order when the routing ended
@@ -128,6 +133,13 @@ struct Strategy {
   Order order = ORDER_SPECIFIED;
   int first_net = -1;       // the net that ORDER_FIRST_NET routes first
   bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
+};
+
+// How a solve in rounds learns from a failed round before the next one; congestion is learnt
+// when the strategy has it. The default value is one round, the specified solve.
+struct Rounds {
+  int limit = 1;                  // rounds at most
+  bool failed_net_first = false;  // every later round routes first the net that failed before
 };
 
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
@@ -178,6 +190,9 @@ class Router {
   // draw, a number that may become known only while the router works (the draws of the
   // subproblems before this one). Nothing before the first draw depends on it. nullptr: none.
   void set_draw_gate(std::function<long()> gate) { draw_gate_ = std::move(gate); }
+  // Whether a solved subproblem's report is printed (the default) or only recorded in its
+  // result, for callers that write the result in another form.
+  void set_report(bool print) { print_report_ = print; }
   // Takes a problem read elsewhere (read_problem) as the router's input.
   void set_chip(const Chip& problem);
   // Why subproblem id cannot be solved ("Must read input first!", "Subproblem id out of
@@ -190,12 +205,15 @@ class Router {
   // how, the lines printed so far stay, and no report is printed.
   // REQUIRES: check_request(id) is empty.
   RouteResult solve_subproblem(int id);
+  // The same solve departing from the specified one as strategy says (Strategy() is the
+  // specified solve).
+  RouteResult solve_subproblem(int id, const Strategy& strategy);
   // What solve_subproblem does before its routing loop: subproblem id becomes the current one,
   // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
   // REQUIRES: check_request(id) is empty.
   void prepare(int id);
   void init();                  // per-subproblem reset
-  void apply_order_strategy();  // rearranges the sorted net_order as strategy asks
+  void apply_order_strategy();  // rearranges the sorted net_order as the solve's strategy asks
   void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
   void destroy_graph();         // frees graph[1..T]
   // graph[1..T] empty graphs of the array's size: those already there are cleared over what
@@ -207,13 +225,29 @@ class Router {
   // Containment first, then length; prob is the subproblem the indices belong to.
   static int cmp_net(const void* a, const void* b, void* prob);
 
+  // ---- Rounds: a solve that learns from its failed rounds ----
+  // Solves subproblem id in up to rounds.limit rounds, as a restart loop drives a budgeted
+  // search: round 0 solves with strategy, and a round that fails teaches the next one, which
+  // solves afresh (the failed net first with rounds.failed_net_first; with strategy.congestion
+  // the states near the conflicts of its failed searches cost more). A round that solves, one
+  // that was stopped or has nothing to teach, and the last round end the loop; its result is
+  // returned. begin_round(round), when given, runs before every round: there the caller seeds
+  // the generator and hands the round fresh streams, so that only the last round's draws and
+  // output count. Learnt congestion is forgotten before the first round and after the last.
+  // REQUIRES: check_request(id) is empty; rounds.limit >= 1.
+  RouteResult solve_in_rounds(int id, const Strategy& strategy, const Rounds& rounds,
+                              const std::function<void(int round)>& begin_round);
+
   // ---- Congestion: what a strategy with congestion learns between solves ----
   // Forgets everything learnt.
   void clear_congestion();
   // Every state (cell, step) within one cell and one step of a state where a search that failed
   // since the last call had a check record a conflict costs CONGESTION_COST more to enter from
-  // now on. Returns how many states had a record. Learns only while strategy.congestion is set.
+  // now on. Returns how many states had a record. Learns only when the strategy of the latest
+  // solve has congestion.
   int learn_congestion();
+  // The strategy that searches run with outside a solve, for tests that drive them directly.
+  void TEST_set_strategy(const Strategy& s) { strategy = s; }
 
   // ---- Net routing ----
   bool route_net(int net, RouteResult& result);  // with rip-up and retry
@@ -253,9 +287,13 @@ class Router {
   int choose_ripped(int net, RouteResult& result, ConflictSet const& conflict_set);
   bool ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_set);
 
-  // ---- Report ----
-  void output_result(RouteResult& result);
-  void output_voltage(RouteResult& result);
+  // ---- Step tables and report ----
+  // Fills result's step tables from graph[1..T]: for k = 0..T-1 the row and column values of
+  // step k + 1 and the electrodes they actuate (row by row, then by column); every line G at
+  // k = T. Every solved subproblem's result gets them, whether its report is printed or not.
+  void record_step_tables(RouteResult& result) const;
+  void output_result(RouteResult& result);   // the paths, then output_voltage
+  void output_voltage(RouteResult& result);  // records the step tables, then prints them
 
   // ---- Diagnostics and the table forms of the search's helpers; the router itself uses the
   // array forms below, and tests use these ----
@@ -290,7 +328,6 @@ class Router {
   // ---- Per run ----
   std::vector<RouteResult> results;  // one per solved subproblem, in solve order
   int tried_time;                    // failed net routings over the run
-  Strategy strategy;                 // how routing departs from the specified run; none by default
   long long nodes_in_run = 0;        // nodes every search of the run created, for benchmarks
 
   // ---- Per subproblem: set by prepare and init, changed by routing and rip-up ----
@@ -399,8 +436,12 @@ class Router {
   template <class Commit>
   void replay_as_committed(int net, RouteResult& result, Commit commit);
 
+  // ---- Per solve ----
+  Strategy strategy;  // how the solve departs from the specified one; set by solve_subproblem
+
   // ---- Per run: output and the rip-up generator ----
   std::ostream* out_;                          // progress and the report
+  bool print_report_ = true;                   // a solved subproblem's report is printed
   std::ostream* err_;                          // warnings and why searches gave up
   std::vector<long>* err_marks_ = nullptr;     // where out stood at each err line; null: unkept
   const std::atomic<bool>* cancel_ = nullptr;  // set: stop solving

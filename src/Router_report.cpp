@@ -1,6 +1,29 @@
-// The console report of a solved subproblem: every path, then every step's line values.
+// The step tables of a solved subproblem, and the console report: every path, then every step's
+// line values.
 #include "Router.h"
 #include "report_format.h"
+
+void Router::record_step_tables(RouteResult& result) const {
+  for (int t = 1; t <= T; ++t) {
+    const ConstraintGraph* g = graph[t];
+    std::vector<COLOR>& rows = result.row_colors[t - 1];
+    std::vector<COLOR>& cols = result.col_colors[t - 1];
+    for (int y = 0; y < height; ++y) rows[y] = g->get_node_color(HLINE, y);
+    for (int x = 0; x < width; ++x) cols[x] = g->get_node_color(VLINE, x);
+    // Row by row, and within a row by column: the order the report lists them in.
+    std::vector<Point>& actuated = result.actuated[t - 1];
+    actuated.clear();
+    for (int y = 0; y < height; ++y) {
+      if (rows[y] == G) continue;
+      for (int x = 0; x < width; ++x) {
+        if ((rows[y] == H && cols[x] == L) || (rows[y] == L && cols[x] == H))
+          actuated.push_back(Point(x, y));
+      }
+    }
+  }
+  for (int y = 0; y < height; ++y) result.row_colors[T][y] = G;
+  for (int x = 0; x < width; ++x) result.col_colors[T][x] = G;
+}
 
 void Router::output_result(RouteResult& result) {
   for (int i = 0; i < num_nets; ++i) {
@@ -16,34 +39,22 @@ void Router::output_result(RouteResult& result) {
 }
 
 void Router::output_voltage(RouteResult& result) {
-  std::vector<std::pair<int, COLOR>> rows;
-  std::vector<std::pair<int, COLOR>> cols;
+  record_step_tables(result);
+  std::vector<std::pair<int, COLOR>> driven;
   for (int t = 1; t <= T; ++t) {
     write_step(out(), t);
-    const ConstraintGraph* g = graph[t];
-    std::vector<Point>& actuated = result.actuated[t - 1];
-    actuated.clear();
-    rows.clear();
-    cols.clear();
+    driven.clear();
     for (int y = 0; y < height; ++y) {
-      const COLOR c = g->get_node_color(HLINE, y);
-      result.row_colors[t - 1][y] = c;
-      if (c == G) continue;
-      rows.push_back(std::make_pair(y, c));
-      for (int x = 0; x < width; ++x) {
-        const COLOR column = g->get_node_color(VLINE, x);
-        if ((c == H && column == L) || (c == L && column == H)) actuated.push_back(Point(x, y));
-      }
+      const COLOR c = result.row_colors[t - 1][y];
+      if (c != G) driven.push_back(std::make_pair(y, c));
     }
+    write_line_values(out(), HLINE, driven);
+    driven.clear();
     for (int x = 0; x < width; ++x) {
-      const COLOR c = g->get_node_color(VLINE, x);
-      result.col_colors[t - 1][x] = c;
-      if (c != G) cols.push_back(std::make_pair(x, c));
+      const COLOR c = result.col_colors[t - 1][x];
+      if (c != G) driven.push_back(std::make_pair(x, c));
     }
-    write_line_values(out(), HLINE, rows);
-    write_line_values(out(), VLINE, cols);
-    write_actuated(out(), actuated);
+    write_line_values(out(), VLINE, driven);
+    write_actuated(out(), result.actuated[t - 1]);
   }
-  for (int y = 0; y < height; ++y) result.row_colors[T][y] = G;
-  for (int x = 0; x < width; ++x) result.col_colors[T][x] = G;
 }

@@ -15,6 +15,7 @@
 #endif
 
 const char* const ROUTER_VERSION = ROUTER_VERSION_STRING;
+const char* const ROUTER_LICENSE = "MIT License, Copyright (c) 2026 the router authors";
 
 namespace {
 
@@ -46,6 +47,25 @@ std::string one_line(std::string text) {
   return text;
 }
 
+// Whether an option that takes a value is given as "--opt=" with nothing after the '=': CLI11
+// would take the next argument for its value.
+bool empty_value_given(CLI::App* app, int argc, char** argv, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0 || arg.find('=') != arg.size() - 1) {
+      continue;
+    }
+    const std::string name = arg.substr(0, arg.size() - 1);
+    const CLI::Option* option = app->get_option_no_throw(name);
+    if (option != nullptr && option->get_type_size() > 0) {
+      *error = name + " expects a value";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool cli_plain_digits(const std::string& text) {
@@ -58,7 +78,8 @@ bool cli_plain_digits(const std::string& text) {
 
 void cli_init(CLI::App* app, const std::string& usage, const std::string& footer) {
   app->allow_extras();
-  app->set_version_flag("--version", app->get_name() + " " + ROUTER_VERSION);
+  app->set_version_flag("--version",
+                        app->get_name() + " " + ROUTER_VERSION + "\n" + ROUTER_LICENSE);
   app->footer(footer);
   app->formatter_fn([usage](const CLI::App* a, std::string, CLI::AppFormatMode mode) {
     CLI::Formatter stock;
@@ -74,6 +95,7 @@ CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_opera
                      std::vector<std::string>* operands, std::string* error) {
   guard_standard_descriptors();
   operands->clear();
+  if (empty_value_given(app, argc, argv, error)) return CLI_USAGE_ERROR;
   // CLI11 reports through exceptions; this is the one place that catches them.
   try {
     app->parse(argc, argv);
@@ -84,10 +106,15 @@ CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_opera
     std::cout << version.what() << "\n";
     return CLI_PRINTED;
   } catch (const CLI::ArgumentMismatch& e) {
-    // "--jobs: 1 required INT missing" names the option first.
+    // "--jobs: 1 required INT missing" and "--jobs: At Most 1 required but received 2" name the
+    // option first: a value missing, or the option given more than once.
     const std::string text = one_line(e.what());
     const size_t colon = text.find(':');
-    *error = colon == std::string::npos ? text : text.substr(0, colon) + " expects a value";
+    const bool repeated = text.find(": At Most ") != std::string::npos;
+    *error =
+        colon == std::string::npos
+            ? text
+            : text.substr(0, colon) + (repeated ? " is given more than once" : " expects a value");
     return CLI_USAGE_ERROR;
   } catch (const CLI::ParseError& e) {
     *error = one_line(e.what());

@@ -11,6 +11,8 @@
 
 // The project's version, set once in CMake.
 extern const char* const ROUTER_VERSION;
+// The licence line that --version prints after the version (the LICENSE file holds the text).
+extern const char* const ROUTER_LICENSE;
 
 // Exit status of a usage error for tools that have no status of their own for it.
 const int EXIT_USAGE = 2;

@@ -1,21 +1,21 @@
 // Subproblem figure: the array, its blockages, its nets' pins and the waste reservoir, as TikZ
-// macro calls appended to a copy of "template.tex".
-#include <algorithm>
+// macro calls after a template.
+#include "draw_subproblem.h"
+
 #include <cassert>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
+#include "figure_common.h"
 #include "parser.h"
 #include "util.h"
 
 namespace {
 
 const int NUM_COLORS = 9;
-const char* const colors[NUM_COLORS] = {"blue", "green",  "orange", "purple", "yellow",
-                                        "pink", "violet", "red",    "cyan"};
-
-// Never reset: consecutive figures of one run continue the cycle.
-int color_counter = 0;
+const char* const COLOR_NAMES[NUM_COLORS] = {"blue", "green",  "orange", "purple", "yellow",
+                                             "pink", "violet", "red",    "cyan"};
 
 std::string format_name(const char* format, const char* prefix, int id) {
   const int length = snprintf(nullptr, 0, format, prefix, id);
@@ -71,19 +71,21 @@ std::string latex_text(const char* name) {
   return text;
 }
 
-// A reservoir off the array is drawn one cell beyond the nearest edge, where the template marks
-// it; its true place would put the picture out of TeX's reach ("Dimension too large").
-Point figure_wat(Point wat, int width, int height) {
-  return Point(std::min(std::max(wat.x, -1), width), std::min(std::max(wat.y, -1), height));
+// A name as the figure writes it: hyphenated, as LaTeX text.
+std::string drawn_name(const char* name) {
+  std::string hyphenated = name;
+  replace_hyphen(&hyphenated[0]);
+  return latex_text(hyphenated.c_str());
 }
 
-// The pin's name hyphenated in place, as LaTeX text.
-std::string pin_text(Pin& pin) {
-  return latex_text(replace_hyphen(pin.name));
+std::string cell_arguments(const Pin& pin) {
+  return "{" + drawn_name(pin.name) + "}{" + std::to_string(pin.pt.x) + "}{" +
+         std::to_string(pin.pt.y) + "}";
 }
 
-// A missing template leaves an existing figure file untouched (the body is appended to it), so
-// the destination is opened only once the template is known to be readable.
+// The specified plain file copy: a missing template leaves an existing figure file untouched
+// (the body is appended to it), so the destination is opened only once the template is known
+// to be readable.
 void copy_template(const char* from, const char* to) {
   FILE* in = fopen(from, "rb");
   if (in == nullptr) return;
@@ -97,12 +99,68 @@ void copy_template(const char* from, const char* to) {
   fclose(in);
 }
 
+// Never reset: the figures of one run continue the cycle.
+ColorCycle& run_colors() {
+  static ColorCycle colors;
+  return colors;
+}
+
 }  // namespace
 
-const char* getColor() {
-  const char* name = colors[color_counter];
-  color_counter = (color_counter + 1) % NUM_COLORS;
+const char* ColorCycle::next() {
+  const char* name = COLOR_NAMES[next_];
+  next_ = (next_ + 1) % NUM_COLORS;
   return name;
+}
+
+void write_subproblem_body(std::ostream& out, const Subproblem& prob, int width, int height,
+                           Point wat, int id, const std::string& prefix, ColorCycle* colors) {
+  assert(0 <= prob.num_blocks && prob.num_blocks <= MAX_BLOCKS);
+  assert(0 <= prob.num_nets && prob.num_nets <= MAX_NETS);
+  out << "% define the row and column number\n";
+  out << "\\def \\W{" << width << "}  ";
+  out << "\\def \\H{" << height << "}\n";
+  out << "% blockages\n";
+  for (int b = 0; b < prob.num_blocks; ++b) {
+    const Block& block = prob.blocks[b];
+    out << "\\blockage{" << block.ll.x << "}{" << block.ll.y << "}{" << block.ur.x << "}{"
+        << block.ur.y << "}{" << drawn_name(block.name) << "}\n";
+  }
+  out << "% nets\n";
+  for (int n = 0; n < prob.num_nets; ++n) {
+    const Net& net = prob.nets[n];
+    if (net.num_pins == 2) {
+      out << "\\drawtwopin" << cell_arguments(net.pins[0]) << cell_arguments(net.pins[1]) << "{"
+          << colors->next() << "!70}\n";
+    } else {
+      out << "\\drawthreepin" << cell_arguments(net.pins[0]) << cell_arguments(net.pins[1])
+          << cell_arguments(net.pins[2]) << "\n";
+    }
+  }
+  out << "\\drawgrid{\\W}{\\H}\n";
+  const Point drawn_wat = figure_wat(wat, width, height);
+  out << "\\drawWAT{" << drawn_wat.x << "}{" << drawn_wat.y << "}\n";
+  out << "\\end{tikzpicture}\n";
+  std::string caption = prefix + "-subproblem-" + std::to_string(id);
+  replace_hyphen(&caption[0]);
+  out << "\\caption{" << latex_text(caption.c_str()) << "}\n";
+  out << "\\end{figure}\n\\clearpage\n";
+}
+
+bool write_subproblem_figure(std::ostream& out, const std::string& template_path,
+                             const Subproblem& prob, int width, int height, Point wat, int id,
+                             const std::string& prefix, ColorCycle* colors, std::string* err) {
+  if (!write_template(out, template_path, err)) return false;
+  write_subproblem_body(out, prob, width, height, wat, id, prefix, colors);
+  if (!out) {
+    *err = "write error";
+    return false;
+  }
+  return true;
+}
+
+const char* getColor() {
+  return run_colors().next();
 }
 
 char* replace_hyphen(char* s) {
@@ -118,46 +176,23 @@ void drawSubproblem(Subproblem* prob, int width, int height, Point wat, int id, 
   assert(0 <= prob->num_nets && prob->num_nets <= MAX_NETS);
   const std::string file_name = format_name("%s_p%d.tex", prefix, id);
   copy_template("template.tex", file_name.c_str());
-  std::string caption = format_name("%s-subproblem-%d", prefix, id);
-  replace_hyphen(&caption[0]);
+  // The names the figure shows are the subproblem's own from now on.
+  for (int b = 0; b < prob->num_blocks; ++b) replace_hyphen(prob->blocks[b].name);
+  for (int n = 0; n < prob->num_nets; ++n) {
+    Net& net = prob->nets[n];
+    const int drawn_pins = net.num_pins == 2 ? 2 : 3;  // as the body draws them
+    for (int p = 0; p < drawn_pins; ++p) replace_hyphen(net.pins[p].name);
+  }
 
-  FILE* file = fopen(file_name.c_str(), "a");
-  if (file == nullptr) {
+  std::ofstream file(file_name, std::ios::binary | std::ios::app);
+  if (!file) {
     const std::string msg = "Error: cannot open figure file '" + file_name + "' for appending";
     _report_exit("parser:drawSubproblem", msg.c_str());
   }
-  fprintf(file, "%% define the row and column number\n");
-  fprintf(file, "\\def \\W{%d}  ", width);
-  fprintf(file, "\\def \\H{%d}\n", height);
-  fprintf(file, "%% blockages\n");
-  for (int b = 0; b < prob->num_blocks; ++b) {
-    Block& block = prob->blocks[b];
-    fprintf(file, "\\blockage{%d}{%d}{%d}{%d}{%s}\n", block.ll.x, block.ll.y, block.ur.x,
-            block.ur.y, latex_text(replace_hyphen(block.name)).c_str());
-  }
-  fprintf(file, "%% nets\n");
-  for (int n = 0; n < prob->num_nets; ++n) {
-    Net& net = prob->nets[n];
-    Pin* pins = net.pins;
-    if (net.num_pins == 2) {
-      fprintf(file, "\\drawtwopin{%s}{%d}{%d}{%s}{%d}{%d}{%s!70}\n", pin_text(pins[0]).c_str(),
-              pins[0].pt.x, pins[0].pt.y, pin_text(pins[1]).c_str(), pins[1].pt.x, pins[1].pt.y,
-              getColor());
-    } else {
-      fprintf(file, "\\drawthreepin{%s}{%d}{%d}{%s}{%d}{%d}{%s}{%d}{%d}\n",
-              pin_text(pins[0]).c_str(), pins[0].pt.x, pins[0].pt.y, pin_text(pins[1]).c_str(),
-              pins[1].pt.x, pins[1].pt.y, pin_text(pins[2]).c_str(), pins[2].pt.x, pins[2].pt.y);
-    }
-  }
-  fprintf(file, "\\drawgrid{\\W}{\\H}\n");
-  const Point drawn_wat = figure_wat(wat, width, height);
-  fprintf(file, "\\drawWAT{%d}{%d}\n", drawn_wat.x, drawn_wat.y);
-  fprintf(file, "\\end{tikzpicture}\n");
-  fprintf(file, "\\caption{%s}\n", latex_text(caption.c_str()).c_str());
-  fprintf(file, "\\end{figure}\n\\clearpage\n");
+  write_subproblem_body(file, *prob, width, height, wat, id, prefix, &run_colors());
   // A full disk or a lost device would otherwise leave a truncated figure without a word.
-  const bool write_failed = ferror(file) != 0;
-  if (fclose(file) != 0 || write_failed) {
+  file.close();
+  if (!file) {
     const std::string msg = "Error: writing figure file '" + file_name + "' failed";
     _report_exit("parser:drawSubproblem", msg.c_str());
   }

@@ -2,10 +2,11 @@
 // TikZ macro calls after a copy of "result_header.tex".
 #include "draw_voltage.h"
 
-#include <algorithm>
 #include <cassert>
+#include <fstream>
 #include <string>
 
+#include "figure_common.h"
 #include "util.h"
 
 namespace {
@@ -33,34 +34,40 @@ int line_code(COLOR c) {
   return c == H ? 1 : 2;
 }
 
-// A reservoir off the array is drawn one cell beyond the nearest edge, where the header marks
-// it; its true place would put the picture out of TeX's reach ("Dimension too large").
-Point figure_wat(Point wat, int width, int height) {
-  return Point(std::min(std::max(wat.x, -1), width), std::min(std::max(wat.y, -1), height));
-}
-
 [[noreturn]] void fail(const char* before, const char* file_name, const char* after) {
   const std::string msg = std::string(before) + " voltage figure file '" + file_name + "'" + after;
   _report_exit("draw_voltage", msg.c_str());
 }
 
+const char* const FIGURE_OPENING =
+    "\\begin{figure} \n \t\t     \\centering \n \t\t     \\begin{tikzpicture}[scale=\\scale, \n "
+    "\t\t     inner sep=0, \n \t\t     minimum size=1cm*\\scale, \n \t\t     >=latex, \n \t\t     "
+    "pin distance = 1.2cm*\\scale]\n";
+
+std::string figure_closing(int time) {
+  return "\\end{tikzpicture} \n \t\t     \\caption{time=" + std::to_string(time) +
+         "} \n \t     \t     \\end{figure} \n \t\t     \\clearpage\n";
+}
+
 }  // namespace
 
+void begin_figure(std::ostream& out) {
+  out << FIGURE_OPENING;
+}
+
+void end_figure(std::ostream& out, int time) {
+  out << figure_closing(time);
+}
+
 void begin_figure(FILE* file) {
-  fprintf(file,
-          "\\begin{figure} \n \t\t     \\centering \n \t\t     \\begin{tikzpicture}[scale=\\scale, "
-          "\n \t\t     inner sep=0, \n \t\t     minimum size=1cm*\\scale, \n \t\t     >=latex, \n "
-          "\t\t     pin distance = 1.2cm*\\scale]\n");
+  fputs(FIGURE_OPENING, file);
 }
 
 void end_figure(FILE* file, int time) {
-  fprintf(file,
-          "\\end{tikzpicture} \n \t\t     \\caption{time=%d} \n \t     \t     \\end{figure} \n "
-          "\t\t     \\clearpage\n",
-          time);
+  fputs(figure_closing(time).c_str(), file);
 }
 
-void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_name) {
+void write_voltage_figures(std::ostream& out, const RouteResult& result, const Chip& chip) {
   const Subproblem* prob = result.prob;
   assert(prob != nullptr);
   assert(0 <= prob->num_blocks && prob->num_blocks <= MAX_BLOCKS);
@@ -69,59 +76,71 @@ void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_
          result.actuated.size() == static_cast<size_t>(result.T) + 1);
   assert(result.net_routes.size() == static_cast<size_t>(prob->num_nets));
 
-  const StartResult started = start_from_header("result_header.tex", file_name);
-  if (started == NOT_CREATED) fail("Error: cannot create", file_name, "");
-  if (started == COPY_FAILED) fail("Error: writing", file_name, " failed");
-  FILE* file = fopen(file_name, "a");
-  if (file == nullptr) fail("Error: cannot open", file_name, " for appending");
-
   const Point wat = figure_wat(chip.wat, result.width, result.height);
-  fprintf(file, "\\def \\W{%d}", result.width);
-  fprintf(file, "\\def \\H{%d}\n", result.height);
+  out << "\\def \\W{" << result.width << "}";
+  out << "\\def \\H{" << result.height << "}\n";
   for (int k = 0; k <= result.T; ++k) {
     const std::vector<COLOR>& rows = result.row_colors[k];
     const std::vector<COLOR>& cols = result.col_colors[k];
     assert(rows.size() == static_cast<size_t>(result.height));
     assert(cols.size() == static_cast<size_t>(result.width));
-    begin_figure(file);
+    begin_figure(out);
     for (int y = 0; y < result.height; ++y) {
-      if (rows[y] != G) fprintf(file, "\\drawhline{%d}{%d}\n", y, line_code(rows[y]));
+      if (rows[y] != G) out << "\\drawhline{" << y << "}{" << line_code(rows[y]) << "}\n";
     }
     for (int x = 0; x < result.width; ++x) {
-      if (cols[x] != G) fprintf(file, "\\drawvline{%d}{%d}\n", x, line_code(cols[x]));
+      if (cols[x] != G) out << "\\drawvline{" << x << "}{" << line_code(cols[x]) << "}\n";
     }
     for (const Point& p : result.actuated[k]) {
-      fprintf(file, "\\node[pins,fill=%s] () at \t\t\t\t\t    (%d+\\half,%d+\\half) {} ;\n",
-              "green", p.x, p.y);
+      out << "\\node[pins,fill=green] () at \t\t\t\t\t    (" << p.x << "+\\half," << p.y
+          << "+\\half) {} ;\n";
     }
     for (int b = 0; b < prob->num_blocks; ++b) {
       const Block& block = prob->blocks[b];
-      fprintf(file, "\\blockage{%d}{%d}{%d}{%d}\n", block.ll.x, block.ll.y, block.ur.x, block.ur.y);
+      out << "\\blockage{" << block.ll.x << "}{" << block.ll.y << "}{" << block.ur.x << "}{"
+          << block.ur.y << "}\n";
     }
     for (int i = 0; i < prob->num_nets; ++i) {
       const NetRoute& route = result.net_routes[i];
       for (int j = 0; j <= route.num_pins - 2 && j < 2; ++j) {
         if (static_cast<size_t>(k) >= route.paths[j].size()) break;
         const Point& p = route.paths[j][k];
+        out << "\\node[pins,fill=red] (net_" << i << "_" << j;
         if (route.num_pins != 2 && k < route.merge_time) {
-          fprintf(file,
-                  "\\node[pins,fill=%s] (net_%d_%d) \t\t\t\t\t    at (%d+\\half,%d+\\half) "
-                  "\t\t\t\t    {$\\mathtt{%d}$\\_$\\mathtt{%d}$};\n",
-                  "red", i, j, p.x, p.y, i, j);
+          out << ") \t\t\t\t\t    at (" << p.x << "+\\half," << p.y
+              << "+\\half) \t\t\t\t    {$\\mathtt{" << i << "}$\\_$\\mathtt{" << j << "}$};\n";
         } else {
-          fprintf(file,
-                  "\\node[pins,fill=%s] (net_%d_%d) \t\t\t\t    at (%d+\\half,%d+\\half) {\\tt "
-                  "%d};\n",
-                  "red", i, j, p.x, p.y, i);
+          out << ") \t\t\t\t    at (" << p.x << "+\\half," << p.y << "+\\half) {\\tt " << i
+              << "};\n";
         }
       }
     }
-    fprintf(file, "\\drawgrid{%d}{%d}]\n", result.width, result.height);
-    fprintf(file, "\\drawWAT{%d}{%d}\n", wat.x, wat.y);
-    end_figure(file, k);
+    out << "\\drawgrid{" << result.width << "}{" << result.height << "}]\n";
+    out << "\\drawWAT{" << wat.x << "}{" << wat.y << "}\n";
+    end_figure(out, k);
   }
-  fprintf(file, "\\end{document}");
+  out << "\\end{document}";
+}
+
+bool write_voltage_document(std::ostream& out, const std::string& header_path,
+                            const RouteResult& result, const Chip& chip, std::string* err) {
+  if (!write_template(out, header_path, err)) return false;
+  write_voltage_figures(out, result, chip);
+  if (!out) {
+    *err = "write error";
+    return false;
+  }
+  return true;
+}
+
+void draw_voltage(const RouteResult& result, const Chip& chip, const char* file_name) {
+  const StartResult started = start_from_header("result_header.tex", file_name);
+  if (started == NOT_CREATED) fail("Error: cannot create", file_name, "");
+  if (started == COPY_FAILED) fail("Error: writing", file_name, " failed");
+  std::ofstream file(file_name, std::ios::binary | std::ios::app);
+  if (!file) fail("Error: cannot open", file_name, " for appending");
+  write_voltage_figures(file, result, chip);
   // A full disk would otherwise leave a truncated document without a word.
-  const bool write_failed = ferror(file) != 0;
-  if (fclose(file) != 0 || write_failed) fail("Error: writing", file_name, " failed");
+  file.close();
+  if (!file) fail("Error: writing", file_name, " failed");
 }

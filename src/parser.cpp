@@ -261,7 +261,12 @@ bool read_problem(FILE* file, Chip* chip, std::string* err) {
     return false;
   }
   chip->num_subproblems = num_subproblems;
-  if (num_subproblems > MAX_SUBPROBLEMS) return fail(&in, "Error: too many subproblems");
+  if (num_subproblems > MAX_SUBPROBLEMS) {
+    char msg[MESSAGE_LEN];
+    snprintf(msg, sizeof(msg), "Error: line %d: too many subproblems (%d, at most %d)", line,
+             num_subproblems, MAX_SUBPROBLEMS);
+    return fail(&in, msg);
+  }
   if (!check_range(&in, num_subproblems, 0, MAX_SUBPROBLEMS, line, "number of subproblems")) {
     return false;
   }
@@ -275,7 +280,12 @@ bool read_problem(FILE* file, Chip* chip, std::string* err) {
 
 Chip* parse(FILE* file, Chip* chip) {
   std::string err;
-  if (!read_problem(file, chip, &err)) _report_exit("parser:37", err.c_str());
+  chip->num_subproblems = 0;
+  if (!read_problem(file, chip, &err)) {
+    // The command line has always given this one without its line.
+    if (chip->num_subproblems > MAX_SUBPROBLEMS) err = "Error: too many subproblems";
+    _report_exit("parser:37", err.c_str());
+  }
   return chip;
 }
 
@@ -288,6 +298,11 @@ bool read_problem_file(const std::string& path, Chip* chip, std::string* err) {
   const bool ok = read_problem(file, chip, err);
   fclose(file);
   return ok;
+}
+
+bool load_problem(const std::string& path, Chip* chip, std::string* err) {
+  if (path == "-") return read_problem(stdin, chip, err);
+  return read_problem_file(path, chip, err);
 }
 
 std::string write_problem(const Chip& chip) {

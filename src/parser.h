@@ -15,6 +15,9 @@
 bool read_problem(FILE* file, Chip* chip, std::string* err);
 // The same from the file at path; an unopenable file gives "cannot open '<path>': <reason>".
 bool read_problem_file(const std::string& path, Chip* chip, std::string* err);
+// The problem at path, or on standard input when path is "-", as every companion tool names
+// it: read_problem_file's and read_problem's errors.
+bool load_problem(const std::string& path, Chip* chip, std::string* err);
 // The chip as a problem file in the layout of examples/chip.txt: every value the reader keeps,
 // nothing else, so that reading it back gives the same chip.
 std::string write_problem(const Chip& chip);
@@ -24,9 +27,11 @@ Chip* parse(FILE* file, Chip* chip);
 
 // Figure of one subproblem as read: a copy of "template.tex" from the working directory followed
 // by the figure body, written to "<prefix>_p<id>.tex". Block and pin names have their
-// underscores replaced by hyphens in place.
+// underscores replaced by hyphens in place. draw_subproblem.h has the form that takes its
+// template and output as arguments.
 void drawSubproblem(Subproblem* prob, int width, int height, Point wat, int id, char* prefix);
-// The next of the nine figure colours; the cycle is shared by all figures of a run.
+// The next of the nine figure colours; the cycle is shared by all drawSubproblem figures of a
+// run.
 const char* getColor();
 // Replaces every '_' of s by '-' in place; returns s.
 char* replace_hyphen(char* s);

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Router.h"
+#include "test_support.h"
 
 namespace {
 
@@ -165,6 +167,38 @@ TEST_F(ReportTest, PathsInNetIndexOrderWithTheTimeBoundInEveryHeader) {
 TEST_F(ReportTest, SubproblemWithoutNetsPrintsOnlyTheSteps) {
   build(2, 2, 1, {});
   EXPECT_EQ(report(), "[t = 1]\n" + kBareStep);
+}
+
+// A solved subproblem owns its step tables whether its report is printed or not: without the
+// report the progress is the same up to the "solved!" line, nothing follows it, and the tables
+// are the ones the report prints.
+TEST(StepTables, RecordedWithoutTheReport) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
+  std::string out[2];
+  std::vector<RouteResult> results;
+  for (int print = 0; print < 2; ++print) {
+    Router router;
+    router.set_chip(*chip);
+    router.seed_random(1);
+    router.set_report(print == 1);
+    std::ostringstream o;
+    std::ostringstream e;
+    router.set_streams(&o, &e);
+    results.push_back(router.solve_subproblem(1));
+    ASSERT_TRUE(results.back().solved);
+    out[print] = o.str();
+  }
+  const std::string solved = "*** Subproblem [1] solved! ***\n";
+  ASSERT_GE(out[1].size(), out[0].size());
+  EXPECT_EQ(out[0].substr(out[0].size() - solved.size()), solved);
+  EXPECT_EQ(out[1].compare(0, out[0].size(), out[0]), 0);
+  EXPECT_NE(out[1].find("[t = 1]\n", out[0].size()), std::string::npos);
+  EXPECT_EQ(results[0].row_colors, results[1].row_colors);
+  EXPECT_EQ(results[0].col_colors, results[1].col_colors);
+  EXPECT_EQ(results[0].actuated, results[1].actuated);
+  size_t actuated = 0;
+  for (const std::vector<Point>& step : results[0].actuated) actuated += step.size();
+  EXPECT_GT(actuated, 0u) << "the example drives lines";
 }
 
 }  // namespace

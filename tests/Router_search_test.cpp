@@ -662,8 +662,9 @@ LiteralEnd literal_search(Router& r, Point src, Point dst, int net, int subnet,
                           RouteResult& result, ConflictSet& cs) {
   LiteralEnd end;
   memset(r.visit_map, 0, sizeof(r.visit_map));
-  const int max_total = INITIAL_MAXCFLT * r.strategy.budget_scale;
-  const int max_single = INITIAL_MAX_SINGLE_CFLT * r.strategy.budget_scale;
+  // The boards search with the default strategy, whose budgets are the initial ones.
+  const int max_total = INITIAL_MAXCFLT;
+  const int max_single = INITIAL_MAX_SINGLE_CFLT;
   GridHeap queue;
   GridPoint* source = new GridPoint(src, nullptr, 0, 0, 0.0, 0, -1);
   source->mht = manhattan(src, dst);
@@ -780,7 +781,9 @@ TEST_F(SearchTest, MatchesTheLiteralSearchOnRandomBoards) {
 TEST_F(SearchTest, LearntCongestionSteersOnlyWhenAskedFor) {
   for (const bool congestion : {false, true}) {
     build(8, 8, 20, Point(7, 7), {{Point(0, 0), Point(4, 0)}});
-    router->strategy.congestion = congestion;
+    Strategy strategy;
+    strategy.congestion = congestion;
+    router->TEST_set_strategy(strategy);
     for (int t = 0; t <= 21; ++t)
       router->TEST_set_congestion(Point(2, 0), t, CONGESTION_MAX_ROUNDS);
     ConflictSet cs(1);
@@ -807,7 +810,9 @@ TEST_F(SearchTest, OnlyFailedSearchesTeachCongestion) {
   };
   for (const Case& k : cases) {
     build(16, 16, 30, Point(15, 15), {{Point(4, 8), Point(4, 8)}, {Point(0, 5), Point(4, 5)}});
-    router->strategy.congestion = k.congestion;
+    Strategy strategy;
+    strategy.congestion = k.congestion;
+    router->TEST_set_strategy(strategy);
     place(0, 0, k.parked ? std::vector<Point>(31, Point(4, 6)) : walk(Point(4, 8), "wwwwdduu", 31),
           k.parked ? 0 : 8);
     ConflictSet cs(2);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "router_cli.h"
+
 namespace {
 
 struct Parsed {
@@ -64,10 +66,47 @@ TEST(CliTest, UnknownOptionsAreNamedOrKeptAsOperands) {
   EXPECT_EQ(kept.operands, (std::vector<std::string>{"--nope", "a.txt"}));
 }
 
-TEST(CliTest, MissingValueIsAUsageError) {
-  const Parsed p = parse({"a.txt", "--value"});
-  EXPECT_EQ(p.outcome, CLI_USAGE_ERROR);
-  EXPECT_EQ(p.error, "--value expects a value");
+TEST(CliTest, MissingOrRepeatedValueIsAUsageError) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"a.txt", "--value"}, "--value expects a value"},
+      // The next argument was taken for the value that "--value=" left out.
+      {{"--value=", "a.txt"}, "--value expects a value"},
+      {{"-v", "x", "-v", "y", "a.txt"}, "--value is given more than once"},
+      {{"--value", "x", "--value=y"}, "--value is given more than once"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.outcome, CLI_USAGE_ERROR) << c.error;
+    EXPECT_EQ(p.error, c.error);
+  }
+  // After "--" an argument that looks so is an operand.
+  const Parsed operand = parse({"--", "--value="});
+  EXPECT_EQ(operand.outcome, CLI_GO_ON) << operand.error;
+  EXPECT_EQ(operand.operands, (std::vector<std::string>{"--value="}));
+
+  // The router's own options say the same.
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } router_cases[] = {
+      {{"--quality=", "p.txt"}, "--quality expects a value"},
+      {{"-j", "4", "-j", "2", "p.txt"}, "--jobs is given more than once"},
+  };
+  for (const auto& c : router_cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "router");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    RouterOptions options;
+    std::string error;
+    EXPECT_EQ(read_router_options(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              CLI_USAGE_ERROR)
+        << c.error;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST(CliTest, HelpAndVersionGoToStandardOutput) {
@@ -81,7 +120,8 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
   }
   const Parsed v = parse({"--version"});
   EXPECT_EQ(v.outcome, CLI_PRINTED);
-  EXPECT_EQ(v.out, std::string("tool ") + ROUTER_VERSION + "\n");
+  EXPECT_EQ(v.out, std::string("tool ") + ROUTER_VERSION +
+                       "\nMIT License, Copyright (c) 2026 the router authors\n");
 }
 
 TEST(CliTest, WholeNumbers) {

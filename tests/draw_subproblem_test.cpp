@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "draw_subproblem.h"
 #include "parser.h"
 #include "test_support.h"
 
@@ -302,6 +304,31 @@ TEST_F(DrawSubproblemTest, FailedWriteEndsTheRunWithAMessage) {
   Subproblem p = small_subproblem();
   EXPECT_EXIT(draw(p, 1, "f"), ::testing::ExitedWithCode(1),
               "^Error: writing figure file 'f_p1.tex' failed\n$");
+}
+
+// The stream form: the template it is given (never the working directory's), the body the file
+// form writes, names left as they are in the subproblem, and a colour cycle of the caller's.
+TEST_F(DrawSubproblemTest, StreamFormLeavesTheSubproblemAndTheRunsColoursAlone) {
+  write_file("template.tex", "% the working directory's\n");
+  write_file("given.tex", "% template\n\\begin{tikzpicture}\n");
+  const Subproblem p = small_subproblem();
+  ColorCycle colors;
+  std::ostringstream out;
+  std::string err;
+  EXPECT_TRUE(write_subproblem_figure(out, dir_ + "/given.tex", p, 8, 6, Point(7, 0), 3, "run_1",
+                                      &colors, &err))
+      << err;
+  EXPECT_EQ(out.str(), std::string("% template\n\\begin{tikzpicture}\n") + SMALL_BODY);
+  EXPECT_STREQ(p.blocks[0].name, "mix_1");
+  EXPECT_STREQ(p.nets[0].pins[0].name, "a_in");
+  EXPECT_STREQ(colors.next(), "purple") << "three two-pin nets took blue, green and orange";
+  EXPECT_STREQ(getColor(), "blue") << "the run's cycle is not the caller's";
+
+  std::ostringstream missing;
+  EXPECT_FALSE(write_subproblem_figure(missing, "none.tex", p, 8, 6, Point(7, 0), 3, "run_1",
+                                       &colors, &err));
+  EXPECT_EQ(err, "cannot read template 'none.tex': No such file or directory");
+  EXPECT_EQ(missing.str(), "");
 }
 
 }  // namespace

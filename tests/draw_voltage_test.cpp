@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,31 @@ TEST_F(DrawVoltageTest, FailedWriteEndsTheRunWithAMessage) {
                 "^Error: writing voltage figure file '/dev/full' failed\n$")
         << c.what;
   }
+}
+
+// The stream form takes its header by path, never the working directory's, and a header that
+// cannot be read is an error that leaves the stream without figures.
+TEST_F(DrawVoltageTest, StreamFormReadsTheHeaderItIsGiven) {
+  write_file("result_header.tex", "% the working directory's\n");
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  write_file("elsewhere/header.tex", "% header\n\\begin{document}\n");
+  SolvedFixture solved;
+  std::ostringstream out;
+  std::string err;
+  EXPECT_TRUE(write_voltage_document(out, dir_ + "/elsewhere/header.tex", solved.result,
+                                     solved.chip, &err))
+      << err;
+  EXPECT_EQ(out.str(), "% header\n\\begin{document}\n" + FIGURES);
+
+  std::ostringstream missing;
+  EXPECT_FALSE(write_voltage_document(missing, "elsewhere/none.tex", solved.result, solved.chip,
+                                      &err));
+  EXPECT_EQ(err, "cannot read template 'elsewhere/none.tex': No such file or directory");
+  EXPECT_EQ(missing.str(), "");
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_FALSE(write_voltage_document(failed, dir_ + "/elsewhere/header.tex", solved.result,
+                                      solved.chip, &err));
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(CommandLine, OptionsBeforeTheSpecifiedCommandLine) {
   }
   const RunResult version = run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("router ") + ROUTER_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("router ") + ROUTER_VERSION + "\n" + ROUTER_LICENSE + "\n");
 
   struct Case {
     std::vector<std::string> args;

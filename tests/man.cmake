@@ -1,5 +1,6 @@
-# The man pages: every long option that a tool's --help prints is in its page, and every page
-# formats without warnings (skipped without groff).
+# The man pages: every long option that a tool's --help prints is in its page, the statuses
+# of the tools are those their pages list, and every page formats without warnings within 80
+# columns (skipped without groff).
 set(MAN_TOOL_FILES "")
 foreach(tool ${ROUTER_TOOLS})
   list(APPEND MAN_TOOL_FILES $<TARGET_FILE:${tool}>)
@@ -7,6 +8,9 @@ endforeach()
 add_test(NAME man.options
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man/check.sh options ${CMAKE_BINARY_DIR}/man
                  ${PROJECT_VERSION} ${MAN_TOOL_FILES})
+add_test(NAME man.status
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man/check.sh status ${CMAKE_BINARY_DIR}/man
+                 ${MAN_TOOL_FILES})
 add_test(NAME man.format
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man/check.sh format ${CMAKE_BINARY_DIR}/man
                  ${ROUTER_TOOLS})

@@ -416,12 +416,27 @@ TEST(ParserRejects, ValueOutsideItsRange) {
   });
 }
 
-// Over 100 keeps its historical message, which names no line.
+// Over 100: the reader names the line as for every other fault; the command line keeps its
+// historical message, which names none.
 TEST(ParserRejects, TooManySubproblems) {
   expect_rejections({
-      {"101", example_with(5, "NUMSUBPROBLEMS: 101"), "Error: too many subproblems"},
-      {"INT_MAX", example_with(5, "NUMSUBPROBLEMS: 2147483647"), "Error: too many subproblems"},
+      {"101", example_with(5, "NUMSUBPROBLEMS: 101"),
+       "Error: line 5: too many subproblems (101, at most 100)"},
+      {"INT_MAX", example_with(5, "NUMSUBPROBLEMS: 2147483647"),
+       "Error: line 5: too many subproblems (2147483647, at most 100)"},
   });
+  for (const char* count : {"101", "2147483647"}) {
+    const std::string text = example_with(5, std::string("NUMSUBPROBLEMS: ") + count);
+    const ChildRun run = run_in_child(
+        [&text] {
+          std::unique_ptr<Chip> chip(new Chip());
+          parse(stream_of(text), chip.get());
+        },
+        100);
+    EXPECT_EQ(run.status, 1) << count;
+    EXPECT_EQ(run.err, "Error: too many subproblems\n") << count;
+    EXPECT_EQ(run.out, "") << count;
+  }
 }
 
 TEST(ParserRejects, CellOutsideTheArray) {
@@ -532,6 +547,33 @@ TEST(ParserRejects, UnopenableFileNamesItsPath) {
   std::string err;
   EXPECT_FALSE(read_problem_file("/nonexistent/chip.txt", chip.get(), &err));
   EXPECT_EQ(err, "cannot open '/nonexistent/chip.txt': No such file or directory");
+}
+
+// "-" is standard input, anything else a path, with the reader's own errors either way.
+TEST(LoadProblem, PathOrStandardInput) {
+  char path[] = "/tmp/load_problem_test.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  write_file(path, "ARRAY: 4 3\nTIME: 1\nTIMECONSTRAINT: 7\nWAT: 0 0\nNUMSUBPROBLEMS: 0\n");
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  EXPECT_TRUE(load_problem(path, chip.get(), &err)) << err;
+  EXPECT_EQ(chip->time_constraint, 7);
+
+  ASSERT_NE(freopen(path, "r", stdin), nullptr);
+  chip.reset(new Chip());
+  EXPECT_TRUE(load_problem("-", chip.get(), &err)) << err;
+  EXPECT_EQ(chip->width, 4);
+  EXPECT_EQ(chip->height, 3);
+
+  write_file(path, "ARRAY: 4 3\nTIME: 1\n");
+  ASSERT_NE(freopen(path, "r", stdin), nullptr);
+  EXPECT_FALSE(load_problem("-", chip.get(), &err));
+  EXPECT_EQ(err, "Error: line 3: expected \"TIMECONSTRAINT:\", found end of file");
+  EXPECT_FALSE(load_problem("/nonexistent/-", chip.get(), &err));
+  EXPECT_EQ(err, "cannot open '/nonexistent/-': No such file or directory");
+  unlink(path);
 }
 
 }  // namespace

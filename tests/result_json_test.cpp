@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,17 +28,18 @@ struct Forms {
   int json_status;
 };
 
-Forms run_both(const Chip& chip, const std::vector<int>& ids, RunOptions options) {
+Forms run_both(const Chip& chip, const std::vector<int>& ids, RunRequest options) {
   Forms f;
   std::ostringstream out;
   std::ostringstream err;
+  options.seed = 1;
   options.json = false;
-  f.text_status = run_request(chip, ids, 1, options, out, err);
+  f.text_status = run_request(chip, ids, options, out, err);
   f.text = out.str() + err.str();
   std::ostringstream json_out;
   std::ostringstream json_err;
   options.json = true;
-  f.json_status = run_request(chip, ids, 1, options, json_out, json_err);
+  f.json_status = run_request(chip, ids, options, json_out, json_err);
   f.json = json_out.str();
   EXPECT_EQ(json_err.str(), err.str()) << "standard error is the same in both forms";
   return f;
@@ -71,7 +73,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<Chip> chip = chip_of(c.problem);
-    RunOptions options;
+    RunRequest options;
     options.keep_going = c.keep_going;
     options.quality = c.quality;
     const Forms f = run_both(*chip, all_ids(*chip), options);
@@ -109,7 +111,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
 // Droplets at their real cells; the merge record is its own field.
 TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
   const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
-  const Forms f = run_both(*chip, {1}, RunOptions());
+  const Forms f = run_both(*chip, {1}, RunRequest());
   const Json doc = Json::parse(f.json);
   ASSERT_EQ(doc["subproblems"].size(), 1u);
   const Json& beta = doc["subproblems"][0]["nets"][1];
@@ -133,7 +135,7 @@ TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
   // Into the reservoir: no record, paths end on it at their arrivals.
   const std::unique_ptr<Chip> drain =
       chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/merge_on_reservoir/drain.txt"));
-  const Json drained = Json::parse(run_both(*drain, {1}, RunOptions()).json);
+  const Json drained = Json::parse(run_both(*drain, {1}, RunRequest()).json);
   const Json& net = drained["subproblems"][0]["nets"][0];
   EXPECT_TRUE(net["merge"]["record"].is_null());
   for (const Json& droplet : net["droplets"]) {
@@ -142,10 +144,77 @@ TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
   }
 }
 
+// A document's cells are checked as it gives them: a droplet moved at the step of its net's merge
+// record is where the document puts it, and the record itself is only compared with the
+// partner's cell. Each case was once read as valid, the record's cell written over the droplet.
+TEST(ResultJson, CellsAtMergeStepsAreCheckedAsGiven) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
+  const Json good = Json::parse(run_both(*chip, {1}, RunRequest()).json);
+  const Json& beta = good["subproblems"][0]["nets"][1];
+  ASSERT_TRUE(beta["merge"]["record"].is_object());
+  const int step = beta["merge"]["step"];
+  const int first = beta["merge"]["record"]["subnet"];
+  const Json other_net_cell = good["subproblems"][0]["nets"][0]["droplets"][0]["path"][step];
+  struct Case {
+    const char* name;
+    std::function<void(Json* net)> mutate;
+    ViolationKind kind;
+  };
+  const Case cases[] = {
+      {"off the array",
+       [&](Json* n) {
+         (*n)["droplets"][first]["path"][step] = Json::array({-5, -5});
+       },
+       V_OUTSIDE},
+      {"cells away",
+       [&](Json* n) {
+         (*n)["droplets"][first]["path"][step] = Json::array({0, 15});
+       },
+       V_JUMP},
+      {"on another net's droplet",
+       [&](Json* n) { (*n)["droplets"][first]["path"][step] = other_net_cell; }, V_FLUIDIC},
+      {"the record elsewhere",
+       [&](Json* n) {
+         (*n)["merge"]["record"]["cell"] = Json::array({0, 15});
+       },
+       V_MERGE_RECORD},
+      {"the record on the other droplet",
+       [&](Json* n) { (*n)["merge"]["record"]["subnet"] = 1 - first; }, V_MERGE_RECORD},
+      {"the record a step late", [&](Json* n) { (*n)["merge"]["step"] = step + 1; },
+       V_MERGE_RECORD},
+  };
+  for (const Case& c : cases) {
+    Json doc = good;
+    c.mutate(&doc["subproblems"][0]["nets"][1]);
+    Report report;
+    std::string error;
+    ASSERT_TRUE(read_result_json(doc.dump(), *chip, &report, &error)) << c.name << ": " << error;
+    const std::vector<CheckResult> results = check_report(*chip, report, {});
+    EXPECT_EQ(verdict_of(results), VERDICT_BROKEN) << c.name;
+    bool named = false;
+    for (const Violation& v : results[0].violations) {
+      named = named || (v.kind == c.kind && (v.net[0] == 1 || v.net[1] == 1) && v.t >= step &&
+                        v.t <= step + 1);
+    }
+    EXPECT_TRUE(named) << c.name << ": " << results_to_text(results, report);
+  }
+
+  // The page and the BioGram export show the document's cell, not one worked out for it.
+  Json moved = good;
+  moved["subproblems"][0]["nets"][1]["droplets"][first]["path"][step] = Json::array({-5, -5});
+  Report report;
+  std::string error;
+  ASSERT_TRUE(read_result_json(moved.dump(), *chip, &report, &error)) << error;
+  EXPECT_EQ(real_paths(*chip, report.subproblems[0])[1][first][step], Point(-5, -5));
+  EXPECT_NE(view_json(*chip, report, "p.txt").find("(-5,-5)"), std::string::npos);
+  EXPECT_NE(biogram_obstacle(*chip, report.subproblems[0]).find("(-5,-5), off the array"),
+            std::string::npos);
+}
+
 TEST(ResultJson, FailuresByNameAndHowTheyEnded) {
   const std::unique_ptr<Chip> chip =
       chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt"));
-  RunOptions options;
+  RunRequest options;
   options.keep_going = true;
   const Json doc = Json::parse(run_both(*chip, all_ids(*chip), options).json);
   ASSERT_EQ(doc["subproblems"].size(), 3u);
@@ -163,7 +232,7 @@ TEST(ResultJson, FailuresByNameAndHowTheyEnded) {
 
 TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
   const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
-  const std::string good = run_both(*chip, {1}, RunOptions()).json;
+  const std::string good = run_both(*chip, {1}, RunRequest()).json;
   Report report;
   std::string error;
   ASSERT_TRUE(read_result_json(good, *chip, &report, &error)) << error;
@@ -173,9 +242,14 @@ TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
+  auto restructured = [&](const std::function<void(Json*)>& change) {
+    Json doc = Json::parse(good);
+    change(&doc);
+    return doc.dump();
+  };
   const struct {
     std::string text;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"{", "the JSON result: not valid JSON"},
       {"[]", "the JSON result: not valid JSON"},
@@ -190,6 +264,30 @@ TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
        "subproblems[0].nets[0].droplets[0].path[0][1]: expected a whole number"},
       {edited("\"rows\":[", "\"rows\":[[99,\"H\"],"),
        "subproblems[0].steps[0].rows[0][0]: expected a whole number from 0 to 15"},
+      // Bytes after the document, hidden behind a NUL or not.
+      {good.substr(0, good.size() - 1) + std::string("\0{\"garbage\"", 12),
+       "the JSON result: a NUL byte at offset " + std::to_string(good.size() - 1) +
+           ", which JSON has not"},
+      {good + "}", "the JSON result: not valid JSON"},
+      // Numbers from 2^63 on came back wrapped.
+      {edited("\"ripups\":0", "\"ripups\":18446744073709551615"),
+       "subproblems[0].ripups: expected a whole number from 0 to 1000000"},
+      {edited("\"path\":[[0,0]", "\"path\":[[9223372036854775808,0]"),
+       "subproblems[0].nets[0].droplets[0].path[0][0]: expected a whole number from -1000000 to "
+       "1000000"},
+      {edited("\"path\":[[0,0]", "\"path\":[[-9223372036854775809,0]"),
+       "subproblems[0].nets[0].droplets[0].path[0][0]: expected a whole number"},
+      // Deeper, wider or more than any result.
+      {edited("\"format\":", "\"x\":[[[[[[[[[]]]]]]]]],\"format\":"),
+       "the JSON result: nested deeper than the 9 levels of a result"},
+      {edited("\"subproblems\":[", "\"subproblems\":[{\"id\":1},"),
+       "subproblems[0]: expected the member \"status\""},
+      {restructured([](Json* d) { (*d)["subproblems"].push_back((*d)["subproblems"][0]); }),
+       "subproblems[1]: more subproblems than the problem file's 1"},
+      {restructured([](Json* d) {
+         for (int k = 0; k < 70; ++k) (*d)["problem"]["x" + std::to_string(k)] = k;
+       }),
+       "the JSON result: an object with more than 64 members, which no result has"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(read_result_json(c.text, *chip, &report, &error)) << c.error;

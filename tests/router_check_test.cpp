@@ -17,6 +17,7 @@
 #include "check.h"
 #include "parser.h"
 #include "report.h"
+#include "result_json.h"
 #include "test_support.h"
 
 namespace {
@@ -403,6 +404,55 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
   }
 }
 
+// BioViz compares a droplet's last cell with the others one step later, so that it flags a
+// droplet next to the reservoir the step after another drained into it. No rule is broken;
+// router-check names the pair in a note.
+TEST(RouterCheck, NeighbourOfADrainedDropletIsANote) {
+  // Net 0 comes down column 7 into the reservoir (7,0), arriving at step 2 (at step 3 when the
+  // note is due at step 4); net 1 moves along row 1 with the moves given.
+  const struct {
+    const char* name;
+    const char* moves;
+    Point target;
+    int note_step;  // -1: no note
+  } cases[] = {
+      {"next to the reservoir the step after the drain", "R.R", Point(6, 1), 3},
+      {"a later drain, next to it the step after", "R..R", Point(6, 1), 4},
+      {"two cells off the reservoir the step after", "R..", Point(5, 1), -1},
+      {"next to it two steps after the drain", "R...R", Point(6, 1), -1},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Chip> chip = make_chip(
+        8, 8, 6, Point(7, 0), {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), c.target)});
+    Paths paths = {{moves_from(Point(7, 2), c.note_step == 4 ? ".DD" : "DD", 6, false)},
+                   {moves_from(Point(4, 1), c.moves, 6)}};
+    const CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
+    EXPECT_TRUE(r.violations.empty()) << c.name << "\n" << all_text(r);
+    if (c.note_step < 0) {
+      EXPECT_TRUE(r.notes.empty()) << c.name << ": " << r.notes[0].text;
+      continue;
+    }
+    ASSERT_EQ(r.notes.size(), 1u) << c.name;
+    EXPECT_EQ(r.notes[0].kind, V_BESIDE_DRAIN);
+    EXPECT_EQ(r.notes[0].t, c.note_step);
+    EXPECT_EQ(r.notes[0].text, "subproblem 1 step " + std::to_string(c.note_step) +
+                                   ": note: net 0 drains into the waste reservoir (7,0) at step " +
+                                   std::to_string(c.note_step - 1) +
+                                   " and net 1 stands on (6,1) next to it at step " +
+                                   std::to_string(c.note_step) +
+                                   ": no rule is broken, but BioViz flags the pair as too close");
+  }
+
+  // The two droplets of one net draining one after the other are left alone, as BioViz does.
+  std::unique_ptr<Chip> chip =
+      make_chip(8, 8, 6, Point(7, 0), {three_pin(Point(7, 2), Point(5, 0), Point(7, 0))});
+  const Paths both = {
+      {moves_from(Point(7, 2), "DD", 6, false), moves_from(Point(5, 0), ".RR", 6, false)}};
+  const CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, both)));
+  EXPECT_TRUE(r.violations.empty()) << all_text(r);
+  EXPECT_TRUE(r.notes.empty());
+}
+
 TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // Net 0 runs along row 0 through the reservoir at (4,0) to (6,0).
   std::unique_ptr<Chip> chip = make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
@@ -587,6 +637,12 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
       {"failure after the solved banner", head + step + "Error: route failed!\n", 11},
       {"failure before any subproblem", "Error: route failed!\n", 1},
       {"a first line that does not read, without its line break", "hello", 1},
+      // The first header was taken for a second subnet of "no net yet", whose paths it read.
+      {"first net header naming net -1",
+       "--- Solving subproblem [1] ---\nnet order: [ 1 0 ]\n*** Subproblem [1] solved! ***\n"
+       "net[-1]:40\n",
+       4},
+      {"first net header naming net 1", head.substr(0, head.find("net[0]")) + "net[1]:1\n", 4},
   };
   for (const Case& c : cases) {
     Report report;
@@ -594,6 +650,102 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
     std::istringstream in(c.text);
     EXPECT_FALSE(read_report(in, &report, &error)) << c.name;
     EXPECT_EQ(error.find("line " + std::to_string(c.line) + ":"), 0u) << c.name << ": " << error;
+  }
+}
+
+// A stream that gives head and then pattern over and over, counting what it handed out: the
+// readers must stop at a bound of their own, whatever the stream holds.
+class EndlessBuffer : public std::streambuf {
+ public:
+  EndlessBuffer(const std::string& head, const std::string& pattern) : next_(head) {
+    while (block_.size() < (1 << 16)) block_ += pattern;
+  }
+  long long handed_out() const { return handed_out_; }
+
+ protected:
+  int_type underflow() override {
+    current_ = next_.empty() ? block_ : next_;
+    next_.clear();
+    handed_out_ += static_cast<long long>(current_.size());
+    setg(&current_[0], &current_[0], &current_[0] + current_.size());
+    return traits_type::to_int_type(current_[0]);
+  }
+
+ private:
+  std::string next_;
+  std::string block_;
+  std::string current_;
+  long long handed_out_ = 0;
+};
+
+// Endless or hostile input, generated here: each is refused with a message naming where, having
+// read no more than the bound that stops it (with a block of slack).
+TEST(ReportReader, EndlessAndHostileInputIsRefusedWithinBounds) {
+  const std::unique_ptr<Chip> chip = make_chip(4, 4, 3, Point(3, 3), {});
+  const std::string started = "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n";
+  const long long slack = 1 << 17;
+  std::string steps_to_100 =
+      "--- Solving subproblem [1] ---\nnet order: [ ]\n*** Subproblem [1] solved! ***\n";
+  for (int t = 1; t <= MAX_T; ++t) {
+    steps_to_100 += "[t = " + std::to_string(t) + "]\nROW:\t\nCOL:\t\nAct:\t\n";
+  }
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string pattern;
+    const char* error;  // start of the message
+    long long bound;    // bytes that may be read
+  };
+  const Case cases[] = {
+      {"yes", "", "y\n", "line 1: expected \"--- Solving subproblem [\"", slack},
+      {"/dev/zero", "", std::string(1, '\0'), "line 1: longer than 65536 bytes", slack},
+      {"progress lines without end", started, "** Routing net[0] **\n",
+       "the report goes on past 268435456 bytes", MAX_TEXT_REPORT_BYTES + slack},
+      {"a path longer than T + 1",
+       "--- Solving subproblem [1] ---\nnet order: [ ]\n*** Subproblem [1] solved! ***\nnet[0]:3\n"
+       "\t0:(0,0)\n\t1:(0,0)\n\t2:(0,0)\n\t3:(0,0)\n",
+       "\t4:(0,0)\n", "line 9: path entry 4 beyond the time bound 3", slack},
+      {"step blocks beyond the largest T", steps_to_100, "[t = 101]\n",
+       "line 404: step block [t = 101] beyond the time bound 100", slack},
+      {"a document without end", "{", " ", "the JSON result: larger than 67108864 bytes",
+       MAX_JSON_RESULT_BYTES + slack},
+  };
+  for (const Case& c : cases) {
+    EndlessBuffer buffer(c.head, c.pattern);
+    std::istream in(&buffer);
+    Report report;
+    std::string error;
+    EXPECT_FALSE(read_any_report(in, *chip, &report, &error)) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    EXPECT_LE(buffer.handed_out(), c.bound) << c.name;
+  }
+
+  // Documents that the tree of a parser would take gigabytes or a deep stack for.
+  const std::string deep =
+      "{\"a\":" + std::string(60000, '[') + std::string(60000, ']') + ",\"b\":0}";
+  std::string wide = "{\"format\":\"router-result\",\"x\":[";
+  for (int k = 0; k < 8000000; ++k) wide += "[],";
+  wide += "[]]}";
+  std::string wide_subproblem = "{\"subproblems\":[{\"x\":[";
+  for (int k = 0; k < 2100000; ++k) wide_subproblem += "0,";
+  wide_subproblem += "0]}]}";
+  const struct {
+    const char* name;
+    const std::string* text;
+    const char* error;
+  } documents[] = {
+      {"nested 60000 deep", &deep, "the JSON result: nested deeper than the 9 levels of a result"},
+      {"24 MB of empty arrays", &wide,
+       "the JSON result: more values outside the subproblems than any result holds"},
+      {"a subproblem of two million numbers", &wide_subproblem,
+       "the JSON result: subproblems[0]: more values than any subproblem of a result holds"},
+  };
+  for (const auto& d : documents) {
+    std::istringstream in(*d.text);
+    Report report;
+    std::string error;
+    EXPECT_FALSE(read_any_report(in, *chip, &report, &error)) << d.name;
+    EXPECT_EQ(error, d.error) << d.name;
   }
 }
 
@@ -728,6 +880,25 @@ TEST(RouterCheck, VerdictTellsValidBrokenFailedAndIncomplete) {
        {},
        VERDICT_VALID,
        {COVERED, COVERED}},
+      // Under --keep-going a failure never ends the run: what is missing after it is cut off.
+      {"kept going, cut off between subproblems after a failure",
+       one.substr(0, one.find("*** ")) + "*** Subproblem [1] failed! ***\n",
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, CUT_OFF}},
+      {"kept going, standard error captured, cut off before the summary",
+       one.substr(0, one.find("*** ")) +
+           "*** Subproblem [1] failed! ***\nError: subproblem 1 "
+           "failed: net n0 (net[0]) not routed: Too much conflict; no net was left to rip up\n",
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, CUT_OFF}},
+      {"kept going over the one asked for",
+       one.substr(0, one.find("*** ")) +
+           "*** Subproblem [1] failed! ***\nsolved 0 of 1 subproblem\n",
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, MISSING}},
   };
   for (const Case& c : cases) {
     Report report;
@@ -1120,6 +1291,57 @@ TEST(RouterCheckCommand, PipedFromTheRouter) {
       << out;
 }
 
+// A --keep-going run stopped between subproblems (SIGTERM) after a failed one: the failed one
+// failed, what follows is cut off, not "not routed"; and a document of a keep-going run that
+// was asked for fewer subproblems lacks the others, in the JSON reader alike.
+TEST(RouterCheck, KeepGoingRunStoppedAfterAFailureIsCutOff) {
+  std::unique_ptr<Chip> chip = main_fixture().chip;
+  chip->num_subproblems = 4;
+  for (int k = 2; k <= 4; ++k) chip->subproblems[k] = chip->subproblems[1];
+  const Paths good = main_fixture().paths;
+  const std::string two = report_text(*chip, good, 2);
+  const std::string text = report_text(*chip, good, 1) + two.substr(0, two.find("*** ")) +
+                           "*** Subproblem [2] failed! ***\n";
+  Report report;
+  std::string error;
+  std::istringstream in(text);
+  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  const std::vector<CheckResult> results = check_report(*chip, report, {});
+  EXPECT_EQ(verdict_of(results), VERDICT_INCOMPLETE);
+  const std::string out = results_to_text(results, report);
+  EXPECT_NE(out.find("subproblem 2: not solved (the route failed), rip-ups 0\n"
+                     "subproblem 3: not in the report (it is cut off before)\n"
+                     "subproblem 4: not in the report (it is cut off before)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("0 violations, the report is cut off before subproblem 3\n"),
+            std::string::npos)
+      << out;
+  const nlohmann::ordered_json json = results_to_json(results, report);
+  EXPECT_EQ(json["cut_off"], true);
+  EXPECT_EQ(json["route_failed"], true);
+  EXPECT_EQ(json["status"], 4);
+
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/keep_going/three.txt";
+  // Subproblem 2, which fails, alone was asked for; router-check asks for 3 as well.
+  const struct {
+    const char* mode;
+    int status;
+    const char* line;
+  } runs[] = {
+      {" --keep-going ", 4, "subproblem 3: not in the report\n"},
+      {" ", 3, "subproblem 3: not routed (the run failed before it)\n"},
+  };
+  for (const auto& r : runs) {
+    const std::string command = "ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' --json" +
+                                r.mode + "'" + problem + "' 2 2>/dev/null | " +
+                                tool("router-check") + " '" + problem + "' - 2 3";
+    std::string checked;
+    EXPECT_EQ(run(command, &checked), r.status) << r.mode << checked;
+    EXPECT_NE(checked.find(r.line), std::string::npos) << r.mode << checked;
+  }
+}
+
 // router --keep-going goes past the failed subproblem; router-check and router-view read it.
 TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
   const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/keep_going/three.txt";
@@ -1189,6 +1411,65 @@ TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
   std::string version;
   EXPECT_EQ(run(tool("router-check") + " --version", &version), 0);
   EXPECT_EQ(version.rfind("router-check ", 0), 0u) << version;
+}
+
+// Reports that once crashed router-check and router-view, made them abort or grow without end:
+// each now ends with the tool's status for an input it cannot read and one line. The inputs are
+// generated here, the endless ones by the shell.
+TEST(RouterCheckCommand, HostileReportsEndWithOneLine) {
+  ScratchDir dir;
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
+  write_file(dir / "four_lines.txt",
+             "--- Solving subproblem [1] ---\nnet order: [ 1 0 ]\n*** Subproblem [1] solved! ***\n"
+             "net[-1]:40\n");
+  write_file(dir / "deep.json",
+             "{\"a\":" + std::string(60000, '[') + std::string(60000, ']') + ",\"b\":0}");
+  const struct {
+    const char* name;
+    std::string report;  // the report operand; "-" reads what the prefix pipes in
+    std::string prefix;
+    std::string message;
+  } cases[] = {
+      {"four lines naming net -1", dir / "four_lines.txt", "",
+       "report '" + std::string(dir / "four_lines.txt") +
+           "': line 4: net header net[-1] out of sequence (expected net[0])"},
+      {"nested 60000 deep", dir / "deep.json", "",
+       "the JSON result: nested deeper than the 9 levels of a result"},
+      {"yes", "-", "yes | ", "report '-': line 1: expected \"--- Solving subproblem [\""},
+      {"/dev/zero", "/dev/zero", "", "line 1: longer than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    for (const char* tool_name : {"router-check", "router-view"}) {
+      std::string out;
+      const int status =
+          run(c.prefix + "timeout 60 " + tool(tool_name) + " " + problem + " " + c.report, &out);
+      EXPECT_EQ(status, std::string(tool_name) == "router-check" ? 2 : 1) << c.name << ": " << out;
+      EXPECT_EQ(out.rfind(std::string(tool_name) + ": ", 0), 0u) << c.name << ": " << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
+      EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
+    }
+  }
+}
+
+// A machine short of memory even for what the readers keep gets a message, not an abort. The
+// sanitizers reserve more address space than the limit leaves.
+TEST(RouterCheckCommand, OutOfMemoryIsAMessage) {
+#ifdef ROUTER_SANITIZE
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  ScratchDir dir;
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
+  write_file(dir / "large.json",
+             "{\"format\":\"router-result\",\"x\":\"" + std::string(40 << 20, 'a') + "\"}");
+  for (const char* tool_name : {"router-check", "router-view"}) {
+    std::string out;
+    const bool view = std::string(tool_name) == "router-view";
+    const int status = run("ulimit -v 30000; " + tool(tool_name) + " " + problem + " " +
+                               dir / "large.json" + (view ? " -o " + dir / "view.html" : ""),
+                           &out);
+    EXPECT_EQ(status, std::string(tool_name) == "router-check" ? 2 : 1) << out;
+    EXPECT_EQ(out, std::string(tool_name) + ": out of memory\n");
+  }
 }
 
 // A verdict that does not reach its reader must not leave the status that says it did.

@@ -588,7 +588,7 @@ TEST(RouterGenCommand, HelpAndVersion) {
   ASSERT_EQ(run(dir, gen + " -h", &short_help, &err), 0);
   EXPECT_EQ(short_help, out);
   ASSERT_EQ(run(dir, gen + " --version", &out, &err), 0);
-  EXPECT_EQ(out, std::string("router-gen ") + ROUTER_VERSION + "\n");
+  EXPECT_EQ(out, std::string("router-gen ") + ROUTER_VERSION + "\n" + ROUTER_LICENSE + "\n");
 }
 
 // A file that did not reach its reader is a failure, on standard output as in a file.

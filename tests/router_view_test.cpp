@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "parser.h"
 #include "report.h"
 #include "test_support.h"
@@ -425,6 +426,144 @@ TEST(CommandLine, HelpVersionAndOptionForms) {
   EXPECT_EQ(joined.status, 0) << joined.err;
   EXPECT_EQ(file_text(dir / "v.html").rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_TRUE(fs::exists(dir / "bio/chip_sp1.bio"));
+}
+
+// No output replaces an input, however its path is spelt or linked: the page, the BioGram files,
+// the report in either form, the problem file read from standard input.
+TEST(CommandLine, NoOutputWritesOverAnInput) {
+  TempDir dir;
+  const std::string problem_text = file_text(SOURCE + "/examples/chip.txt");
+  const std::string report_text = file_text(FIXTURES + "/chip_hand.report");
+  write_file(dir / "p.txt", problem_text);
+  write_file(dir / "r.txt", report_text);
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / "bio");
+  write_file(dir / "bio/p_sp1.bio", report_text);
+  fs::create_symlink(dir / "p.txt", dir / "link.html");
+  fs::create_hard_link(dir / "r.txt", dir / "hard.html");
+  const std::string json_path = dir / "r.json";
+  ASSERT_EQ(std::system(("ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' --json " +
+                         quoted(dir / "p.txt") + " >" + quoted(json_path))
+                            .c_str()),
+            0);
+  const std::string json_text = file_text(json_path);
+  const std::string p = quoted(dir / "p.txt");
+  const std::string r = quoted(dir / "r.txt");
+  const std::string page = "; it would be written over (choose another -o file)";
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string stdin_file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"-o the problem file", p + " " + r + " -o " + p, "",
+       "'" + dir / "p.txt" + "' is the problem file" + page},
+      {"-o the report", p + " " + r + " -o " + r, "",
+       "'" + dir / "r.txt" + "' is the report" + page},
+      {"through ./", p + " " + r + " -o " + quoted(dir / "./p.txt"), "",
+       "'" + dir / "./p.txt" + "' is the problem file" + page},
+      {"through ../", p + " " + r + " -o " + quoted(dir / "sub/../r.txt"), "",
+       "'" + dir / "sub/../r.txt" + "' is the report" + page},
+      {"a symbolic link", p + " " + r + " -o " + quoted(dir / "link.html"), "",
+       "'" + dir / "link.html" + "' is the problem file" + page},
+      {"a hard link", p + " " + r + " -o " + quoted(dir / "hard.html"), "",
+       "'" + dir / "hard.html" + "' is the report" + page},
+      {"--biogram onto the report",
+       p + " " + quoted(dir / "bio/p_sp1.bio") + " --biogram " + quoted(dir / "bio"), "",
+       "'" + dir / "bio/p_sp1.bio" +
+           "' is the report; it would be written over (choose another --biogram directory)"},
+      {"the problem from standard input", "- " + r + " -o " + p, dir / "p.txt",
+       "'" + dir / "p.txt" + "' is the problem file" + page},
+      {"the JSON result", p + " " + quoted(json_path) + " -o " + quoted(json_path), "",
+       "'" + json_path + "' is the report" + page},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = run_view(dir, c.args, c.stdin_file);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "router-view: " + c.message + "\n") << c.name;
+    EXPECT_EQ(file_text(dir / "p.txt"), problem_text) << c.name;
+    EXPECT_EQ(file_text(dir / "r.txt"), report_text) << c.name;
+    EXPECT_EQ(file_text(dir / "bio/p_sp1.bio"), report_text) << c.name;
+    EXPECT_EQ(file_text(json_path), json_text) << c.name;
+  }
+}
+
+// A write that fails (here: past the file size limit, as on a full disk) leaves the file that
+// stood there, or none, and no part of the new one; the message names the reason.
+TEST(CommandLine, FailedWriteLeavesNoPartOfTheFile) {
+  TempDir dir;
+  const std::string chip = quoted(SOURCE + "/examples/chip.txt");
+  const std::string report = quoted(FIXTURES + "/chip_hand.report");
+  fs::create_directories(dir / "bio");
+  write_file(dir / "v.html", "the old page\n");
+  write_file(dir / "bio/chip_sp1.bio", "the old export\n");
+  const struct {
+    const char* name;
+    std::string args;
+    std::string file;
+    std::string old_text;
+  } cases[] = {
+      {"the page", "-o " + quoted(dir / "v.html"), dir / "v.html", "the old page\n"},
+      {"a BioGram file", "--biogram " + quoted(dir / "bio"), dir / "bio/chip_sp1.bio",
+       "the old export\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string err = dir / "err.txt";
+    const std::string command = "trap '' XFSZ; ulimit -f 4; '" + view_binary() + "' " + chip + " " +
+                                report + " " + c.args + " 2>" + quoted(err);
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << c.name;
+    EXPECT_EQ(file_text(err), "router-view: cannot write '" + c.file + "': File too large\n")
+        << c.name;
+    EXPECT_EQ(file_text(c.file), c.old_text) << c.name;
+    std::vector<std::string> left;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(dir / "v.html").parent_path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bio", "chip_sp1.bio", "err.txt", "v.html"}))
+        << c.name << ": a part of the new file is left";
+  }
+}
+
+// The writer of every output file: a link keeps pointing at the new content, a device is written
+// as it is, an existing file keeps its permissions, and a path it cannot write is named with the
+// reason.
+TEST(OutputFile, WrittenWholeWhereThePathLeads) {
+  TempDir dir;
+  std::string error;
+  write_file(dir / "target.txt", "old\n");
+  fs::permissions(dir / "target.txt",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(dir / "target.txt", dir / "link.txt");
+  ASSERT_TRUE(write_file_atomically(dir / "link.txt", "new\n", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(file_text(dir / "target.txt"), "new\n");
+  EXPECT_EQ(fs::status(dir / "target.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(write_file_atomically("/dev/null", "nothing\n", &error)) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const struct {
+    std::string path;
+    const char* reason;
+  } refused[] = {
+      {dir / "no/such/dir/f.txt", "No such file or directory"},
+      {dir / "", "Is a directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(write_file_atomically(c.path, "text\n", &error)) << c.path;
+    EXPECT_EQ(error, "cannot write '" + c.path + "': " + c.reason);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(fs::path(dir / "target.txt").parent_path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link.txt", "target.txt"}));
 }
 
 // A page that does not reach its reader is a failure, whichever way standard output is lost.

@@ -37,10 +37,11 @@ struct Output {
   std::string err;
 };
 
-Output run(const Chip& chip, const std::vector<int>& ids, unsigned seed, RunOptions options) {
+Output run(const Chip& chip, const std::vector<int>& ids, unsigned seed, RunRequest options) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = run_request(chip, ids, seed, options, out, err);
+  options.seed = seed;
+  const int status = run_request(chip, ids, options, out, err);
   return Output{status, out.str(), err.str()};
 }
 
@@ -80,7 +81,7 @@ const std::vector<Board> kThree = {
 
 TEST(Runner, KeepGoingReportsTheFailureAndGoesOn) {
   const std::unique_ptr<Chip> chip = chip_of(problems_text(kThree));
-  RunOptions options;
+  RunRequest options;
   options.keep_going = true;
   const Output got = run(*chip, all_ids(*chip), 1, options);
   EXPECT_EQ(got.status, 1);
@@ -111,7 +112,7 @@ TEST(Runner, KeepGoingReportsTheFailureAndGoesOn) {
 
 TEST(Runner, OneSubproblemKeepGoingSummary) {
   const std::unique_ptr<Chip> chip = chip_of(problems_text(kThree));
-  RunOptions options;
+  RunRequest options;
   options.keep_going = true;
   EXPECT_NE(run(*chip, {3}, 1, options).err.find("solved 1 of 1 subproblem\n"), std::string::npos);
   EXPECT_NE(run(*chip, {2}, 1, options).err.find("solved 0 of 1 subproblem\n"), std::string::npos);
@@ -127,7 +128,7 @@ TEST(Runner, JobsGiveTheSequentialBytes) {
     for (unsigned seed : {1u, 22u}) {
       const Output plain = specified(*chip, seed);
       for (int jobs : {1, 2, 5}) {
-        RunOptions options;
+        RunRequest options;
         options.jobs = jobs;
         const Output got = run(*chip, all_ids(*chip), seed, options);
         EXPECT_EQ(got.status, plain.status) << name << " seed " << seed << " jobs " << jobs;
@@ -143,11 +144,11 @@ TEST(Runner, JobsGiveTheSequentialBytes) {
 TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   const std::string text = file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt");
   const std::unique_ptr<Chip> chip = chip_of(text);
-  RunOptions one;
+  RunRequest one;
   one.quality = 1;
   one.keep_going = true;
   const Output base = run(*chip, all_ids(*chip), 3, one);
-  RunOptions options;
+  RunRequest options;
   options.quality = 6;
   options.keep_going = true;
   const Output sequential = run(*chip, all_ids(*chip), 3, options);

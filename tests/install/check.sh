@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and runs the installed tools from there, away from
-# the source and build trees:
+# the source and build trees; then checks the list of installed files and make uninstall:
 #
 #   check.sh <cmake> <build dir> <source dir>
 set -uo pipefail
@@ -34,6 +34,22 @@ for name in template.tex result_header.tex; do
   cmp -s "$src/templates/$name" "$prefix/share/router/templates/$name" ||
     fail "share/router/templates/$name is missing or differs from templates/$name"
 done
+
+# The documents that --help and the man pages name, as in the source.
+for name in README.md LICENSE docs/report-format.md docs/result.schema.json; do
+  cmp -s "$src/$name" "$prefix/share/doc/router/${name#docs/}" ||
+    fail "share/doc/router/${name#docs/} is missing or differs from $name"
+done
+# The list of installed files names every file under the prefix, itself included, and no other.
+manifest=$prefix/share/doc/router/install_manifest.txt
+if [[ -f $manifest ]]; then
+  listed=$(sort "$manifest")
+  found=$(find "$prefix" \( -type f -o -type l \) | sort)
+  [[ $listed == "$found" ]] ||
+    fail "install_manifest.txt differs from the files installed: $(diff <(echo "$listed") <(echo "$found"))"
+else
+  fail "share/doc/router/install_manifest.txt is not installed"
+fi
 
 mkdir -p "$scratch/work"
 cd "$scratch/work" || exit 1
@@ -82,6 +98,37 @@ if command -v man >/dev/null 2>&1; then
 else
   echo "note: man is not installed (Debian man-db); the installed pages were checked by name only"
 fi
+
+# make uninstall removes exactly the listed files and our own directories: a file of the user's
+# in bin/ stays, and so does a file outside the prefix that a damaged list names.
+uninstall() {
+  if command -v make >/dev/null 2>&1; then
+    make --no-print-directory -C "$src" uninstall PREFIX="$prefix"
+  else
+    sh "$src/tools/uninstall.sh" "$prefix"
+  fi
+}
+cd "$scratch" || exit 1
+echo mine >"$prefix/bin/mine"
+echo outside >"$scratch/outside"
+echo "$scratch/outside" >>"$manifest"
+status=0
+uninstall >uninstall.out 2>uninstall.err || status=$?
+[[ $status -eq 0 ]] || fail "make uninstall: status $status: $(cat uninstall.err)"
+grep -q "left alone, not under $prefix: $scratch/outside" uninstall.err ||
+  fail "make uninstall: no note on the path outside the prefix: $(cat uninstall.err)"
+[[ -f $scratch/outside ]] || fail "make uninstall removed a file outside the prefix"
+left=$(find "$prefix" \( -type f -o -type l \) ! -path "$prefix/bin/mine")
+[[ -z $left ]] || fail "make uninstall left files behind: $left"
+[[ -f $prefix/bin/mine ]] || fail "make uninstall removed a file it did not install"
+for dir in share/doc/router share/router; do
+  [[ -e $prefix/$dir ]] && fail "make uninstall left $dir behind"
+done
+# Again: nothing to uninstall, said so, and a failure.
+status=0
+uninstall >again.out 2>again.err && status=0 || status=$?
+[[ $status -ne 0 ]] || fail "make uninstall with nothing installed: status 0"
+grep -q 'nothing to uninstall' again.err || fail "make uninstall with nothing installed: $(cat again.err)"
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures check(s) failed" >&2

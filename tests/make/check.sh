@@ -5,7 +5,8 @@
 #   check.sh <source dir>
 #
 # make run prints the route and nothing of a build that succeeds, all of one that fails; make
-# build keeps the whole log; make figures names the PDFs it made, or says why it made none.
+# build keeps the whole log; make figures names the PDFs it made, or says why it made none; the
+# targets that run something build what they run and no more.
 set -uo pipefail
 
 src=$1
@@ -20,11 +21,17 @@ trap 'rm -rf "$scratch"' EXIT
 build=$scratch/build
 
 # The stand-in cmake: "-S . -B DIR ..." configures, "--build DIR ..." builds; both print many
-# lines. STUB_FAIL=1 makes the build fail; STUB_PDF=1 makes router-figures write PDFs.
+# lines. "--install DIR ..." does nothing. Every build and install call is appended to
+# DIR/calls. STUB_FAIL=1 makes the build fail; STUB_PDF=1 makes router-figures write PDFs.
 cat >"$scratch/cmake" <<'STUB'
 #!/bin/sh
+if [ "$1" = "--install" ]; then
+  echo "$*" >>"$2/calls"
+  exit 0
+fi
 if [ "$1" = "--build" ]; then
   dir=$2
+  echo "$*" >>"$dir/calls"
   i=0
   while [ $i -lt 150 ]; do echo "[ $i%] Building CXX object stub_$i.o"; i=$((i + 1)); done
   if [ "${STUB_FAIL:-0}" = 1 ]; then
@@ -88,6 +95,23 @@ run_make build build
 grep -q 'stub configure line 39' "$scratch/build.out" &&
   grep -q 'Building CXX object stub_149.o' "$scratch/build.out" ||
   fail "make build: the CMake output is not shown"
+
+# What each target builds: run, figures and view the tools they run, install the five tools it
+# installs (and then installs them), build everything.
+for case in "run|router" "figures|router-figures" "view|router router-view" \
+            "install|router router-check router-gen router-figures router-view" "build|"; do
+  target=${case%%|*}
+  targets=${case#*|}
+  want="--build $build -j 1${targets:+ --target $targets}"
+  rm -f "$build/calls"
+  run_make "calls_$target" "$target"
+  built=$(grep -- '^--build' "$build/calls" 2>/dev/null)
+  [[ $built == "$want" ]] || fail "make $target builds '$built', not '$want'"
+  if [[ $target == install ]]; then
+    grep -qx -- "--install $build --prefix /usr/local" "$build/calls" ||
+      fail "make install: no 'cmake --install $build --prefix /usr/local' after the build"
+  fi
+done
 
 # make figures: the PDFs it made by name, the route kept out of the way.
 run_make figures figures STUB_PDF=1

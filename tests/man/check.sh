@@ -2,11 +2,16 @@
 # Checks of the man pages that the build fills in from docs/man/:
 #
 #   check.sh options <page dir> <version> <tool> ...
-#       each page has the usual sections, names the project's version, and names every long
-#       option that "<tool> --help" prints
+#       each page has the usual sections, names the project's version, names every long
+#       option that "<tool> --help" prints, and its examples that pipe router's output into
+#       another tool give router's standard error too (2>&1)
+#   check.sh status <page dir> <tool> ...
+#       the status each tool really gives for bad usage, an unreadable input and an unwritable
+#       output is listed in its page's EXIT STATUS section for that reason
 #   check.sh format <page dir> <name> ...
-#       each page formats without a warning (groff -ww, and man -l when man is installed);
-#       exits 77 (reported as skipped) when groff is not installed
+#       each page formats without a warning (groff -ww, and man -l when man is installed) and
+#       within 80 columns, and router's problem-file table keeps its columns; exits 77
+#       (reported as skipped) when groff is not installed
 set -uo pipefail
 
 mode=${1:-}
@@ -49,6 +54,57 @@ options)
       grep -qE -- "(^|[^A-Za-z0-9-])$option([^A-Za-z0-9-]|\$)" <<<"$words" ||
         fail "$name: --help prints $option, the man page does not describe it"
     done
+    # The readers tell a failed run from a cut-off report by router's last line on standard
+    # error, so an example that pipes router's output must capture it.
+    while IFS= read -r line; do
+      [[ $line == *"2>&1"* ]] || fail "$name: an example pipes router without 2>&1: $line"
+    done < <(grep -E '(^|[ ;(])router [^|]*\|' <<<"$words")
+  done
+  ;;
+status)
+  # kind|tool|arguments (split on blanks): what each case gets wrong, run with standard input
+  # from /dev/null; the page's paragraph for the status the tool gives must name the kind.
+  cases=(
+    "usage|router|"
+    "unreadable|router|/nonexistent/problem.txt"
+    "usage|router-check|--no-such-option"
+    "unreadable|router-check|/nonexistent/problem.txt -"
+    "usage|router-gen|--no-such-option"
+    "unwritable|router-gen|--size 8x8 --time 20 --nets 2 -o /nonexistent/dir/p.txt"
+    "usage|router-figures|--no-such-option"
+    "unreadable|router-figures|/nonexistent/problem.txt"
+    "usage|router-view|--no-such-option"
+    "unreadable|router-view|/nonexistent/problem.txt /nonexistent/report.txt"
+  )
+  declare -A words_of=(
+    [usage]='usage|command line'
+    [unreadable]='cannot be read|unreadable'
+    [unwritable]='cannot be written|unwritable'
+  )
+  declare -A binary
+  for tool in "$@"; do binary[$(basename "$tool")]=$tool; done
+  for case in "${cases[@]}"; do
+    IFS='|' read -r kind name args <<<"$case"
+    [[ -n ${binary[$name]:-} ]] || continue
+    page=$dir/$name.1
+    status=0
+    # shellcheck disable=SC2086  # the arguments are split on blanks on purpose
+    (cd "${TMPDIR:-/tmp}" && timeout 30 "${binary[$name]}" $args </dev/null >/dev/null 2>&1) ||
+      status=$?
+    # The EXIT STATUS section as "<status>: <text>" lines, one per .TP paragraph.
+    listed=$(page_words "$page" | awk '
+      /^\.SH/ { inside = ($0 ~ /EXIT STATUS/); next }
+      !inside { next }
+      /^\.(TP|PP)/ { if (number != "") print number ": " text; number = ""; text = ""; expect = ($0 ~ /TP/); next }
+      expect && /^\.B [0-9]+$/ { number = $2; expect = 0; next }
+      number != "" { sub(/^\.[A-Z]+ /, ""); text = text " " $0 }
+      END { if (number != "") print number ": " text }')
+    paragraph=$(grep -E "^$status: " <<<"$listed")
+    if [[ -z $paragraph ]]; then
+      fail "$name $args: status $status ($kind), which the EXIT STATUS section does not list"
+    elif ! grep -qiE "${words_of[$kind]}" <<<"$paragraph"; then
+      fail "$name $args: status $status ($kind), listed for something else:$paragraph"
+    fi
   done
   ;;
 format)
@@ -65,12 +121,25 @@ format)
     if command -v man >/dev/null 2>&1; then
       warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
       [[ -z $warnings ]] || fail "$name: man -l: $warnings"
+      text=$(MANWIDTH=80 LC_ALL=C man -l "$page" 2>/dev/null)
+    else
+      text=$(LC_ALL=C groff -man -Tascii -P-cbou -rLL=78n "$page" 2>/dev/null)
+    fi
+    long=$(awk 'length > 80' <<<"$text")
+    [[ -z $long ]] || fail "$name: lines past 80 columns: $long"
+    if [[ $name == router ]]; then
+      # The problem-file table: every description starts in one column.
+      table=$(sed -n '/^ *ARRAY: /,/^ *END SUBPROBLEM/p' <<<"$text")
+      [[ -n $table ]] || fail "router: no problem-file table in the formatted page"
+      columns=$(awk 'match($0, /[^ ]  +[^ ]/) { print RSTART + RLENGTH - 1 }' <<<"$table" | sort -u)
+      [[ $(wc -l <<<"$columns") -eq 1 ]] || fail "router: the problem-file table is misaligned: $table"
     fi
   done
   command -v man >/dev/null 2>&1 || echo "note: man is not installed (Debian man-db); man -l not tried"
   ;;
 *)
-  echo "usage: $0 options <page dir> <version> <tool>... | format <page dir> <name>..." >&2
+  echo "usage: $0 options <page dir> <version> <tool>... | status <page dir> <tool>..." \
+       "| format <page dir> <name>..." >&2
   exit 2
   ;;
 esac

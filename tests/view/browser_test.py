@@ -49,7 +49,8 @@ def find_chromium():
 # ---- report, read here on its own so that the page is compared with the text itself ----
 
 def read_report(text):
-    """{id: {"solved": bool, "paths": [[path per subnet] per net], "act": {t: set}}}"""
+    """{id: {"solved": bool, "paths": [[path per subnet] per net], "act": {t: set},
+    "lines": {t: ({(y, value)}, {(x, value)})}}}"""
     subs = {}
     cur = None
     net = -1
@@ -58,7 +59,7 @@ def read_report(text):
     for line in text.splitlines():
         m = re.match(r"--- Solving subproblem \[(-?\d+)\] ---$", line)
         if m:
-            cur = {"solved": False, "paths": [], "act": {}}
+            cur = {"solved": False, "paths": [], "act": {}, "lines": {}}
             subs[int(m.group(1))] = cur
             prev_header = None
             continue
@@ -85,6 +86,12 @@ def read_report(text):
         m = re.match(r"\[t = (\d+)\]$", line)
         if m:
             step = int(m.group(1))
+            continue
+        m = re.match(r"(ROW|COL):\t(.*)$", line)
+        if m:
+            entries = {(int(n), v) for n, v in re.findall(r"\((\d+)=([HL])\) ", m.group(2))}
+            rows, cols = cur["lines"].setdefault(step, (set(), set()))
+            (rows if m.group(1) == "ROW" else cols).update(entries)
             continue
         if line.startswith("Act:\t"):
             cells = re.findall(r"\((-?\d+),(-?\d+)\)", line)
@@ -204,10 +211,11 @@ class Browser:
             fail("page script error: %s" % result["exceptionDetails"])
         return result["result"].get("value")
 
-    def open(self, path):
-        self.call("Page.navigate", {"url": "file://" + os.path.abspath(path)})
+    def open(self, path, ready=True):
+        url = path if path == "about:blank" else "file://" + os.path.abspath(path)
+        self.call("Page.navigate", {"url": url})
         self.wait_event("Page.loadEventFired")
-        if self.js("document.body.getAttribute('data-ready')") != "1":
+        if ready and self.js("document.body.getAttribute('data-ready')") != "1":
             fail("the page did not finish its set-up: " + path)
 
     def key(self, key, code, keycode):
@@ -258,8 +266,12 @@ def page_state(browser):
         net: +g.dataset.net, subnets: g.dataset.subnets, x: +g.dataset.x, y: +g.dataset.y,
         label: g.querySelector('text').textContent }));
       const act = [...document.querySelectorAll('#layer-act .act')].map((r) => [+r.dataset.x, +r.dataset.y]);
+      const lines = (kind) => [...document.querySelectorAll('#layer-lines .' + kind)].map(
+          (r) => [+r.dataset.line, r.dataset.value]);
       return { step: +board.dataset.step, sub: +board.dataset.subproblem, drops, act,
+               rows: lines('hline'), cols: lines('vline'),
                stepText: document.getElementById('stepnum').textContent,
+               stepInfo: document.getElementById('stepinfo').textContent,
                playing: board.dataset.playing };
     })()""")
 
@@ -485,6 +497,21 @@ def compare_step(browser, sub_id, sub, t, T):
         fail("%s: the page shows subproblem %s step %s" % (where, state["sub"], state["step"]))
     if state["stepText"] != "step %d / %d" % (t, T):
         fail("%s: step number reads %r" % (where, state["stepText"]))
+    # Step t shows the droplets at time t and the lines of block [t = t], which moved them
+    # there, and says so.
+    if t == 0:
+        want_info = "droplets at time 0, on their sources; no lines: nothing has moved yet"
+    else:
+        want_info = ("droplets at time %d; lines and electrodes of block [t = %d], which moved "
+                     "them from time %d to %d" % (t, t, t - 1, t))
+    if state["stepInfo"] != want_info:
+        fail("%s: the step reads %r, not %r" % (where, state["stepInfo"], want_info))
+    want_rows, want_cols = sub["lines"].get(t, (set(), set())) if t >= 1 else (set(), set())
+    rows = {(y, v) for y, v in state["rows"]}
+    cols = {(x, v) for x, v in state["cols"]}
+    if rows != want_rows or cols != want_cols:
+        fail("%s: lines on the page rows %s columns %s, block [t = %d] rows %s columns %s" %
+             (where, sorted(rows), sorted(cols), t, sorted(want_rows), sorted(want_cols)))
     shown = set()
     for d in state["drops"]:
         for j in d["subnets"].split():
@@ -710,6 +737,20 @@ def main():
                          (sub_id, len(lay["names"]), lay["pins"], lay["cell"]))
                 if args.large_board:
                     check_large_board(browser, args, problem_pins[sub_id - 1], sub_id, sub, t, T)
+        # A link to a step opens that subproblem and step: "#sub=<id>&step=<n>"; an id that the
+        # page lacks opens the first subproblem, a step past T shows step T.
+        ids = list(report)
+        for sub_id, asked, want_id, want_step in ((ids[-1], min(5, T), ids[-1], min(5, T)),
+                                                  (max(ids) + 1, T + 7, ids[0], T)):
+            browser.open("about:blank", ready=False)
+            browser.open("%s#sub=%d&step=%d" % (page, sub_id, asked))
+            if report[want_id]["solved"]:
+                compare_step(browser, want_id, report[want_id], want_step, T)
+            else:
+                state = page_state(browser)
+                if (state["sub"], state["step"]) != (want_id, want_step):
+                    fail("#sub=%d&step=%d shows subproblem %d step %d" %
+                         (sub_id, asked, state["sub"], state["step"]))
         print("PASS: %s" % page)
     finally:
         browser.close()

@@ -17,7 +17,8 @@ struct Droplet {
   Point source;
   Point target;
   bool to_waste = false;
-  std::vector<Point> path;  // the reported path, the merge record read as the real cell
+  std::vector<Point> path;  // the droplet's cells: a text report's merge record read as the
+                            // real cell, a JSON result's cells as the document gives them
   int partner = -1;         // index of the other droplet of a three-pin net
   int arrival = -1;
 };
@@ -237,6 +238,47 @@ void check_path(Checker* c, Droplet* d) {
   }
 }
 
+// The droplet of (net, subnet), or nullptr.
+const Droplet* find_droplet(const Checker& c, int net, int subnet) {
+  for (const Droplet& d : c.droplets) {
+    if (d.net == net && d.subnet == subnet) return &d;
+  }
+  return nullptr;
+}
+
+// A JSON result's merge records stand beside the droplets' own cells, which are checked as they
+// are; a record must then say what the text report writes: the droplet routed first, shown on
+// its partner's cell one step before the partner arrives, and nothing on a net that drains into
+// the reservoir.
+void check_merge_records(Checker* c) {
+  for (const MergeRecord& m : c->sub->merge_records) {
+    const Droplet* d = find_droplet(*c, m.net, m.subnet);
+    if (d == nullptr || d->partner < 0) continue;
+    const Droplet& partner = c->droplets[d->partner];
+    const std::string name = droplet_name(*d) + "'s merge record at step " +
+                             std::to_string(m.step) + " shows " + cell_text(m.recorded);
+    const int first = first_subnet(c->prob->nets[m.net]);
+    std::string what;
+    if (d->to_waste) {
+      what = ", but the net drains into the waste reservoir, where nothing joins";
+    } else if (m.subnet != first) {
+      what = ", but the droplet routed first is droplet " + std::to_string(first);
+    } else if (partner.arrival < 0) {
+      continue;  // the partner's path is wrong already
+    } else if (m.step != partner.arrival - 1) {
+      what = ", but " + droplet_name(partner) + " arrives at step " +
+             std::to_string(partner.arrival) + ", so the record belongs to step " +
+             std::to_string(partner.arrival - 1);
+    } else if (m.recorded != partner.path[m.step]) {
+      what =
+          ", but " + droplet_name(partner) + " is on " + cell_text(partner.path[m.step]) + " there";
+    }
+    if (!what.empty()) {
+      add(c, m.step, V_MERGE_RECORD, d, &partner, &m.recorded, nullptr, name + what);
+    }
+  }
+}
+
 bool present(const Droplet& d, int t) {
   return t < static_cast<int>(d.path.size());
 }
@@ -270,6 +312,32 @@ void check_fluidic(Checker* c) {
           add_fluidic(c, t, db, da, t - 1);
         }
       }
+    }
+  }
+}
+
+// BioViz compares each droplet's cell at step t with every other droplet's at t + 1, its last
+// cell too: a droplet that drains into the reservoir at t and another that stands next to the
+// reservoir at t + 1 are too close for it, though the drained one is gone from t + 1 on and no
+// rule is broken. Each such pair is named in a note, so that the exports BioViz flags are known.
+void note_drain_neighbours(Checker* c) {
+  const int n = static_cast<int>(c->droplets.size());
+  for (int a = 0; a < n; ++a) {
+    const Droplet& drained = c->droplets[a];
+    if (!drained.to_waste || drained.arrival < 0) continue;
+    const int t = drained.arrival;
+    const Point& reservoir = drained.path[t];
+    for (int b = 0; b < n; ++b) {
+      const Droplet& other = c->droplets[b];
+      // BioViz leaves the droplets of one net alone, as the rules do.
+      if (b == a || other.net == drained.net || !present(other, t + 1)) continue;
+      const Point& near = other.path[t + 1];
+      if (chebyshev(near, reservoir) > 1) continue;
+      add_note(c, t + 1, V_BESIDE_DRAIN, &other, &near,
+               droplet_name(drained) + " drains into the waste reservoir " + cell_text(reservoir) +
+                   " at step " + std::to_string(t) + " and " + droplet_name(other) + " stands on " +
+                   cell_text(near) + " next to it at step " + std::to_string(t + 1) +
+                   ": no rule is broken, but BioViz flags the pair as too close");
     }
   }
 }
@@ -463,8 +531,13 @@ std::string incomplete_reason(const std::vector<CheckResult>& results, const Rep
   std::vector<int> missing;
   for (const CheckResult& r : results) {
     if (r.coverage == CUT_OFF) {
-      const int where = report.route_failed ? report.failed_id : r.subproblem;
-      return "the report is cut off in subproblem " + std::to_string(where);
+      if (find_subproblem(report, r.subproblem) != nullptr) {
+        return "the report is cut off in subproblem " + std::to_string(r.subproblem);
+      }
+      if (report.cut_off) {
+        return "the report is cut off in subproblem " + std::to_string(report.failed_id);
+      }
+      return "the report is cut off before subproblem " + std::to_string(r.subproblem);
     }
     if (r.coverage == MISSING) missing.push_back(r.subproblem);
   }
@@ -480,8 +553,9 @@ std::string incomplete_reason(const std::vector<CheckResult>& results, const Rep
 
 const char* violation_kind_name(ViolationKind kind) {
   static const char* const names[NUM_VIOLATION_KINDS] = {
-      "shape",  "start",   "outside", "jump",       "blocked",      "waste", "target",
-      "length", "fluidic", "act",     "line value", "not actuated", "stray"};
+      "shape",      "start",        "outside", "jump",         "blocked",
+      "waste",      "target",       "length",  "fluidic",      "act",
+      "line value", "not actuated", "stray",   "merge record", "drain neighbour"};
   return kind >= 0 && kind < NUM_VIOLATION_KINDS ? names[kind] : "?";
 }
 
@@ -505,7 +579,9 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
       read_steps(c);
       collect_droplets(c);
       for (Droplet& d : c->droplets) check_path(c, &d);
+      check_merge_records(c);
       check_fluidic(c);
+      note_drain_neighbours(c);
       check_electrodes(c);
       gather_stats(c);
     }
@@ -551,8 +627,12 @@ std::vector<CheckResult> check_report(const Chip& chip, const Report& report,
     CheckResult r;
     r.subproblem = id;
     if (sub == nullptr) {
-      // A run that stopped early leaves the subproblems after it out.
-      r.coverage = report.failure_reported ? ROUTE_FAILED : report.route_failed ? CUT_OFF : MISSING;
+      // A run that stopped early leaves the subproblems after it out: "Error: route failed!"
+      // ends it, a stop cuts it off. Under --keep-going a failure never ends it, so without
+      // the summary what follows a failed subproblem is cut off.
+      r.coverage = report.failure_reported                                     ? ROUTE_FAILED
+                   : report.cut_off || (report.kept_going && !report.complete) ? CUT_OFF
+                                                                               : MISSING;
     } else if (!sub->solved) {
       r.coverage = sub->failed || report.failure_reported ? ROUTE_FAILED : CUT_OFF;
       r.stats.ripups = sub->ripups;
@@ -696,8 +776,10 @@ nlohmann::ordered_json results_to_json(const std::vector<CheckResult>& results,
   const Verdict verdict = verdict_of(results);
   o["total"] = stats_to_json(total_stats(results));
   o["violations"] = violations;
-  o["route_failed"] = report.failure_reported;
-  o["cut_off"] = report_cut_off(report);
+  bool cut_off = false;
+  for (const CheckResult& r : results) cut_off = cut_off || r.coverage == CUT_OFF;
+  o["route_failed"] = report.failure_reported || report.kept_going;
+  o["cut_off"] = cut_off;
   o["failed_subproblem"] = nullptr;
   if (report.route_failed) o["failed_subproblem"] = report.failed_id;
   o["verdict"] = verdict_name(verdict);

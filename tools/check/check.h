@@ -25,6 +25,9 @@ enum ViolationKind {
   V_LINE_VALUE,    // a line out of range or listed twice, or a value other than H and L
   V_NOT_ACTUATED,  // a droplet moves into a cell whose electrode is not actuated
   V_STRAY,         // an actuated electrode within one cell of a droplet it is not meant for
+  V_MERGE_RECORD,  // a JSON result's merge record that is not the one the text report writes
+  V_BESIDE_DRAIN,  // a note only: a droplet next to the reservoir the step after another drained
+                   // into it, which breaks no rule but which BioViz takes for too close
   NUM_VIOLATION_KINDS
 };
 
@@ -67,7 +70,8 @@ struct CheckOptions {
 enum Coverage {
   COVERED,       // solved: checked against every rule
   ROUTE_FAILED,  // the run failed in it, or in an earlier one ("Error: route failed!")
-  CUT_OFF,       // the report ends inside it, or before it, without that line
+  CUT_OFF,       // the report ends inside it, or before it, without that line; under
+                 // --keep-going, where a failure never ends the run, also after a failed one
   MISSING,       // the report, complete as far as it goes, does not hold it
 };
 
@@ -76,7 +80,8 @@ struct CheckResult {
   bool checked = false;  // false when the subproblem was not solved (nothing to check)
   Coverage coverage = COVERED;
   std::vector<Violation> violations;
-  std::vector<Violation> notes;  // observations that break no rule (allowed waste transits)
+  std::vector<Violation> notes;  // observations that break no rule (allowed waste transits,
+                                 // neighbours of a drained droplet that BioViz flags)
   CheckStats stats;
 };
 

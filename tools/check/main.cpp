@@ -4,12 +4,15 @@
 //
 // The exit status tells in one number whether every requested subproblem is solved and obeys
 // every rule (0), and otherwise what went wrong; see the statuses in --help.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,9 +33,10 @@ const char* const USAGE =
 
 const char* const FOOTER =
     "The report is read from standard input when it is omitted or \"-\" (the problem file may be\n"
-    "\"-\" instead). A second operand of plain digits is a subproblem id. Without ids every\n"
-    "subproblem of the problem file is requested, as router solves them without an id; name the\n"
-    "id that router was given. Capture router's standard error too (2>&1) so that a failed run\n"
+    "\"-\" instead); a report omitted while standard input is a terminal is a usage error. A\n"
+    "second operand of plain digits is a subproblem id. Without ids every subproblem of the\n"
+    "problem file is requested, as router solves them without an id; name the id that router\n"
+    "was given. Capture router's standard error too (2>&1) so that a failed run\n"
     "reads as one: without its \"Error: route failed!\" line the report is cut off. The report\n"
     "may also be router's JSON result (router --json), which gives the same verdict.\n"
     "\n"
@@ -56,9 +60,7 @@ std::string reader_message(const std::string& err) {
   return err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app(
       "Checks router's report against the chip's physical rules: paths, droplet spacing and "
       "electrode actuation; prints every broken rule and the routing's statistics.",
@@ -84,16 +86,28 @@ int main(int argc, char** argv) {
   const std::string problem_path = operands[0];
   std::string report_path = "-";
   size_t next = 1;
-  if (next < operands.size() && !cli_plain_digits(operands[next])) report_path = operands[next++];
+  const bool report_given = next < operands.size() && !cli_plain_digits(operands[next]);
+  if (report_given) report_path = operands[next++];
   if (cli_is_stdio(problem_path) && cli_is_stdio(report_path)) {
     return not_checked("the problem file and the report cannot both be standard input");
   }
+  // On a terminal an omitted report is a forgotten operand, not a report to be typed in; one
+  // asked for with "-" is read, and the user is told what the wait is for.
+  if (isatty(STDIN_FILENO) && (cli_is_stdio(problem_path) || cli_is_stdio(report_path))) {
+    if (!report_given) {
+      return not_checked(std::string("no report, and standard input is a terminal: give the "
+                                     "report file, or \"-\" to type it in; usage: ") +
+                         USAGE);
+    }
+    std::cerr << "router-check: reading the "
+              << (cli_is_stdio(problem_path) ? "problem file" : "report")
+              << " from the terminal; end it with Ctrl-D" << std::endl;
+  }
 
   std::unique_ptr<Chip> chip(new Chip());
-  const bool read_ok = cli_is_stdio(problem_path)
-                           ? read_problem(stdin, chip.get(), &error)
-                           : read_problem_file(problem_path, chip.get(), &error);
-  if (!read_ok) return not_checked("problem file '" + problem_path + "': " + reader_message(error));
+  if (!load_problem(problem_path, chip.get(), &error)) {
+    return not_checked("problem file '" + problem_path + "': " + reader_message(error));
+  }
 
   std::vector<int> ids;
   for (; next < operands.size(); ++next) {
@@ -116,18 +130,8 @@ int main(int argc, char** argv) {
     report_ok = read_any_report(in, *chip, &report, &error);
   }
   if (!report_ok) return not_checked("report '" + report_path + "': " + error);
-  for (size_t i = 0; i < report.subproblems.size(); ++i) {
-    const int id = report.subproblems[i].id;
-    if (id < 1 || id > chip->num_subproblems) {
-      return not_checked("the report solves subproblem " + std::to_string(id) +
-                         ", which is not in the problem file");
-    }
-    for (size_t k = 0; k < i; ++k) {
-      if (report.subproblems[k].id == id) {
-        return not_checked("the report holds subproblem " + std::to_string(id) + " twice");
-      }
-    }
-  }
+  const std::string mismatch = report_ids_mismatch(*chip, report);
+  if (!mismatch.empty()) return not_checked(mismatch);
 
   CheckOptions options;
   options.waste_transit_is_violation = !allow_waste_transit;
@@ -141,4 +145,16 @@ int main(int argc, char** argv) {
   }
   if (!finish_standard_output(&error)) return not_checked(error);
   return verdict_of(results);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The readers hold what they read within bounds; a machine short of memory even for that
+  // gets a message, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return not_checked("out of memory");
+  }
 }

@@ -125,6 +125,19 @@ cli)
   cmp -s "$src/templates/template.tex" "$scratch/self/template.tex" ||
     fail "--templates equal to --out: template.tex was damaged"
 
+  # The working directory plays no part beyond resolving a relative --out: its own templates
+  # are neither read nor written, and the figures are those of the run above.
+  mkdir -p "$scratch/cwd"
+  printf 'junk\n' >"$scratch/cwd/template.tex"
+  printf 'junk\n' >"$scratch/cwd/result_header.tex"
+  (cd "$scratch/cwd" && "$figures" "$src/tools/figures/testdata/large.txt" --out rel >/dev/null \
+    2>&1) || fail "relative --out: router-figures failed"
+  for f in template.tex large_p1.tex large_p2.tex large_p1_voltage.tex large_p2_voltage.tex; do
+    cmp -s "$out/$f" "$scratch/cwd/rel/$f" || fail "relative --out: $f differs"
+  done
+  [[ $(cat "$scratch/cwd/template.tex" "$scratch/cwd/result_header.tex") == $'junk\njunk' ]] ||
+    fail "relative --out: the working directory's templates were changed"
+
   # A file without subproblems writes nothing and says so.
   printf 'ARRAY: 4 4\nTIME: 1\nTIMECONSTRAINT: 5\nWAT: 0 0\nNUMSUBPROBLEMS: 0\n' >"$scratch/empty.txt"
   status=0
@@ -237,6 +250,20 @@ PROBLEM
   cmp -s "$src/examples/chip.txt" "$scratch/linked/chip.txt" ||
     fail "links: the problem file was written over"
 
+  # A write that fails (past the file size limit, as on a full disk) leaves the figures finished
+  # before it and no part of the one it was writing, nor anything of its own.
+  rm -rf "$scratch/limited"
+  status=0
+  (trap '' XFSZ; ulimit -f 16; "$figures" "$src/examples/chip.txt" --out "$scratch/limited" \
+    >/dev/null 2>"$scratch/err") || status=$?
+  [[ $status -eq 1 ]] || fail "a failed write: exit status $status, expected 1"
+  [[ $(ls -A "$scratch/limited" | tr '\n' ' ') == \
+    "chip_p1.tex chip_subproblems.tex result_header.tex template.tex " ]] ||
+    fail "a failed write: left $(ls -A "$scratch/limited" | tr '\n' ' ')"
+  "$figures" "$src/examples/chip.txt" --out "$scratch/unlimited" >/dev/null 2>&1
+  cmp -s "$scratch/limited/chip_p1.tex" "$scratch/unlimited/chip_p1.tex" ||
+    fail "a failed write: the figure finished before it differs"
+
   # A report that does not reach standard output is a failure.
   expect_output_loss "standard output full" full
   expect_output_loss "standard output closed" closed
@@ -251,7 +278,7 @@ PROBLEM
     grep -qF -- "$word" "$scratch/help" || fail "--help does not mention $word"
   done
   "$figures" -h | cmp -s - "$scratch/help" || fail "-h differs from --help"
-  [[ $("$figures" --version) =~ ^router-figures\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  [[ $("$figures" --version | head -1) =~ ^router-figures\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     fail "--version: $("$figures" --version)"
 
   # Usage errors: status 2, one line naming what is wrong, before anything is read or written.

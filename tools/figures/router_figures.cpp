@@ -8,7 +8,6 @@
 // standard error. Exit status 0 on success, 2 on a usage error, 1 on any other failure.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +15,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Router.h"
 #include "cli.h"
+#include "draw_subproblem.h"
 #include "draw_voltage.h"
+#include "output_file.h"
 #include "parser.h"
 #include "util.h"
 
@@ -158,40 +162,15 @@ std::string figure_prefix(const std::string& problem_file) {
   return stem.empty() ? "problem" : stem;
 }
 
-// The file behind a path or an open descriptor, to tell whether an output would land on it.
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-FileIdentity identity_of(const struct stat& st) {
-  FileIdentity id;
-  id.known = true;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  return id;
-}
-
-bool same_file(const FileIdentity& input, const fs::path& path) {
-  struct stat st;
-  if (!input.known || stat(path.c_str(), &st) != 0) return false;
-  return st.st_dev == input.device && st.st_ino == input.inode;
-}
-
 // Reads the problem into router's chip; what the reader says is the one line of the failure.
 FileIdentity read_input(const std::string& problem_file, Router* router) {
   std::string err;
-  FileIdentity input;
-  struct stat st;
-  if (cli_is_stdio(problem_file)) {
-    if (fstat(STDIN_FILENO, &st) == 0) input = identity_of(st);
-    if (!read_problem(stdin, &router->chip, &err)) fail(err);
-  } else {
-    if (!read_problem_file(problem_file, &router->chip, &err)) fail(err);
-    if (stat(problem_file.c_str(), &st) == 0) input = identity_of(st);
-  }
-  router->input_read = true;
+  const FileIdentity input = cli_is_stdio(problem_file) ? identity_of_descriptor(STDIN_FILENO)
+                                                        : identity_of_path(problem_file);
+  // The chip's tables make it large: it lives on the heap.
+  std::unique_ptr<Chip> chip(new Chip());
+  if (!load_problem(problem_file, chip.get(), &err)) fail(err);
+  router->set_chip(*chip);
   return input;
 }
 
@@ -245,28 +224,38 @@ bool can_write(const fs::path& p) {
 void copy_templates(const fs::path& from, const fs::path& to) {
   for (const char* name : TEMPLATE_NAMES) {
     std::error_code ec;
-    // Copying a template onto itself would empty it.
+    // A template directory that is the output directory keeps its own.
     if (fs::exists(to / name, ec) && fs::equivalent(from / name, to / name, ec)) continue;
-    fs::copy_file(from / name, to / name, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      fail("cannot copy '" + (from / name).string() + "' to '" + (to / name).string() +
-           "': " + ec.message());
+    std::ifstream in(from / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string err;
+    if (!in || !write_file_atomically((to / name).string(), text.str(), &err)) {
+      fail(in ? err : "cannot read '" + (from / name).string() + "'");
     }
   }
 }
 
-void write_subproblem_document(const std::string& name, const std::string& prefix,
+// Writes the file at path with write, which returns false with a reason of its own in *err; a
+// file that cannot be written ends the run naming it. The file is written whole or not at all
+// (write_file_atomically): a failed write, as on a full disk, leaves the figures finished before
+// it and no part of this one.
+void write_output(const fs::path& path,
+                  const std::function<bool(std::ostream& out, std::string* err)>& write) {
+  std::ostringstream out;
+  std::string err;
+  if (!write(out, &err)) fail(err);
+  if (!write_file_atomically(path.string(), out.str(), &err)) fail(err);
+}
+
+bool write_subproblem_document(std::ostream& out, const std::string& prefix,
                                const std::vector<int>& ids) {
-  FILE* f = fopen(name.c_str(), "w");
-  if (f == nullptr) fail("cannot create '" + name + "'");
-  fprintf(f,
-          "%% The subproblem figures of one router-figures run, one per page.\n"
-          "\\documentclass{article}\n\\usepackage{tikz}\n\\usepackage[margin=2cm]{geometry}\n"
-          "\\begin{document}\n");
-  for (int id : ids) fprintf(f, "\\input{%s_p%d.tex}\n", prefix.c_str(), id);
-  fprintf(f, "\\end{document}\n");
-  const bool write_failed = ferror(f) != 0;
-  if (fclose(f) != 0 || write_failed) fail("writing '" + name + "' failed");
+  out << "% The subproblem figures of one router-figures run, one per page.\n"
+         "\\documentclass{article}\n\\usepackage{tikz}\n\\usepackage[margin=2cm]{geometry}\n"
+         "\\begin{document}\n";
+  for (int id : ids) out << "\\input{" << prefix << "_p" << id << ".tex}\n";
+  out << "\\end{document}\n";
+  return static_cast<bool>(out);
 }
 
 std::string find_in_path(const char* program) {
@@ -285,9 +274,9 @@ std::string find_in_path(const char* program) {
   return "";
 }
 
-// Runs pdflatex on one document in the working directory, its terminal output discarded (the
-// .log keeps it); true when it exits with status 0.
-bool run_pdflatex(const std::string& pdflatex, const std::string& document) {
+// Runs pdflatex on one document of dir in dir, its terminal output discarded (the .log keeps
+// it); true when it exits with status 0.
+bool run_pdflatex(const std::string& pdflatex, const fs::path& dir, const std::string& document) {
   // "./" keeps a name that starts with '-' from being read as an option.
   const std::string file_arg = "./" + document;
   std::vector<char*> args = {
@@ -297,6 +286,7 @@ bool run_pdflatex(const std::string& pdflatex, const std::string& document) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid;
   const int rc = posix_spawn(&pid, pdflatex.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -342,7 +332,7 @@ int main(int argc, char** argv) {
   }
   // By identity, not by name: a link or another spelling of the path is the same file.
   for (const std::string& name : outputs) {
-    if (same_file(input, out_dir / name)) {
+    if (same_file(input, (out_dir / name).string())) {
       fail("'" + (out_dir / name).string() + "' is the problem file; it would be written over " +
            "(choose another --out directory or rename the problem file)");
     }
@@ -355,29 +345,34 @@ int main(int argc, char** argv) {
     if (!can_write(out_dir / name)) fail("cannot write '" + (out_dir / name).string() + "'");
   }
   copy_templates(template_dir, out_dir);
-  // The writers read their templates from, and write into, the working directory.
-  if (chdir(out_dir.c_str()) != 0) fail("cannot enter '" + out_dir.string() + "'");
 
   // Every subproblem figure first: a route that fails later ends the run with them in place.
-  std::vector<char> prefix_buffer(prefix.begin(), prefix.end());
-  prefix_buffer.push_back('\0');
+  // One colour cycle runs through them all.
+  ColorCycle colors;
+  const std::string figure_template = (template_dir / TEMPLATE_NAMES[0]).string();
+  const Chip& chip = router->chip;
   for (int id : ids) {
-    const std::string figure = prefix + "_p" + std::to_string(id) + ".tex";
-    // A copy: the writer rewrites names in place, and router's output keeps the originals.
-    Subproblem drawn = router->chip.subproblems[id];
-    drawSubproblem(&drawn, router->chip.width, router->chip.height, router->chip.wat, id,
-                   prefix_buffer.data());
-    note("wrote " + (out_dir / figure).string());
+    const fs::path figure = out_dir / (prefix + "_p" + std::to_string(id) + ".tex");
+    write_output(figure, [&](std::ostream& out, std::string* err) {
+      return write_subproblem_figure(out, figure_template, chip.subproblems[id], chip.width,
+                                     chip.height, chip.wat, id, prefix, &colors, err);
+    });
+    note("wrote " + figure.string());
   }
-  write_subproblem_document(documents[0], prefix, ids);
+  write_output(out_dir / documents[0], [&](std::ostream& out, std::string*) {
+    return write_subproblem_document(out, prefix, ids);
+  });
   note("wrote " + (out_dir / documents[0]).string() + " (inputs the subproblem figures)");
 
+  const std::string voltage_header = (template_dir / TEMPLATE_NAMES[1]).string();
   for (size_t i = 0; i < ids.size(); ++i) {
     const RouteResult result = router->solve_subproblem(ids[i]);
     if (!result.solved) _report_exit("router-figures", "Error: route failed!");
-    const std::string& voltage = documents[i + 1];
-    draw_voltage(result, router->chip, voltage.c_str());
-    note("wrote " + (out_dir / voltage).string());
+    const fs::path voltage = out_dir / documents[i + 1];
+    write_output(voltage, [&](std::ostream& out, std::string* err) {
+      return write_voltage_document(out, voltage_header, result, chip, err);
+    });
+    note("wrote " + voltage.string());
   }
 
   if (!options.pdf) finish(0);
@@ -390,7 +385,8 @@ int main(int argc, char** argv) {
   for (const std::string& document : documents) {
     const std::string stem = fs::path(document).stem().string();
     std::error_code pdf_ec;
-    if (run_pdflatex(pdflatex, document) && fs::is_regular_file(stem + ".pdf", pdf_ec)) {
+    if (run_pdflatex(pdflatex, out_dir, document) &&
+        fs::is_regular_file(out_dir / (stem + ".pdf"), pdf_ec)) {
       note("wrote " + (out_dir / (stem + ".pdf")).string());
     } else {
       note("pdflatex failed on " + (out_dir / document).string() + "; see " +

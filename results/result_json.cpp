@@ -1,7 +1,7 @@
 #include "result_json.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 
 #include "check.h"
@@ -165,6 +165,150 @@ Json subproblem_json(const Chip& chip, const JsonSubproblem& s, int quality) {
 
 // ---- Reading ----
 
+// Bounds of a document, each far above what router writes and the reason that no input,
+// however built, takes more than a bounded time and memory to read or refuse: the document's
+// bytes, its nesting (a result is nine levels deep: document, subproblems, a subproblem, nets, a
+// net, droplets, a droplet, a path, a cell), the members of one object (a subproblem, the widest,
+// has eleven; objects are kept as lists in key order, so that each member added is looked for
+// among those before it), and the values that one subproblem or the rest of the document may
+// hold (48 three-pin nets with T = 100 and the line values of 100 steps need some 100,000).
+const int MAX_DEPTH = 9;
+const size_t MAX_MEMBERS = 64;
+const long long MAX_SUBPROBLEM_VALUES = 2000000;
+const long long MAX_OTHER_VALUES = 100000;
+
+// Builds the document from the parser's events, depth and size checked as it grows. Each
+// element of the top-level "subproblems" array is handed to on_subproblem as soon as it is
+// complete and then dropped, so that at most one subproblem's tree is held at a time.
+class ResultBuilder : public nlohmann::json_sax<Json> {
+ public:
+  using Handler = std::function<void(const Json& subproblem, size_t index)>;
+
+  explicit ResultBuilder(Handler on_subproblem) : on_subproblem_(std::move(on_subproblem)) {}
+
+  Json& root() { return root_; }
+  // Why the building stopped: the text is no JSON, or outgrew a bound; "" when it did not.
+  const std::string& refusal() const { return refusal_; }
+  bool syntax_error() const { return syntax_error_; }
+
+  bool null() override { return add(Json()); }
+  bool boolean(bool v) override { return add(Json(v)); }
+  bool number_integer(number_integer_t v) override { return add(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return add(Json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return add(Json(v)); }
+  bool string(string_t& v) override { return add(Json(std::move(v))); }
+  bool binary(binary_t&) override { return refuse("not valid JSON"); }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
+  }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    syntax_error_ = true;
+    return refuse("not valid JSON");
+  }
+
+ private:
+  // Whether the next value is an element of the top-level "subproblems" array.
+  bool at_subproblem() const { return streaming_ && open_.size() == 2; }
+
+  // Puts v where the parser stands and returns where it now lies.
+  // REQUIRES: no bound is passed (add and open check first).
+  Json* place(Json&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    if (at_subproblem()) {
+      element_ = std::move(v);
+      element_values_ = 0;
+      return &element_;
+    }
+    Json& top = *open_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    Json& slot = top[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+
+  bool count_value() {
+    const bool in_element = streaming_ && open_.size() >= 2;
+    if (in_element && !at_subproblem()) {
+      if (++element_values_ > MAX_SUBPROBLEM_VALUES) {
+        return refuse("subproblems[" + std::to_string(elements_) +
+                      "]: more values than any subproblem of a result holds");
+      }
+    } else if (++other_values_ > MAX_OTHER_VALUES) {
+      return refuse("more values outside the subproblems than any result holds");
+    }
+    if (!open_.empty() && open_.back()->is_object() && !at_subproblem() &&
+        open_.back()->size() >= MAX_MEMBERS && !open_.back()->contains(key_)) {
+      return refuse("an object with more than " + std::to_string(MAX_MEMBERS) +
+                    " members, which no result has");
+    }
+    return true;
+  }
+
+  bool add(Json&& v) {
+    if (!count_value()) return false;
+    const bool element = at_subproblem();
+    place(std::move(v));
+    if (element) deliver();
+    return true;
+  }
+
+  bool open(Json&& container) {
+    if (static_cast<int>(open_.size()) >= MAX_DEPTH) {
+      return refuse("nested deeper than the " + std::to_string(MAX_DEPTH) + " levels of a result");
+    }
+    if (!count_value()) return false;
+    const bool subproblems = open_.size() == 1 && key_ == "subproblems" && container.is_array() &&
+                             open_.back()->is_object();
+    open_.push_back(place(std::move(container)));
+    if (subproblems) streaming_ = true;
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    if (at_subproblem()) {
+      deliver();
+    } else if (streaming_ && open_.size() == 1) {
+      streaming_ = false;  // the end of the subproblems
+    }
+    return true;
+  }
+
+  void deliver() {
+    on_subproblem_(element_, elements_);
+    elements_ += 1;
+    element_ = Json();
+  }
+
+  bool refuse(const std::string& why) {
+    if (refusal_.empty()) refusal_ = why;
+    return false;
+  }
+
+  Handler on_subproblem_;
+  Json root_;
+  Json element_;             // the subproblem being built
+  std::vector<Json*> open_;  // the containers being built, outermost first
+  std::string key_;          // the member that the next value belongs to
+  bool streaming_ = false;   // inside the top-level "subproblems" array
+  size_t elements_ = 0;      // subproblems handed on so far
+  long long element_values_ = 0;
+  long long other_values_ = 0;
+  std::string refusal_;
+  bool syntax_error_ = false;
+};
+
 // A cursor over the document that names where it is for messages.
 struct Reader {
   std::string* error;
@@ -175,8 +319,11 @@ struct Reader {
   bool integer(const Json& j, const std::string& where, int* value, long long lo = -NUMBER_LIMIT,
                long long hi = NUMBER_LIMIT) {
     if (!j.is_number_integer()) return fail(where, "expected a whole number");
-    const long long v = j.get<long long>();
-    if (v < lo || v > hi) {
+    // Numbers from 2^63 on come as unsigned; read as signed they would wrap.
+    const bool huge = j.is_number_unsigned() &&
+                      j.get<unsigned long long>() > static_cast<unsigned long long>(NUMBER_LIMIT);
+    const long long v = huge ? 0 : j.get<long long>();
+    if (huge || v < lo || v > hi) {
       return fail(where, "expected a whole number from " + std::to_string(lo) + " to " +
                              std::to_string(hi));
     }
@@ -232,7 +379,8 @@ struct Reader {
   }
 };
 
-bool read_net(Reader* r, const Json& j, const std::string& where, const Net& net, int T,
+// One net's droplets at their own cells, and its merge record apart.
+bool read_net(Reader* r, const Json& j, const std::string& where, int index, const Net& net, int T,
               ReportSubproblem* sub) {
   const Json* droplets = r->member(j, where, "droplets");
   const Json* merge = r->member(j, where, "merge");
@@ -250,36 +398,41 @@ bool read_net(Reader* r, const Json& j, const std::string& where, const Net& net
       return r->fail(at + ".path", "expected 1 to " + std::to_string(T + 1) + " cells");
     }
   }
-  // The text report shows the merge record over the first droplet's real cell.
   if (!merge->is_null() && net.num_pins == 3) {
     const Json* record = r->member(*merge, where + ".merge", "record");
     if (record == nullptr) return false;
     if (!record->is_null()) {
       const std::string at = where + ".merge.record";
-      int subnet = 0;
-      int step = 0;
-      Point cell;
+      MergeRecord m;
+      m.net = index;
       const Json* s = r->member(*record, at, "subnet");
       const Json* c = r->member(*record, at, "cell");
-      const Json* m = r->member(*merge, where + ".merge", "step");
-      if (s == nullptr || c == nullptr || m == nullptr ||
-          !r->integer(*s, at + ".subnet", &subnet, 0, 1) || !r->cell(*c, at + ".cell", &cell) ||
-          !r->integer(*m, where + ".merge.step", &step, 0, T)) {
+      const Json* step = r->member(*merge, where + ".merge", "step");
+      if (s == nullptr || c == nullptr || step == nullptr ||
+          !r->integer(*s, at + ".subnet", &m.subnet, 0, 1) ||
+          !r->cell(*c, at + ".cell", &m.recorded) ||
+          !r->integer(*step, where + ".merge.step", &m.step, 0, T)) {
         return false;
       }
-      if (step >= static_cast<int>(paths[subnet].size())) {
+      if (m.step >= static_cast<int>(paths[m.subnet].size())) {
         return r->fail(at, "the record's step lies beyond the droplet's path");
       }
-      paths[subnet][step] = cell;
+      // The droplet stays where the document puts it: the record is checked against it, not
+      // written over it.
+      m.real = paths[m.subnet][m.step];
+      sub->merge_records.push_back(m);
     }
   }
   sub->paths.push_back(paths);
   return true;
 }
 
+// One element of "subproblems". A failed one is marked failed here; whether the run went on past
+// it is the document's request, which the caller applies.
 bool read_subproblem(Reader* r, const Json& j, const std::string& where, const Chip& chip,
-                     bool keep_going, Report* report) {
-  ReportSubproblem sub;
+                     ReportSubproblem* out) {
+  ReportSubproblem& sub = *out;
+  sub = ReportSubproblem();
   const Json* id = r->member(j, where, "id");
   const Json* status = r->member(j, where, "status");
   if (id == nullptr || status == nullptr ||
@@ -306,39 +459,37 @@ bool read_subproblem(Reader* r, const Json& j, const std::string& where, const C
                    "expected the subproblem's " + std::to_string(prob.num_nets) + " net(s)");
   }
   const int T = chip.time_constraint;
-  if (*status == "solved") {
-    sub.solved = true;
-    if (prob.num_nets > 0) sub.time_bound = T;
-    for (size_t i = 0; i < nets->size(); ++i) {
-      if (!read_net(r, (*nets)[i], where + ".nets[" + std::to_string(i) + "]", prob.nets[i], T,
-                    &sub)) {
-        return false;
-      }
-    }
-    if (!steps->is_array() || static_cast<int>(steps->size()) != T) {
-      return r->fail(where + ".steps", "expected " + std::to_string(T) + " steps");
-    }
-    for (size_t k = 0; k < steps->size(); ++k) {
-      const std::string at = where + ".steps[" + std::to_string(k) + "]";
-      ReportStep step;
-      step.t = static_cast<int>(k) + 1;
-      const Json* rows = r->member((*steps)[k], at, "rows");
-      const Json* cols = r->member((*steps)[k], at, "columns");
-      const Json* act = r->member((*steps)[k], at, "actuated");
-      if (rows == nullptr || cols == nullptr || act == nullptr ||
-          !r->values(*rows, at + ".rows", chip.height, &step.rows) ||
-          !r->values(*cols, at + ".columns", chip.width, &step.cols) ||
-          !r->cells(*act, at + ".actuated", &step.act)) {
-        return false;
-      }
-      sub.steps.push_back(step);
-    }
-  } else if (keep_going) {
+  if (*status != "solved") {
     sub.failed = true;
-  } else {
-    report->failure_reported = true;
+    return true;
   }
-  report->subproblems.push_back(sub);
+  sub.solved = true;
+  sub.records_apart = true;
+  if (prob.num_nets > 0) sub.time_bound = T;
+  for (size_t i = 0; i < nets->size(); ++i) {
+    if (!read_net(r, (*nets)[i], where + ".nets[" + std::to_string(i) + "]", static_cast<int>(i),
+                  prob.nets[i], T, &sub)) {
+      return false;
+    }
+  }
+  if (!steps->is_array() || static_cast<int>(steps->size()) != T) {
+    return r->fail(where + ".steps", "expected " + std::to_string(T) + " steps");
+  }
+  for (size_t k = 0; k < steps->size(); ++k) {
+    const std::string at = where + ".steps[" + std::to_string(k) + "]";
+    ReportStep step;
+    step.t = static_cast<int>(k) + 1;
+    const Json* rows = r->member((*steps)[k], at, "rows");
+    const Json* cols = r->member((*steps)[k], at, "columns");
+    const Json* act = r->member((*steps)[k], at, "actuated");
+    if (rows == nullptr || cols == nullptr || act == nullptr ||
+        !r->values(*rows, at + ".rows", chip.height, &step.rows) ||
+        !r->values(*cols, at + ".columns", chip.width, &step.cols) ||
+        !r->cells(*act, at + ".actuated", &step.act)) {
+      return false;
+    }
+    sub.steps.push_back(step);
+  }
   return true;
 }
 
@@ -373,7 +524,7 @@ ReportSubproblem report_of(const RouteResult& result, int id) {
   return sub;
 }
 
-std::string result_to_json(const Chip& chip, const JsonRun& run,
+std::string result_to_json(const Chip& chip, const RunRequest& run,
                            const std::vector<JsonSubproblem>& subproblems, int status) {
   Json doc;
   doc["format"] = FORMAT;
@@ -408,16 +559,31 @@ std::string result_to_json(const Chip& chip, const JsonRun& run,
 }
 
 bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::string* error) {
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) text.append(buffer, in.gcount());
+  // The first character that is not white space tells the form; what came before it is the
+  // text report's, which is read on line by line from there.
+  std::string prefix;
+  char c = 0;
+  while (in.get(c)) {
+    prefix += c;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+    if (static_cast<long long>(prefix.size()) > MAX_JSON_RESULT_BYTES) break;
+  }
   if (in.bad()) {
     *error = "read error";
     return false;
   }
-  if (looks_like_json(text)) return read_result_json(text, chip, report, error);
-  std::istringstream text_in(text);
-  return read_report(text_in, report, error);
+  if (!looks_like_json(prefix)) return read_report(prefix, in, report, error);
+  std::string text = prefix;
+  char buffer[65536];
+  while (static_cast<long long>(text.size()) <= MAX_JSON_RESULT_BYTES &&
+         (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    *error = "read error";
+    return false;
+  }
+  return read_result_json(text, chip, report, error);
 }
 
 bool looks_like_json(const std::string& text) {
@@ -428,21 +594,62 @@ bool looks_like_json(const std::string& text) {
 bool read_result_json(const std::string& text, const Chip& chip, Report* report,
                       std::string* error) {
   *report = Report();
-  const Json doc = Json::parse(text, nullptr, false);
   Reader r{error};
-  if (doc.is_discarded() || !doc.is_object()) return r.fail("the JSON result", "not valid JSON");
+  const std::string whole = "the JSON result";
+  if (static_cast<long long>(text.size()) > MAX_JSON_RESULT_BYTES) {
+    return r.fail(whole, "larger than " + std::to_string(MAX_JSON_RESULT_BYTES) +
+                             " bytes, far more than router writes");
+  }
+  // The parser takes a NUL byte for the end of its input, and would not look at what follows.
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    return r.fail(whole, "a NUL byte at offset " + std::to_string(nul) + ", which JSON has not");
+  }
+  // Each subproblem is read as soon as it is complete; the first that does not read is named
+  // once the document's own fields have been looked at, as they come first in it.
+  std::vector<ReportSubproblem> subproblems;
+  std::string subproblem_error;
+  ResultBuilder builder([&](const Json& element, size_t index) {
+    if (!subproblem_error.empty()) return;
+    const std::string where = "subproblems[" + std::to_string(index) + "]";
+    std::string why;
+    Reader element_reader{&why};
+    if (static_cast<int>(index) >= chip.num_subproblems) {
+      subproblem_error = where + ": more subproblems than the problem file's " +
+                         std::to_string(chip.num_subproblems);
+      return;
+    }
+    subproblems.emplace_back();
+    if (!read_subproblem(&element_reader, element, where, chip, &subproblems.back())) {
+      subproblem_error = why;
+      return;
+    }
+    for (size_t k = 0; k + 1 < subproblems.size(); ++k) {
+      if (subproblems[k].id == subproblems.back().id) {
+        subproblem_error =
+            where + ".id: subproblem " + std::to_string(subproblems.back().id) + " twice";
+        return;
+      }
+    }
+  });
+  const bool parsed = Json::sax_parse(text, &builder);
+  if (!parsed || builder.syntax_error()) {
+    return r.fail(whole, builder.refusal().empty() ? "not valid JSON" : builder.refusal());
+  }
+  const Json& doc = builder.root();
+  if (!doc.is_object()) return r.fail(whole, "not valid JSON");
   if (!doc.contains("format") || doc["format"] != FORMAT) {
     return r.fail("format", std::string("expected \"") + FORMAT + "\"");
   }
   int version = 0;
-  const Json* v = r.member(doc, "the JSON result", "format_version");
+  const Json* v = r.member(doc, whole, "format_version");
   if (v == nullptr || !r.integer(*v, "format_version", &version)) return false;
   if (version != FORMAT_VERSION) {
     return r.fail("format_version", "expected " + std::to_string(FORMAT_VERSION));
   }
-  const Json* problem = r.member(doc, "the JSON result", "problem");
-  const Json* request = r.member(doc, "the JSON result", "request");
-  const Json* subs = r.member(doc, "the JSON result", "subproblems");
+  const Json* problem = r.member(doc, whole, "problem");
+  const Json* request = r.member(doc, whole, "request");
+  const Json* subs = r.member(doc, whole, "subproblems");
   if (problem == nullptr || request == nullptr || subs == nullptr) return false;
   int width = 0;
   int height = 0;
@@ -461,23 +668,25 @@ bool read_result_json(const std::string& text, const Chip& chip, Report* report,
   if (keep == nullptr || !keep->is_boolean())
     return r.fail("request.keep_going", "expected true or false");
   if (!subs->is_array()) return r.fail("subproblems", "expected an array");
-  std::set<int> seen;
-  for (size_t i = 0; i < subs->size(); ++i) {
-    const std::string where = "subproblems[" + std::to_string(i) + "]";
-    if (!read_subproblem(&r, (*subs)[i], where, chip, keep->get<bool>(), report)) return false;
-    if (!seen.insert(report->subproblems.back().id).second) {
-      return r.fail(where + ".id",
-                    "subproblem " + std::to_string(report->subproblems.back().id) + " twice");
+  if (!subproblem_error.empty()) {
+    *error = subproblem_error;
+    return false;
+  }
+  report->subproblems = std::move(subproblems);
+  // Without keep-going a failure ends the run, as "Error: route failed!" does the text.
+  const bool keep_going = keep->get<bool>();
+  for (ReportSubproblem& sub : report->subproblems) {
+    if (!sub.failed) continue;
+    if (report->failed_id < 0) report->failed_id = sub.id;
+    if (keep_going) {
+      report->kept_going = true;
+    } else {
+      sub.failed = false;
+      report->failure_reported = true;
     }
   }
-  // A document is whole: what it leaves out was never solved.
-  for (const ReportSubproblem& sub : report->subproblems) {
-    if (!sub.solved && report->failed_id < 0) report->failed_id = sub.id;
-  }
-  if (report->failed_id >= 0) {
-    report->route_failed = true;
-    report->failure_reported = true;
-  }
+  // A document is whole: what it leaves out was not asked for, or never tried after a failure.
+  report->route_failed = report->failed_id >= 0;
   report->complete = true;
   return true;
 }

@@ -11,14 +11,7 @@
 #include "Router.h"
 #include "header.h"
 #include "report.h"
-
-// What the document says of the run as a whole.
-struct JsonRun {
-  int subproblem = -1;      // the id asked for; -1: every subproblem
-  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
-  bool keep_going = false;  // failed subproblems were passed over
-  int quality = 1;          // candidates per subproblem
-};
+#include "runner.h"
 
 // One requested subproblem: the result that was kept and, in quality mode, its candidate.
 struct JsonSubproblem {
@@ -28,22 +21,31 @@ struct JsonSubproblem {
   std::string strategy;                 // its strategy, as the quality line names it
 };
 
-// The document on one line, keys in a fixed order, and a line end. Names are bytes of any kind;
-// those that are not UTF-8 are written with U+FFFD in their place.
-std::string result_to_json(const Chip& chip, const JsonRun& run,
+// The document on one line, keys in a fixed order, and a line end; its "request" is run's.
+// Names are bytes of any kind; those that are not UTF-8 are written with U+FFFD in their place.
+std::string result_to_json(const Chip& chip, const RunRequest& run,
                            const std::vector<JsonSubproblem>& subproblems, int status);
+
+// The largest document read: router's largest result (100 subproblems of 48 three-pin nets on
+// 48 x 48 cells with T = 100) is some 15 MB, and reading stops well above it, so that any input
+// is refused in bounded time and memory.
+const long long MAX_JSON_RESULT_BYTES = 64LL << 20;
 
 // Whether text is a JSON document (its first non-blank character opens an object) rather than
 // a text report.
 bool looks_like_json(const std::string& text);
 
 // Reads a document written by result_to_json for chip into the Report that the run's text
-// report gives. False with a one-line reason in *error ("subproblems[0].nets[1]: ...") when the
-// text is not such a document or does not fit the chip.
+// report gives, with one difference: each droplet's cells are those of the document, its merge
+// record apart (records_apart), so that what the document says is what is checked and shown.
+// False with a one-line reason in *error ("subproblems[0].nets[1]: ...") when the text is not
+// such a document (nested deeper, wider or larger than a result is, with a NUL byte or anything
+// after the document, a number out of range) or does not fit the chip.
 bool read_result_json(const std::string& text, const Chip& chip, Report* report,
                       std::string* error);
 
-// Reads a whole report from in, the text form or the JSON one, whichever it holds.
+// Reads a whole report from in, the text form or the JSON one, whichever it holds: a text report
+// line by line up to the first line that is not router's, a document up to its size bound.
 bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::string* error);
 
 // The report of a solved result as the text report shows it: paths as printed (with the merge

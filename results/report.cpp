@@ -1,7 +1,11 @@
 // Line-by-line reader of router's output. Every line is matched against the forms the router
 // writes (report_format); anything else makes the report unreadable, so that a truncated or
-// foreign file is never checked as if it were complete.
+// foreign file is never checked as if it were complete. The input is read a block at a time and
+// the reading stops at the first line that is not router's, so that no input, however long, is
+// held in memory.
 #include "report.h"
+
+#include <set>
 
 #include "report_format.h"
 
@@ -41,6 +45,10 @@ bool read_path_entry(ReaderState* s, const ReportLine& l) {
   ReportSubproblem* sub = current(s);
   if (s->section != PATHS || s->last_net < 0) return fail(s, "path entry outside a net block");
   std::vector<Point>& path = sub->paths.back().back();
+  if (static_cast<int>(path.size()) > sub->time_bound) {
+    return fail(s, "path entry " + std::to_string(l.a) + " beyond the time bound " +
+                       std::to_string(sub->time_bound));
+  }
   if (l.a != static_cast<int>(path.size())) {
     return fail(s, "path entry " + std::to_string(l.a) + " out of sequence (expected " +
                        std::to_string(path.size()) + ")");
@@ -56,15 +64,20 @@ bool read_net_header(ReaderState* s, const ReportLine& l) {
   if (sub == nullptr || !sub->solved || (s->section != PATHS && s->section != ROUTING)) {
     return fail(s, "net header outside a solved subproblem's report");
   }
+  if (bound < 0 || bound > MAX_T) {
+    return fail(s, "net header with the time bound " + std::to_string(bound) + ", not 0 to " +
+                       std::to_string(MAX_T));
+  }
   if (s->section == ROUTING) sub->time_bound = bound;
   s->section = PATHS;
   if (bound != sub->time_bound) return fail(s, "net header with another time bound");
-  if (net == s->last_net) {
+  if (s->last_net >= 0 && net == s->last_net) {
     if (sub->paths.back().size() >= 2) return fail(s, "more than two subnets for one net");
-  } else if (net == s->last_net + 1) {
+  } else if (net == s->last_net + 1 && net < MAX_NETS) {
     sub->paths.emplace_back();
   } else {
-    return fail(s, "net header net[" + std::to_string(net) + "] out of sequence");
+    return fail(s, "net header net[" + std::to_string(net) + "] out of sequence (expected net[" +
+                       std::to_string(s->last_net + 1) + "])");
   }
   sub->paths.back().emplace_back();
   s->last_net = net;
@@ -81,6 +94,11 @@ bool read_step_line(ReaderState* s, const ReportLine& l) {
     }
     if (l.a != static_cast<int>(sub->steps.size()) + 1) {
       return fail(s, "step block [t = " + std::to_string(l.a) + "] out of sequence");
+    }
+    const int last_step = sub->time_bound >= 0 ? sub->time_bound : MAX_T;
+    if (l.a > last_step) {
+      return fail(s, "step block [t = " + std::to_string(l.a) + "] beyond the time bound " +
+                         std::to_string(last_step));
     }
     s->section = STEPS;
     s->step_line = 0;
@@ -164,6 +182,9 @@ bool read_line(ReaderState* s, const std::string& text) {
     if (!finish_subproblem(s)) return false;
     if (s->saw_failure) return fail(s, "output continues after the route failed");
     if (s->saw_summary) return fail(s, "output continues after the run's summary");
+    if (s->report->subproblems.size() >= static_cast<size_t>(MAX_SUBPROBLEMS)) {
+      return fail(s, "more than " + std::to_string(MAX_SUBPROBLEMS) + " subproblems");
+    }
     s->report->subproblems.emplace_back();
     s->report->subproblems.back().id = l.a;
     s->section = BEFORE_ANY;
@@ -216,26 +237,91 @@ bool read_line(ReaderState* s, const std::string& text) {
   return true;
 }
 
+// The lines of a report, read a block at a time. A line longer than any that router writes, or
+// more text than any report holds, ends the reading.
+class LineReader {
+ public:
+  enum Result { LINE, LAST_LINE, END, TOO_LONG, TOO_LARGE, READ_ERROR };
+
+  LineReader(const std::string& prefix, std::istream* in)
+      : in_(in), buffer_(prefix), total_(static_cast<long long>(prefix.size())) {}
+
+  // The next line without its line end. LAST_LINE: the text ends inside it.
+  Result next(std::string* line) {
+    line->clear();
+    for (;;) {
+      const size_t end = buffer_.find('\n', at_);
+      const size_t stop = end == std::string::npos ? buffer_.size() : end;
+      if (line->size() + (stop - at_) > static_cast<size_t>(MAX_REPORT_LINE_BYTES)) {
+        return TOO_LONG;
+      }
+      line->append(buffer_, at_, stop - at_);
+      if (end != std::string::npos) {
+        at_ = end + 1;
+        return LINE;
+      }
+      at_ = buffer_.size();
+      const Result filled = fill();
+      if (filled == END) return line->empty() ? END : LAST_LINE;
+      if (filled != LINE) return filled;
+    }
+  }
+
+ private:
+  Result fill() {
+    if (total_ >= MAX_TEXT_REPORT_BYTES) return TOO_LARGE;
+    char block[1 << 16];
+    in_->read(block, sizeof(block));
+    const std::streamsize got = in_->gcount();
+    if (in_->bad()) return READ_ERROR;
+    if (got <= 0) return END;
+    buffer_.assign(block, static_cast<size_t>(got));
+    at_ = 0;
+    total_ += got;
+    return total_ > MAX_TEXT_REPORT_BYTES ? TOO_LARGE : LINE;
+  }
+
+  std::istream* in_;
+  std::string buffer_;
+  size_t at_ = 0;
+  long long total_;
+};
+
 }  // namespace
 
 bool read_report(std::istream& in, Report* report, std::string* error) {
+  return read_report(std::string(), in, report, error);
+}
+
+bool read_report(const std::string& prefix, std::istream& in, Report* report, std::string* error) {
   *report = Report();
   ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false, false};
+  LineReader lines(prefix, &in);
   std::string line;
   bool cut = false;  // the text ends inside a line
-  while (std::getline(in, line)) {
+  for (;;) {
+    const LineReader::Result got = lines.next(&line);
+    if (got == LineReader::END) break;
     s.line_number += 1;
-    const bool whole = !in.eof();
+    if (got == LineReader::TOO_LONG) {
+      return fail(&s, "longer than " + std::to_string(MAX_REPORT_LINE_BYTES) +
+                          " bytes, which no line of router's output is");
+    }
+    if (got == LineReader::TOO_LARGE) {
+      return fail(&s, "the report goes on past " + std::to_string(MAX_TEXT_REPORT_BYTES) +
+                          " bytes, far more than router writes");
+    }
+    if (got == LineReader::READ_ERROR) {
+      *error = "read error";
+      return false;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (read_line(&s, line)) continue;
     // A stopped router leaves its last line unfinished; a first line that does not read is
     // no report at all.
-    if (whole || s.line_number == 1) return false;
+    if (got == LineReader::LINE || s.line_number == 1) return false;
     cut = true;
-  }
-  if (in.bad()) {
-    *error = "read error";
-    return false;
+    break;
   }
   s.line_number += 1;  // problems found here belong to the end of the input
   ReportSubproblem* sub = current(&s);
@@ -248,16 +334,15 @@ bool read_report(std::istream& in, Report* report, std::string* error) {
   for (const ReportSubproblem& k : report->subproblems) {
     if (k.failed && report->failed_id < 0) report->failed_id = k.id;
   }
+  // Under --keep-going a failure never ends the run: what is missing after it is cut off, not
+  // left out by a failure.
+  report->kept_going = report->failed_id >= 0;
   if (sub != nullptr && !sub->solved && !sub->failed) {
-    report->route_failed = true;
     report->failed_id = sub->id;
+    report->cut_off = !s.saw_failure;
   }
   report->failure_reported = s.saw_failure;
-  if (report->failed_id >= 0 && !report->route_failed) {
-    // Every failure was reported as such (--keep-going): the run failed, and nothing is cut.
-    report->route_failed = true;
-    report->failure_reported = true;
-  }
+  report->route_failed = report->failed_id >= 0;
   report->complete = s.saw_summary;
   return true;
 }
@@ -267,4 +352,18 @@ const ReportSubproblem* find_subproblem(const Report& report, int id) {
     if (sub.id == id) return &sub;
   }
   return nullptr;
+}
+
+std::string report_ids_mismatch(const Chip& chip, const Report& report) {
+  std::set<int> seen;
+  for (const ReportSubproblem& sub : report.subproblems) {
+    if (sub.id < 1 || sub.id > chip.num_subproblems) {
+      return "the report solves subproblem " + std::to_string(sub.id) +
+             ", which is not in the problem file";
+    }
+    if (!seen.insert(sub.id).second) {
+      return "the report holds subproblem " + std::to_string(sub.id) + " twice";
+    }
+  }
+  return "";
 }

@@ -3,21 +3,24 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "Router.h"
+#include "candidates.h"
 #include "util.h"
 
 namespace {
 
 const char* const USAGE = "router [options] filename [subproblem id]";
 
-const char* const FOOTER =
+const char* const OPERANDS =
     "filename is the problem file. subproblem id names one subproblem by its position in the\n"
     "file (1, 2, ...), read as C's atoi reads it; without it, with -1, or with more than two\n"
     "operands every subproblem is solved in file order. Options may stand anywhere; \"--\" ends\n"
-    "them.\n"
-    "\n"
+    "them.\n";
+
+const char* const ENVIRONMENT_AND_STATUS =
     "Environment:\n"
     "  ROUTER_SEED  a decimal number from 0 to 4294967295 seeds the rip-up choice, so that\n"
     "               runs repeat; unset or empty, the calendar time is used.\n"
@@ -41,6 +44,31 @@ int default_jobs() {
   return cores == 0 ? 1 : static_cast<int>(cores < MAX_JOBS ? cores : MAX_JOBS);
 }
 
+// The candidate table as --help lists it, each description wrapped under its own column.
+std::string candidates_help() {
+  const size_t indent = 9;
+  const size_t width = 92;
+  std::string text =
+      "Candidates of --quality, by number (all but 0 draw from seeds of their own):\n";
+  for (const CandidateListing& row : candidate_listing()) {
+    std::string line = "  " + row.numbers;
+    line.resize(indent, ' ');
+    size_t at = 0;
+    while (at < row.description.size()) {
+      size_t end = row.description.size();
+      if (line.size() + end - at > width) {
+        end = row.description.rfind(' ', at + (width - line.size()));
+        if (end == std::string::npos || end <= at) end = row.description.size();
+      }
+      line += row.description.substr(at, end - at);
+      text += line + "\n";
+      line.assign(indent, ' ');
+      at = end < row.description.size() ? end + 1 : end;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, std::string* error) {
@@ -49,11 +77,13 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
       "driven through shared row and column lines: every droplet's path and every step's line\n"
       "values, written to standard output.",
       "router");
-  cli_init(&app, USAGE, FOOTER);
-  app.add_flag("--keep-going", options->keep_going,
+  cli_init(&app, USAGE,
+           std::string(OPERANDS) + "\n" + candidates_help() + "\n" + ENVIRONMENT_AND_STATUS);
+  RunRequest& run = options->run;
+  app.add_flag("--keep-going", run.keep_going,
                "A subproblem that fails is reported on standard error and the run goes on; a "
                "summary line ends it, and the status is 1 if any failed.");
-  app.add_flag("--json", options->json,
+  app.add_flag("--json", run.json,
                "Write one JSON document (docs/result.schema.json) on standard output in place of "
                "the progress lines and reports: every requested subproblem with its status, each "
                "droplet's real cell at every step, the merge as its own field, arrivals, line "
@@ -62,26 +92,28 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   std::string quality;
   std::string jobs;
   app.add_option("--quality", quality,
-                 "Try each subproblem with up to K candidate strategies (candidate 0 is the "
-                 "specified run; the others scale the conflict budgets, reorder the nets, learn "
-                 "congestion from failed searches or draw from seeds of their own) and keep the "
-                 "best: solved first, then the earliest latest "
-                 "arrival, average arrival, fewest cells; never one worse than candidate 0. "
-                 "Standard output is what the kept candidate prints; one line on standard "
-                 "error names it. K from 1 to 64.")
+                 "Try each subproblem with candidates 0 to K - 1 of the table below (candidate 0 "
+                 "is the specified run; the others scale the conflict budgets, reorder the nets, "
+                 "learn congestion from failed searches or draw from seeds of their own) and "
+                 "keep the best: solved first, then the earliest latest arrival, average "
+                 "arrival, fewest cells; never one worse than candidate 0. Standard output is "
+                 "what the kept candidate prints; one line on standard error names it. K from 1 "
+                 "to " +
+                     std::to_string(candidate_count()) + ".")
       ->type_name("K");
   app.add_option("-j,--jobs", jobs,
                  "Solve subproblems and candidates in N threads (default: the machine's cores "
-                 "when --keep-going or --quality is given, else 1). The output is the same "
-                 "for every N.")
+                 "when --keep-going, --quality or --json is given, else 1). The output is the "
+                 "same for every N.")
       ->type_name("N");
   const CliOutcome outcome = cli_parse(&app, argc, argv, true, &options->operands, error);
   if (outcome != CLI_GO_ON) return outcome;
   if (!quality.empty() &&
-      !cli_int("--quality", quality, 1, MAX_QUALITY, &options->quality, error)) {
+      !cli_int("--quality", quality, 1, candidate_count(), &run.quality, error)) {
     return CLI_USAGE_ERROR;
   }
-  if (!jobs.empty() && !cli_int("--jobs", jobs, 1, MAX_JOBS, &options->jobs, error)) {
+  options->jobs_given = !jobs.empty();
+  if (options->jobs_given && !cli_int("--jobs", jobs, 1, MAX_JOBS, &run.jobs, error)) {
     return CLI_USAGE_ERROR;
   }
   return CLI_GO_ON;
@@ -119,13 +151,11 @@ int router_main(int argc, char** argv) {
     if (!refused.empty()) _report_exit("router", refused.c_str());
     ids.push_back(router->subprob_id);
   }
-  RunOptions run;
-  run.keep_going = options.keep_going;
-  run.quality = options.quality;
-  run.jobs = options.jobs > 0 ? options.jobs : default_jobs();
-  run.json = options.json;
-  run.request_id = router->subprob_id;
-  const int status = run_request(router->chip, ids, seed, run, std::cout, std::cerr);
+  RunRequest& run = options.run;
+  run.subproblem = router->subprob_id;
+  run.seed = seed;
+  if (!options.jobs_given) run.jobs = default_jobs();
+  const int status = run_request(router->chip, ids, run, std::cout, std::cerr);
   router.reset();
   if (!finish_standard_output(&error)) return output_lost(error);
   return status;

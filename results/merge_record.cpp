@@ -108,6 +108,13 @@ int broken_rules(const Scene& s, int net, int subnet, int m, const Point& q, con
 
 Paths real_paths(const Chip& chip, const ReportSubproblem& sub, std::vector<MergeRecord>* records) {
   Paths paths = sub.paths;
+  if (sub.records_apart) {
+    // The document's own cells: nothing is inferred, so that each is checked as it stands.
+    if (records != nullptr) {
+      records->insert(records->end(), sub.merge_records.begin(), sub.merge_records.end());
+    }
+    return paths;
+  }
   const Subproblem& prob = chip.subproblems[sub.id];
   Scene* s = new Scene();
   s->chip = &chip;

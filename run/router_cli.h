@@ -9,15 +9,14 @@
 #include "cli.h"
 #include "runner.h"
 
+// The command line: the operands that read_file reads and the run it asks for.
 struct RouterOptions {
-  std::vector<std::string> operands;  // what read_file reads, without the program name
-  bool keep_going = false;            // --keep-going
-  int quality = 1;                    // --quality K
-  int jobs = 0;                       // -j N; 0: not given
-  bool json = false;                  // --json
+  std::vector<std::string> operands;  // without the program name
+  RunRequest run;                     // its id and seed are filled in once the file is read
+  bool jobs_given = false;            // -j N; without it the run takes the machine's cores
   // Whether any option that changes how the request is run was given; without one the run is
   // the specified one.
-  bool any_mode() const { return keep_going || quality > 1 || jobs > 0 || json; }
+  bool any_mode() const { return run.keep_going || run.quality > 1 || jobs_given || run.json; }
 };
 
 // Reads argv into *options. CLI_PRINTED: --help or --version went to standard output.

@@ -10,27 +10,20 @@
 #include <vector>
 
 #include "Router.h"
+#include "candidates.h"
 #include "header.h"
 
-struct RunOptions {
+// A run as the command line asks for it: built once from the options and ROUTER_SEED, and
+// read by every part of the run, down to the JSON document that echoes it.
+struct RunRequest {
+  int subproblem = -1;      // the subproblem id asked for; -1: all
+  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
   bool keep_going = false;  // a failed subproblem is reported and the run goes on
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
   int jobs = 1;             // threads that solve subproblems and candidates
   bool json = false;        // one JSON document on standard output in place of the reports
-  int request_id = -1;      // the subproblem id asked for, for the document; -1: all
 };
-
-// The candidate strategies of the quality mode, by number; candidate 0 is the specified run.
-// A candidate may take several rounds, each learning from the round before.
-struct Candidate {
-  Strategy strategy;          // of its first round
-  bool own_seed = false;      // draws from a seed of its own instead of the run's sequence
-  bool failed_first = false;  // each later round routes the net that failed first
-  std::string name;           // as the quality line names it
-};
-const int MAX_QUALITY = 64;
 const int MAX_JOBS = 256;
-Candidate candidate(int number);
 
 // Figures that the quality mode compares solved results by (all over the droplets of every
 // net): the latest and the mean arrival step, and the distinct cells of all paths.
@@ -50,16 +43,16 @@ bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b,
 // (net[<i>]) not routed: <how the last search ended>; <why rip-up could not help>".
 std::string describe_failure(const RouteFailure& failure, const Subproblem& prob);
 
-// Solves subproblems ids of chip, in order, as the command line does with the options: each
+// Solves subproblems ids of chip, in order, as the command line does with request: each
 // subproblem's output is written to out and err when its turn comes, exactly as the chosen
 // attempt printed it. Without keep_going the first failed subproblem ends the run with
 // "Error: route failed!"; with it, the failure is reported and the run goes on, and a summary
 // line ends it. With json, standard output gets one JSON document of every subproblem tried in
 // place of the progress lines and reports; standard error is as without it. Returns the exit
 // status: 0 when every subproblem was solved, else 1.
-// REQUIRES: every id is within 1..chip.num_subproblems; options.quality in 1..MAX_QUALITY;
-// options.jobs >= 1.
-int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed,
-                const RunOptions& options, std::ostream& out, std::ostream& err);
+// REQUIRES: every id is within 1..chip.num_subproblems; request.quality in
+// 1..candidate_count(); request.jobs >= 1.
+int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
+                std::ostream& out, std::ostream& err);
 
 #endif  // ROUTER_RUNNER_H_

@@ -17,10 +17,6 @@
 
 namespace {
 
-// Rounds of a candidate that learns from its own failures; a bound on counts, not on time.
-const int CANDIDATE_ROUNDS = 4;
-const int CONGESTION_ROUNDS = 8;  // of one that learns congestion, which gains over more rounds
-
 // One attempt at one subproblem: what it printed, in the order it printed it, and its result.
 struct Attempt {
   std::unique_ptr<RouteResult> result;
@@ -47,23 +43,24 @@ unsigned int candidate_seed(unsigned int seed, int id, int c) {
   return static_cast<unsigned int>((z ^ (z >> 31)) & 0xffffffffu);
 }
 
-// Solves subproblem id on router as candidate c; candidate 0 starts draws_before draws into
-// the run's sequence, or, with a gate, as many as the gate returns when its first draw comes.
-// Only the last round's output is kept.
+// Solves subproblem id on router as candidate c, in the candidate's rounds; candidate 0 starts
+// draws_before draws into the run's sequence, or, with a gate, as many as the gate returns when
+// its first draw comes. Every round starts from the same draws; only the last round's output
+// is kept.
 void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_before,
                  Attempt* attempt, const std::function<long()>& gate = nullptr) {
   const Candidate cand = candidate(c);
-  router->strategy = cand.strategy;
-  router->clear_congestion();
-  const int rounds = cand.strategy.congestion ? CONGESTION_ROUNDS : CANDIDATE_ROUNDS;
-  const bool learns = cand.failed_first || cand.strategy.congestion;
-  for (int round = 0;; ++round) {
-    std::ostringstream out;
-    std::ostringstream err;
-    std::vector<long> marks;
-    router->set_streams(&out, &err);
+  std::unique_ptr<std::ostringstream> out;
+  std::unique_ptr<std::ostringstream> err;
+  std::vector<long> marks;
+  long skipped = draws_before;
+  auto begin_round = [&](int) {
+    out.reset(new std::ostringstream());
+    err.reset(new std::ostringstream());
+    marks.clear();
+    router->set_streams(out.get(), err.get());
     router->set_err_marks(&marks);
-    long skipped = draws_before;
+    skipped = draws_before;
     if (cand.own_seed) {
       router->seed_random(candidate_seed(seed, id, c));
       skipped = 0;
@@ -75,31 +72,19 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
       router->seed_random(seed);
       router->skip_random(draws_before);
     }
-    RouteResult result = router->solve_subproblem(id);
-    router->set_draw_gate(nullptr);
-    router->set_err_marks(nullptr);
-    bool last = result.solved || !learns || round + 1 == rounds || result.failure.net < 0;
-    // A round that recorded nothing to learn from would only be repeated.
-    if (!last && cand.strategy.congestion && router->learn_congestion() == 0 && !cand.failed_first)
-      last = true;
-    if (last) {
-      attempt->result.reset(new RouteResult(result));
-      attempt->out = out.str();
-      attempt->err = err.str();
-      attempt->err_marks = marks;
-      attempt->draws_before = skipped;
-      attempt->draws = router->random_draws() - (skipped > 0 ? skipped : 0);
-      attempt->figures = result_figures(result);
-      attempt->done = true;
-      break;
-    }
-    if (cand.failed_first) {
-      router->strategy.order = Strategy::ORDER_FIRST_NET;
-      router->strategy.first_net = result.failure.net;
-    }
-  }
-  router->clear_congestion();
+  };
+  RouteResult result = router->solve_in_rounds(id, cand.strategy, cand.rounds, begin_round);
+  router->set_draw_gate(nullptr);
+  router->set_err_marks(nullptr);
   router->set_streams(&std::cout, &std::cerr);
+  attempt->figures = result_figures(result);
+  attempt->result.reset(new RouteResult(std::move(result)));
+  attempt->out = out->str();
+  attempt->err = err->str();
+  attempt->err_marks = marks;
+  attempt->draws_before = skipped;
+  attempt->draws = router->random_draws() - (skipped > 0 ? skipped : 0);
+  attempt->done = true;
 }
 
 // Writes an attempt's two streams line by line in the order they were written, each line
@@ -170,13 +155,12 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
 // order, so the earliest unfinished candidate 0 never waits and the pool always moves on.
 class Pool {
  public:
-  Pool(const Chip& chip, const std::vector<int>& ids, unsigned int seed, int candidates,
-       int threads)
-      : chip_(chip), ids_(ids), seed_(seed), candidates_(candidates) {
+  Pool(const Chip& chip, const std::vector<int>& ids, const RunRequest& request)
+      : chip_(chip), ids_(ids), request_(request), candidates_(request.quality) {
     attempts_.resize(ids.size());
-    for (std::vector<Attempt>& a : attempts_) a.resize(candidates);
+    for (std::vector<Attempt>& a : attempts_) a.resize(candidates_);
     known_draws_.assign(ids.size(), -1);
-    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+    for (int t = 0; t < request.jobs; ++t) threads_.emplace_back([this] { work(); });
   }
   ~Pool() {
     {
@@ -207,6 +191,7 @@ class Pool {
     std::unique_ptr<Router> router(new Router());
     router->set_chip(chip_);
     router->set_cancel(&cancel_);
+    router->set_report(!request_.json);
     while (true) {
       size_t i = 0;
       int c = 0;
@@ -232,7 +217,7 @@ class Pool {
         return stopping_ ? 0 : sum;
       };
       Attempt attempt;
-      run_attempt(router.get(), ids_[i], c, seed_, 0, &attempt, draws_before);
+      run_attempt(router.get(), ids_[i], c, request_.seed, 0, &attempt, draws_before);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (c == 0) known_draws_[i] = attempt.draws;
@@ -244,7 +229,7 @@ class Pool {
 
   const Chip& chip_;
   const std::vector<int>& ids_;
-  const unsigned int seed_;
+  const RunRequest& request_;
   const int candidates_;
 
   std::mutex mutex_;                            // guards everything below
@@ -258,65 +243,6 @@ class Pool {
 };
 
 }  // namespace
-
-Candidate candidate(int number) {
-  Candidate c;
-  if (number == 0) {
-    c.name = "the specified run";
-    return c;
-  }
-  c.own_seed = true;
-  c.strategy.budget_scale = 4;
-  c.strategy.rip_protected = true;
-  switch (number) {
-    case 1:
-      c.strategy.rip_protected = false;
-      c.name = "conflict budgets x4";
-      return c;
-    case 2:
-      c.name = "budgets x4, last ripped net may be ripped";
-      return c;
-    case 3:
-      c.failed_first = true;
-      c.name = "failed net first, budgets x4";
-      return c;
-    case 4:
-      c.strategy.congestion = true;
-      c.name = "learnt congestion, budgets x4";
-      return c;
-    case 5:
-      c.strategy.congestion = true;
-      c.failed_first = true;
-      c.name = "learnt congestion, failed net first, budgets x4";
-      return c;
-    case 6:
-      c.strategy.order = Strategy::ORDER_REVERSED;
-      c.name = "reversed net order, budgets x4";
-      return c;
-    case 7:
-      c.strategy.order = Strategy::ORDER_LONGEST_FIRST;
-      c.name = "longest net first, budgets x4";
-      return c;
-    case 8:
-      c.strategy.budget_scale = 16;
-      c.failed_first = true;
-      c.name = "failed net first, budgets x16";
-      return c;
-    default:
-      break;
-  }
-  // Further candidates vary the seed over the orders and the failed-first rounds.
-  static const Strategy::Order orders[3] = {Strategy::ORDER_SPECIFIED, Strategy::ORDER_REVERSED,
-                                            Strategy::ORDER_LONGEST_FIRST};
-  c.strategy.order = orders[number % 3];
-  c.failed_first = true;
-  c.name = std::string("seed ") + std::to_string(number) + ", " +
-           (number % 3 == 0   ? "cmp_net"
-            : number % 3 == 1 ? "reversed"
-                              : "longest first") +
-           " order, failed net first, budgets x4";
-  return c;
-}
 
 ResultFigures result_figures(const RouteResult& result) {
   ResultFigures f;
@@ -387,26 +313,24 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
   return text;
 }
 
-int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed,
-                const RunOptions& options, std::ostream& out, std::ostream& err) {
-  assert(options.quality >= 1 && options.quality <= MAX_QUALITY && options.jobs >= 1);
-  const int k = options.quality;
+int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
+                std::ostream& out, std::ostream& err) {
+  assert(request.quality >= 1 && request.quality <= candidate_count() && request.jobs >= 1);
+  const int k = request.quality;
+  const unsigned int seed = request.seed;
   std::unique_ptr<Router> router(new Router());
   router->set_chip(chip);
+  // The document is written from the results: the text report would only be dropped.
+  router->set_report(!request.json);
   std::unique_ptr<Pool> pool;
-  if (options.jobs > 1) pool.reset(new Pool(chip, ids, seed, k, options.jobs));
+  if (request.jobs > 1) pool.reset(new Pool(chip, ids, request));
 
   long draws = 0;  // of candidate 0 of every subproblem so far: the run's sequence
   int solved = 0;
   std::vector<std::unique_ptr<RouteResult>> kept_results;  // for the JSON document
   std::vector<JsonSubproblem> documented;
-  JsonRun run;
-  run.subproblem = options.request_id;
-  run.seed = seed;
-  run.keep_going = options.keep_going;
-  run.quality = k;
   auto finish = [&](int status) {
-    if (options.json) out << result_to_json(chip, run, documented, status) << std::flush;
+    if (request.json) out << result_to_json(chip, request, documented, status) << std::flush;
     return status;
   };
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -424,7 +348,7 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
     draws += attempts[0].draws;
     const int winner = choose_winner(attempts);
     Attempt& kept = attempts[winner];
-    replay(kept, options.json ? nullptr : &out, err);
+    replay(kept, request.json ? nullptr : &out, err);
     if (k > 1) write_quality(err, id, quality_text(attempts, winner));
     // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
     if (out.fail()) return 1;
@@ -439,15 +363,15 @@ int run_request(const Chip& chip, const std::vector<int>& ids, unsigned int seed
       solved += 1;
       continue;
     }
-    if (!options.keep_going) {
+    if (!request.keep_going) {
       const int status = finish(1);
       out.flush();
       err << ROUTE_FAILED_TEXT << std::endl;
       return status;
     }
-    if (!options.json) write_failed(out, id);
+    if (!request.json) write_failed(out, id);
     write_subproblem_failed(err, id, describe_failure(doc.result->failure, chip.subproblems[id]));
   }
-  if (options.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
+  if (request.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
   return finish(solved == static_cast<int>(ids.size()) ? 0 : 1);
 }

@@ -1,0 +1,117 @@
+// Reader of router's standard output: the progress lines of every subproblem and, for each
+// solved one, the paths of every droplet and the line values and actuated electrodes of every
+// step; and the cells where droplets really stand where the report's merge record does not show
+// them. Shared by the route checker, the viewer and the BioGram export.
+#ifndef ROUTER_TOOLS_REPORT_H_
+#define ROUTER_TOOLS_REPORT_H_
+
+#include <istream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConstraintGraph.h"
+#include "header.h"
+
+// One "[t = n]" block: the values that drive the moves from step n - 1 to step n.
+struct ReportStep {
+  int t = 0;
+  std::vector<std::pair<int, COLOR>> rows;  // (row y, value), driven rows only, y ascending
+  std::vector<std::pair<int, COLOR>> cols;  // (column x, value), driven columns only
+  std::vector<Point> act;                   // the "Act:" cells in printed order
+};
+
+// The merge record of a three-pin net: the text report shows the droplet routed first
+// (first_subnet) on its partner's cell one step before the partner arrives, wherever it really
+// was. A net whose target is the waste reservoir has none: both droplets drain there and their
+// paths end on it.
+struct MergeRecord {
+  int net = -1;
+  int subnet = -1;  // the droplet the record is written on
+  int step = -1;
+  Point recorded;  // the cell the record shows: the partner's
+  Point real;      // the cell the droplet really held
+};
+
+struct ReportSubproblem {
+  int id = 0;                      // number from "--- Solving subproblem [id] ---"
+  bool solved = false;             // "*** Subproblem [id] solved! ***" was seen
+  bool failed = false;             // reported as failed and passed over (router --keep-going)
+  int ripups = 0;                  // "** ripup net [" lines
+  int time_bound = -1;             // T from the "net[i]:T" headers; -1 when no header was printed
+  std::vector<int> initial_order;  // first "net order:" line
+  std::vector<int> final_order;    // last "net order:" line
+  std::vector<std::vector<std::vector<Point>>> paths;  // [net][subnet][t]
+  std::vector<ReportStep> steps;                       // steps[t-1] is block "[t = t]"
+  // How paths holds the merge records. The text report prints each record over its droplet's
+  // cell (false); a JSON result gives every droplet's own cells as they stand in the document
+  // and its records apart, in merge_records (true).
+  bool records_apart = false;
+  std::vector<MergeRecord> merge_records;  // records_apart only; real is the document's cell
+};
+
+struct Report {
+  std::vector<ReportSubproblem> subproblems;  // in the order printed
+  // A route failed: the last subproblem is left unsolved (the run failed there, or the report
+  // is cut off in it), or a subproblem is reported as failed (router --keep-going). A
+  // subproblem cut off after its solved banner is read as unsolved, its partial paths and steps
+  // dropped.
+  bool route_failed = false;
+  bool failure_reported = false;  // "Error: route failed!" was read: the run ended in failed_id
+  bool cut_off = false;           // the text ends in its last subproblem without that line
+  bool kept_going = false;        // a subproblem was reported failed and the run went on past it
+  int failed_id = -1;             // id of the subproblem left unsolved, else of the first
+                                  // reported as failed under --keep-going; -1 when none
+  bool complete = false;          // the keep-going summary was read: nothing is cut off
+  int summary_solved = 0;         // its figures: "solved <summary_solved> of <summary_total>"
+  int summary_total = 0;
+};
+
+// The most a text report may hold: far above what router writes for the largest problem (100
+// subproblems of 48 nets on 48 x 48 cells with T = 100, rip-ups and diagnostics included, is
+// some tens of megabytes), so that reading any input ends in bounded time and memory.
+const long long MAX_TEXT_REPORT_BYTES = 256LL << 20;
+// The longest line router writes is an "Act:" line of every cell of the array, under 20 KB.
+const int MAX_REPORT_LINE_BYTES = 64 << 10;
+
+// Reads a whole report. Lines that router writes to standard error may be mixed in (2>&1) and
+// are recognised. Returns false with a one-line reason naming the line number in *error when
+// the text is not router output; reading stops at the first line that is not, and at the
+// bounds above (subproblems, nets, path entries and step blocks beyond the format's limits are
+// not router output either). A run that failed or a report that ends early is not an error:
+// route_failed is set and the last subproblem is marked unsolved. Only with "Error: route
+// failed!" in the text (standard error captured too) does it read as a failed run; without it
+// the report is cut off. A last line without its line break that does not read is taken as cut.
+bool read_report(std::istream& in, Report* report, std::string* error);
+// The same with prefix read before the stream: text that a caller took from it to tell the
+// report's form.
+bool read_report(const std::string& prefix, std::istream& in, Report* report, std::string* error);
+
+// Whether the report ends early without the failure line: the router was stopped partway, or its
+// standard error was not captured.
+inline bool report_cut_off(const Report& report) {
+  return report.cut_off;
+}
+
+// Why the report cannot belong to chip: a subproblem id outside the file or one printed twice;
+// "" when every id fits. What router-check and router-view require before they look further.
+std::string report_ids_mismatch(const Chip& chip, const Report& report);
+
+// The subproblem with the given id, or nullptr.
+const ReportSubproblem* find_subproblem(const Report& report, int id);
+
+using Paths = std::vector<std::vector<std::vector<Point>>>;  // [net][subnet][t]
+
+// The paths of solved subproblem sub with every droplet on the cell it really held. A text
+// report's merge record is replaced by a cell next to or equal to both its droplet's previous
+// and its next cell, chosen among those by the step's electrodes and spacing (the one that
+// breaks the fewest rules there, waiting first on a tie), so that it is actuated if the droplet
+// moved there whenever the report allows; where no such cell exists the record stays. Paths
+// whose records are apart (records_apart) are the droplets' cells already and are returned as
+// they are. Each record is appended to *records. Nets whose paths do not fit the subproblem are
+// copied as they are.
+// REQUIRES: sub.solved and 1 <= sub.id <= chip.num_subproblems.
+Paths real_paths(const Chip& chip, const ReportSubproblem& sub,
+                 std::vector<MergeRecord>* records = nullptr);
+
+#endif  // ROUTER_TOOLS_REPORT_H_

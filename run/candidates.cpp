@@ -1,0 +1,118 @@
+#include "candidates.h"
+
+#include <cassert>
+
+namespace {
+
+// A row of the table: one candidate, or a family of numbered variants of one.
+struct CandidateRow {
+  int count;          // numbers the row stands for: 1, or the family's size
+  Strategy strategy;  // of its first round
+  Rounds rounds;      // how it learns from a failed round
+  bool own_seed;      // draws from a seed of its own
+  // A family's member `number`, made from the row's candidate; null for a single candidate.
+  void (*vary)(int number, Candidate* c);
+  const char* name;         // the quality line's name; a family's members name themselves
+  const char* description;  // one line for --help, README and the man page
+};
+
+// Seeds of their own over the three orders: member `number` takes the order number % 3 gives
+// and names itself with both.
+void seed_variant(int number, Candidate* c) {
+  static const Strategy::Order orders[3] = {Strategy::ORDER_SPECIFIED, Strategy::ORDER_REVERSED,
+                                            Strategy::ORDER_LONGEST_FIRST};
+  static const char* const order_names[3] = {"cmp_net", "reversed", "longest first"};
+  c->strategy.order = orders[number % 3];
+  c->name = "seed " + std::to_string(number) + ", " + order_names[number % 3] +
+            " order, failed net first, budgets x4";
+}
+
+const Strategy::Order SPECIFIED = Strategy::ORDER_SPECIFIED;
+const Strategy::Order REVERSED = Strategy::ORDER_REVERSED;
+const Strategy::Order LONGEST = Strategy::ORDER_LONGEST_FIRST;
+const Rounds ONE = {1, false};
+const Rounds FAILED_FIRST = {4, true};  // the failed net first, over four rounds
+const Rounds CONGESTION = {8, false};   // learnt congestion gains over more rounds
+const Rounds CONGESTION_FAILED_FIRST = {8, true};
+
+// The candidates by number. A number keeps its meaning: new rows go at the end.
+// Strategy: {budget scale, last ripped net may be ripped, order, first net, learnt congestion}.
+// clang-format off
+const CandidateRow ROWS[] = {
+  // count, strategy, rounds, own seed, family,
+  //     name,
+  //     description
+  {1, {1, false, SPECIFIED, -1, false}, ONE, false, nullptr,
+      "the specified run",
+      "the specified run: cmp_net's order, the specified budgets and draws"},
+  {1, {4, false, SPECIFIED, -1, false}, ONE, true, nullptr,
+      "conflict budgets x4",
+      "the conflict budgets times 4"},
+  {1, {4, true, SPECIFIED, -1, false}, ONE, true, nullptr,
+      "budgets x4, last ripped net may be ripped",
+      "budgets x4; the last ripped net may be ripped when no other net can be"},
+  {1, {4, true, SPECIFIED, -1, false}, FAILED_FIRST, true, nullptr,
+      "failed net first, budgets x4",
+      "as 2, in up to 4 rounds, each routing first the net that failed before"},
+  {1, {4, true, SPECIFIED, -1, true}, CONGESTION, true, nullptr,
+      "learnt congestion, budgets x4",
+      "as 2, in up to 8 rounds making the cells and steps near failed searches' conflicts dearer"},
+  {1, {4, true, SPECIFIED, -1, true}, CONGESTION_FAILED_FIRST, true, nullptr,
+      "learnt congestion, failed net first, budgets x4",
+      "as 4, each round also routing first the net that failed before"},
+  {1, {4, true, REVERSED, -1, false}, ONE, true, nullptr,
+      "reversed net order, budgets x4",
+      "as 2, the nets in the reverse of cmp_net's order"},
+  {1, {4, true, LONGEST, -1, false}, ONE, true, nullptr,
+      "longest net first, budgets x4",
+      "as 2, the nets by the Manhattan length of their first two pins, longest first"},
+  {1, {16, true, SPECIFIED, -1, false}, FAILED_FIRST, true, nullptr,
+      "failed net first, budgets x16",
+      "as 3, with the conflict budgets times 16"},
+  {55, {4, true, SPECIFIED, -1, false}, FAILED_FIRST, true, seed_variant,
+      "seed N, <order> order, failed net first, budgets x4",
+      "as 3 in cmp_net's order when N mod 3 is 0, reversed when 1, longest first when 2"},
+};
+// clang-format on
+
+}  // namespace
+
+int candidate_count() {
+  int count = 0;
+  for (const CandidateRow& row : ROWS) count += row.count;
+  return count;
+}
+
+Candidate candidate(int number) {
+  assert(0 <= number && number < candidate_count());
+  int first = 0;
+  for (const CandidateRow& row : ROWS) {
+    if (number >= first + row.count) {
+      first += row.count;
+      continue;
+    }
+    Candidate c;
+    c.name = row.name;
+    c.strategy = row.strategy;
+    c.rounds = row.rounds;
+    c.own_seed = row.own_seed;
+    if (row.vary != nullptr) row.vary(number, &c);
+    return c;
+  }
+  return Candidate();
+}
+
+std::vector<CandidateListing> candidate_listing() {
+  std::vector<CandidateListing> listing;
+  int first = 0;
+  for (const CandidateRow& row : ROWS) {
+    const int last = first + row.count - 1;
+    CandidateListing entry;
+    entry.numbers = std::to_string(first);
+    if (last > first) entry.numbers += "-" + std::to_string(last);
+    entry.description = row.description;
+    listing.push_back(entry);
+    first = last + 1;
+  }
+  return listing;
+}

@@ -1,0 +1,35 @@
+// The candidate strategies of the quality mode: one table, by number. Candidate 0 is the
+// specified run; every other one departs from it in the ways its row gives. --help lists the
+// table, and a test holds README and the man page to it.
+#ifndef ROUTER_CANDIDATES_H_
+#define ROUTER_CANDIDATES_H_
+
+#include <string>
+#include <vector>
+
+#include "Router.h"
+
+// One candidate, as the run solves it.
+struct Candidate {
+  std::string name;       // as the quality line and the JSON document name it
+  Strategy strategy;      // of its first round
+  Rounds rounds;          // how it learns from a failed round
+  bool own_seed = false;  // draws from a seed of its own instead of the run's sequence
+};
+
+// How many candidates the table holds: --quality takes up to this many.
+int candidate_count();
+
+// Candidate number, from its row.
+// REQUIRES: 0 <= number < candidate_count()
+Candidate candidate(int number);
+
+// The table as --help, README and the man page list it: one entry per row, its numbers ("3"
+// or "9-63") and its description.
+struct CandidateListing {
+  std::string numbers;
+  std::string description;
+};
+std::vector<CandidateListing> candidate_listing();
+
+#endif  // ROUTER_CANDIDATES_H_
