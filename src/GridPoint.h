@@ -211,8 +211,8 @@ class NodeArena {
 // A queued state: the packed order key of heap_key (weight | mht | 255 - t | id, most
 // significant first; every weight of a search is a whole number below 8192) and either the
 // index of its SearchNode or, with BARE set, the cell of a wait that can never be on a path, or,
-// with STREAM set, the index of a stream of waits that leave the queue together (the search's
-// wait streams).
+// with STREAM set, a stream of waits that leave the queue together (the search's wait streams:
+// bit 29 the store, the bits below the stream's number in it).
 struct QueueEntry {
   uint64_t key;
   uint32_t ref;

@@ -481,10 +481,12 @@ class Router {
   int node_counter_ = 0;           // creation number of the next state
   uint32_t next_key_id_ = 0;       // the id of the next queue key: queue entries and tokens count
   int queued_ = 0;                 // states queued: queue entries and stream members, no tokens
-  // Wait streams (see route_subnet): the members of each, SearchNode indices or bare cells, in
-  // push order. A deque, so that a stream stays in place while others are added.
-  std::deque<std::vector<uint32_t>> streams_;
-  std::vector<uint32_t> free_streams_;  // streams whose members were all popped, for reuse
+  // Wait streams (see route_subnet): the members of the streams of one weight, SearchNode
+  // indices or bare cells, one stream after another in push order, in the store of the weight's
+  // parity; where each stream begins; and the weight each store holds (-1: none).
+  std::vector<uint32_t> stream_store_[2];
+  std::vector<uint32_t> stream_begin_[2];
+  int store_weight_[2] = {-1, -1};
   // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
   uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
   uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)

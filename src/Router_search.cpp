@@ -207,17 +207,21 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_result_ = &result;
   roster_active_ = true;
 
-  // The group leaving now, and the stream that its waits of weight + 1 go to (-1: none yet).
+  // The group leaving now, and whether its waits of weight + 1 have their stream yet.
   uint64_t group = ~uint64_t{0};
   int group_weight = 0;
   int group_mht = 0;
   int group_t = 0;
-  int next_stream = -1;
-  std::vector<uint32_t>* next_members = nullptr;  // streams_[next_stream]
-  // The stream leaving now (-1: none) and its next member.
-  int cursor = -1;
-  std::vector<uint32_t>* cursor_members = nullptr;  // streams_[cursor]
+  std::vector<uint32_t>* next_members = nullptr;  // the store its stream is at the end of
+  // The stream leaving now: its members [cursor_pos, cursor_end) in cursor_members.
+  const std::vector<uint32_t>* cursor_members = nullptr;
   size_t cursor_pos = 0;
+  size_t cursor_end = 0;
+  for (int k = 0; k < 2; ++k) {
+    stream_store_[k].clear();
+    stream_begin_[k].clear();
+    store_weight_[k] = -1;
+  }
 
   auto enter_group = [&](const QueueEntry& e) {
     if (e.group() == group) return;
@@ -225,7 +229,6 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     group_weight = e.weight();
     group_mht = e.mht();
     group_t = e.t();
-    next_stream = -1;
     next_members = nullptr;
   };
   auto queue = [&](int weight, int mht, int t, uint32_t ref) {
@@ -233,19 +236,25 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     ++queued_;
     ++node_counter_;
   };
+  // The streams of one weight are filled one after another (each while its group leaves), so
+  // they lie one after another in that weight's store; the two stores take turns by the parity
+  // of the weight. When the first stream of weight w is made, during weight w - 1, every stream
+  // of weight w - 2 has left, so its store can be emptied; a store is read only while its weight
+  // leaves, when every stream of that weight is complete and the other store takes the appends.
   auto stream = [&]() -> std::vector<uint32_t>& {
-    if (next_stream < 0) {
-      if (free_streams_.empty()) {
-        next_stream = static_cast<int>(streams_.size());
-        streams_.emplace_back();
-      } else {
-        next_stream = static_cast<int>(free_streams_.back());
-        free_streams_.pop_back();
+    if (next_members == nullptr) {
+      const int weight = group_weight + 1;
+      const int k = weight & 1;
+      if (store_weight_[k] != weight) {
+        stream_store_[k].clear();
+        stream_begin_[k].clear();
+        store_weight_[k] = weight;
       }
-      next_members = &streams_[next_stream];
-      open_.push(QueueEntry::pack(group_weight + 1, group_mht, group_t + 1,
-                                  static_cast<int>(next_key_id_++)),
-                 QueueEntry::STREAM | static_cast<uint32_t>(next_stream));
+      const uint32_t index = static_cast<uint32_t>(stream_begin_[k].size());
+      stream_begin_[k].push_back(static_cast<uint32_t>(stream_store_[k].size()));
+      next_members = &stream_store_[k];
+      open_.push(QueueEntry::pack(weight, group_mht, group_t + 1, static_cast<int>(next_key_id_++)),
+                 QueueEntry::STREAM | static_cast<uint32_t>(k) << 29 | index);
     }
     return *next_members;
   };
@@ -298,13 +307,13 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     }
     // The next pop: the leaving stream's next member, or the queue's front.
     uint32_t ref = 0;
-    if (cursor >= 0) {
-      std::vector<uint32_t>& members = *cursor_members;
+    if (cursor_members != nullptr) {
+      const std::vector<uint32_t>& members = *cursor_members;
       const int t = group_t;
       if (group_mht > 0 && group_mht <= T - t && t + 1 <= T && !strategy.congestion) {
         // A run of bare members whose waits pass: each pushes its next wait and nothing else.
         size_t i = cursor_pos;
-        const size_t n = members.size();
+        const size_t n = cursor_end;
         const uint8_t* at_t = &state_[0][0][0] + t;
         while (i < n) {
           const uint32_t r = members[i];
@@ -321,10 +330,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
           cursor_pos = i;
         }
       }
-      if (cursor_pos == members.size()) {
-        members.clear();
-        free_streams_.push_back(static_cast<uint32_t>(cursor));
-        cursor = -1;
+      if (cursor_pos == cursor_end) {
+        cursor_members = nullptr;
         continue;
       }
       ref = members[cursor_pos++];
@@ -332,9 +339,12 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       const QueueEntry e = open_.pop();
       enter_group(e);
       if (e.stream()) {
-        cursor = static_cast<int>(e.ref & ~QueueEntry::STREAM);
-        cursor_members = &streams_[cursor];
-        cursor_pos = 0;
+        const int k = static_cast<int>((e.ref >> 29) & 1);
+        const uint32_t index = e.ref & ((uint32_t{1} << 29) - 1);
+        const std::vector<uint32_t>& begins = stream_begin_[k];
+        cursor_members = &stream_store_[k];
+        cursor_pos = begins[index];
+        cursor_end = index + 1 < begins.size() ? begins[index + 1] : cursor_members->size();
         continue;
       }
       ref = e.ref;
@@ -431,11 +441,6 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   nodes_in_run += node_counter_;
   nodes_.clear();
   open_.clear();
-  free_streams_.clear();
-  for (size_t i = 0; i < streams_.size(); ++i) {
-    streams_[i].clear();
-    free_streams_.push_back(static_cast<uint32_t>(i));
-  }
   return found;
 }
 
