@@ -77,9 +77,9 @@ const long long MAX_TEXT_REPORT_BYTES = 256LL << 20;
 const int MAX_REPORT_LINE_BYTES = 64 << 10;
 
 // Reads a whole report of a run on chip. Lines that router writes to standard error may be mixed
-// in (2>&1) and are recognised. Returns false with a one-line reason naming the line number in *error when
-// the text is not router output; reading stops at the first line that is not, and at the
-// bounds above (subproblems, nets, path entries and step blocks beyond the format's limits are
+// in (2>&1) and are recognised. Returns false with a one-line reason naming the line number in
+// *error when the text is not router output; reading stops at the first line that is not, and at
+// the bounds above (subproblems, nets, path entries and step blocks beyond the format's limits are
 // not router output either). A run that failed or a report that ends early is not an error:
 // route_failed is set and the last subproblem is marked unsolved. Only with "Error: route
 // failed!" in the text (standard error captured too) does it read as a failed run; without it

@@ -12,7 +12,8 @@ ReportSubproblem report_of(const RouteResult& result, int id) {
   sub.final_order = result.final_order;
   for (const NetRoute& route : result.net_routes) {
     sub.paths.emplace_back();
-    for (int j = 0; j <= route.num_pins - 2; ++j) sub.paths.back().push_back(route.committed_path(j));
+    for (int j = 0; j <= route.num_pins - 2; ++j)
+      sub.paths.back().push_back(route.committed_path(j));
     if (route.merge_overwritten) {
       MergeRecord record;
       record.net = route.net_id;

@@ -246,15 +246,15 @@ class Pool {
 
 }  // namespace
 
-bool better_result(const CandidateOutcome& a_outcome, int a_number,
-                   const CandidateOutcome& b_outcome, int b_number) {
-  if (a_outcome.solved != b_outcome.solved) return a_outcome.solved;
-  const ResultFigures& a = a_outcome.figures;
-  const ResultFigures& b = b_outcome.figures;
-  if (a.latest_arrival != b.latest_arrival) return a.latest_arrival < b.latest_arrival;
-  if (a.average_arrival < b.average_arrival - 1e-9) return true;
-  if (a.average_arrival > b.average_arrival + 1e-9) return false;
-  if (a.cells_used != b.cells_used) return a.cells_used < b.cells_used;
+bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
+                   int b_number) {
+  if (a.solved != b.solved) return a.solved;
+  const ResultFigures& fa = a.figures;
+  const ResultFigures& fb = b.figures;
+  if (fa.latest_arrival != fb.latest_arrival) return fa.latest_arrival < fb.latest_arrival;
+  if (fa.average_arrival < fb.average_arrival - 1e-9) return true;
+  if (fa.average_arrival > fb.average_arrival + 1e-9) return false;
+  if (fa.cells_used != fb.cells_used) return fa.cells_used < fb.cells_used;
   return a_number < b_number;
 }
 

@@ -479,7 +479,8 @@ TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
       make_chip(8, 8, 8, Point(2, 0), {two_pin(Point(2, 0), Point(6, 0))});
   CheckResult leaving = check_subproblem(
       *from_reservoir, 1,
-      read_one(*from_reservoir, report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
+      read_one(*from_reservoir,
+               report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
   EXPECT_TRUE(leaving.violations.empty()) << all_text(leaving);
 
   CheckOptions allow;
@@ -516,7 +517,8 @@ TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {
   // The same paths as two different nets break the spacing rule at step 3.
   std::unique_ptr<Chip> two = make_chip(
       8, 8, T, Point(7, 7), {two_pin(Point(0, 3), Point(3, 3)), two_pin(Point(6, 3), Point(3, 3))});
-  CheckResult apart = check_subproblem(*two, 1, read_one(*two, report_text(*two, {{first}, {second}})));
+  CheckResult apart =
+      check_subproblem(*two, 1, read_one(*two, report_text(*two, {{first}, {second}})));
   EXPECT_TRUE(has_kind(apart, V_FLUIDIC)) << all_text(apart);
 }
 
@@ -529,7 +531,8 @@ TEST(RouterCheck, ReportNotFittingTheProblemIsAShapeViolation) {
   EXPECT_EQ(r.violations[0].kind, V_SHAPE);
 
   f.chip->time_constraint = 11;
-  r = check_subproblem(*f.chip, 1, read_one(*main_fixture().chip, report_text(*main_fixture().chip, f.paths)));
+  r = check_subproblem(*f.chip, 1,
+                       read_one(*main_fixture().chip, report_text(*main_fixture().chip, f.paths)));
   ASSERT_EQ(r.violations.size(), 1u);
   EXPECT_EQ(r.violations[0].kind, V_SHAPE);
 }

@@ -269,7 +269,8 @@ TEST(Page, PathsShowWhereDropletsReallyAre) {
   const ReportSubproblem& sub = report.subproblems[0];
   ASSERT_EQ(sub.merge_records.size(), 1u);
   const MergeRecord& record = sub.merge_records[0];
-  ASSERT_EQ(std::vector<int>({record.net, record.subnet, record.step}), std::vector<int>({1, 1, 32}));
+  ASSERT_EQ(std::vector<int>({record.net, record.subnet, record.step}),
+            std::vector<int>({1, 1, 32}));
   ASSERT_EQ(record.recorded, Point(10, 13));
   ASSERT_EQ(sub.paths[1][0][32], Point(10, 13));
   EXPECT_EQ(sub.paths[1][1][32], Point(10, 12));
