@@ -23,6 +23,6 @@ done
 llvm-profdata merge -sparse "${profiles[@]}" -o "$out/all.profdata"
 objects=(-object "$out/build/reader_fuzz" -object "$out/build/report_fuzz")
 llvm-cov report "$out/build/route_fuzz" "${objects[@]}" -instr-profile="$out/all.profdata" \
-  "$root/src" "$root/tools"
+  "$root/src" "$root/run" "$root/results" "$root/tools"
 echo "per line: llvm-cov show $out/build/route_fuzz ${objects[*]}" \
   "-instr-profile=$out/all.profdata $root/src/<file>"

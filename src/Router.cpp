@@ -31,10 +31,10 @@ Router::Router()
       MAX_SINGLE_CFLT(INITIAL_MAX_SINGLE_CFLT),
       out_(&std::cout),
       err_(&std::cerr) {
-  memset(visit_map, 0, sizeof(visit_map));
+  // visit_map and the search's tables are cleared by init and every search over the part that
+  // the subproblem reaches; nothing reads them before.
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
-  clear_congestion();
   for (int t = 0; t <= MAX_T; ++t) graph[t] = nullptr;
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
   seed_random(1);  // rand() before any srand() draws as if seeded with 1
@@ -157,22 +157,36 @@ void Router::init() {
   ripup_count = 0;
   node_counter_ = 0;
   // The part of the table that this array and time bound reach; every search clears it again.
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) memset(visit_map[x][y], 0, T + 2);
-  }
+  clear_steps(visit_map, Point(0, 0), width + height);
   memset(cell_use, 0, sizeof(cell_use));
-  destroy_graph();
-  allocate_graph();
+  reset_graphs();
 }
 
 void Router::allocate_graph() {
-  for (int t = 1; t <= T; ++t) graph[t] = new ConstraintGraph(width, height);
+  for (int t = 1; t <= T; ++t) {
+    graph[t] = new ConstraintGraph(width, height);
+    involved_[t] = 0;
+  }
 }
 
+// Every slot, not only 1..T: a router given another chip may have had a larger time bound.
 void Router::destroy_graph() {
-  for (int t = 1; t <= T; ++t) {
+  for (int t = 1; t <= MAX_T; ++t) {
     delete graph[t];
     graph[t] = nullptr;
+  }
+}
+
+void Router::reset_graphs() {
+  for (int t = 1; t <= T; ++t) {
+    involved_[t] = 0;
+    ConstraintGraph*& g = graph[t];
+    if (g != nullptr && g->n_vline == width && g->n_hline == height) {
+      g->clear();
+    } else {
+      delete g;
+      g = new ConstraintGraph(width, height);
+    }
   }
 }
 
