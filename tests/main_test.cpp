@@ -464,6 +464,19 @@ TEST_F(CommandLine, ProgressOnATerminal) {
   }
 }
 
+// --quiet: no reasons of searches and no rip-up warnings, the results' lines all there.
+TEST_F(CommandLine, QuietLeavesOutTheSearchesReasons) {
+  const std::string file = ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt";
+  const RunResult loud = run({"--keep-going", file});
+  const RunResult quiet = run({"--keep-going", "--quiet", file});
+  EXPECT_EQ(quiet.status, loud.status);
+  EXPECT_EQ(quiet.out, loud.out);
+  ASSERT_NE(loud.err.find("Give up: "), std::string::npos) << loud.err;
+  EXPECT_EQ(quiet.err,
+            "Error: subproblem 2 failed: net too_far (net[0]) not routed: Give up: time left=16, "
+            "remaining MHT=22; no net is routed before it\nsolved 2 of 3 subproblems\n");
+}
+
 // --progress where standard error is no terminal: plain lines the report readers know.
 TEST_F(CommandLine, ProgressLinesWhenAskedFor) {
   const RunResult r = run({"--progress", "--keep-going", "-j", "1", "two.txt"});

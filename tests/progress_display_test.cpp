@@ -7,6 +7,8 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "report_format.h"
 
@@ -119,6 +121,37 @@ TEST(ProgressDisplay, TerminalLineFitsTheWidth) {
   f.now = 101;
   f.display->tick();
   EXPECT_EQ(f.sink.str(), "\r1 s, subproblems 0/2 (0 solved), candidates 1/16\033[K");
+}
+
+// Candidates end in the pool's threads while the run writes its lines and the ticker redraws:
+// every call takes the display's lock, and what it wrote is whole lines around the progress.
+TEST(ProgressDisplay, ThreadsAndTheTickerShareIt) {
+  std::ostringstream sink;
+  std::ostringstream output;
+  ProgressDisplay::Settings settings;
+  settings.terminal = true;
+  settings.width = [] { return 100; };
+  {
+    ProgressDisplay display(sink, &output, settings);
+    display.run_started({1, 2, 3, 4}, 8);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t) {
+      pool.emplace_back([&display, t] {
+        for (int c = 0; c < 8; ++c) display.candidate_finished(t, solved_with(20 + c), false);
+      });
+    }
+    for (int i = 0; i < 200; ++i) display.output() << "line " << i << "\n" << std::flush;
+    for (std::thread& thread : pool) thread.join();
+    for (int i = 0; i < 4; ++i) display.subproblem_finished(i, i + 1, true, false);
+    display.run_finished(0);
+  }
+  const std::string text = sink.str();
+  EXPECT_NE(text.find("progress: done in 0 s: 4 of 4 subproblems solved, 32 candidates tried\n"),
+            std::string::npos)
+      << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(output.str(), expected);
 }
 
 TEST(ProgressDisplay, ElapsedTimes) {

@@ -1360,6 +1360,19 @@ TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
         << out;
   }
   EXPECT_EQ(run(router + " 2>&1 | " + check + " 1 3", &out), 0) << out;
+  // The lines of a run with options on standard error (the seed it took, its progress, the
+  // hint) are router's too: the readers take them as they come.
+  const std::string unseeded = std::string("env -u ROUTER_SEED '") + ROUTER_BINARY +
+                               "' --keep-going --progress --effort 5 '" + problem + "' 2>&1";
+  std::string mixed;
+  run(unseeded, &mixed);
+  EXPECT_EQ(mixed.rfind("seed: ", 0), 0u) << mixed;
+  EXPECT_NE(mixed.find("\nprogress: done in "), std::string::npos) << mixed;
+  EXPECT_EQ(run(unseeded + " | " + check, &out), 3) << out;
+  EXPECT_NE(out.find("router-check: 2 subproblems checked, 0 violations, the route failed in "
+                     "subproblem 2\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
