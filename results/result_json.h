@@ -19,6 +19,8 @@ struct ResultRequest {
   unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
   bool keep_going = false;  // a failed subproblem is reported and the run goes on
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
+  double time_limit = 0;    // seconds that each subproblem may take from its turn on; 0: none
+  int effort = 0;           // rip-ups per net of a subproblem at most; 0: the specified 20
 };
 
 // One requested subproblem: the result that was kept and, in quality mode, its candidate.
@@ -27,6 +29,7 @@ struct JsonSubproblem {
   const RouteResult* result = nullptr;  // not owned
   int candidate = 0;                    // the kept candidate
   std::string strategy;                 // its strategy, as the quality line names it
+  bool cut_short = false;               // the time limit stopped an attempt at it
 };
 
 // The document on one line, keys in a fixed order, and a line end; its "request" is run's.

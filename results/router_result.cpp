@@ -65,6 +65,9 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
       text += "Give up: time left=" + std::to_string(failure.time_left) +
               ", remaining MHT=" + std::to_string(failure.remaining);
       break;
+    case SEARCH_STOPPED:
+      text += "stopped by the time limit";
+      break;
   }
   switch (failure.ripup) {
     case RIPUP_NOT_TRIED:
