@@ -201,7 +201,6 @@ std::string failure_line(const std::string& err, int id) {
   return err.substr(at, err.find('\n', at) - at);
 }
 
-// From the banner of subproblem id on, the part of out that the subproblems from id print.
 // The lines that subproblem id printed on standard output, up to the next subproblem's.
 std::string section_of(const std::string& out, int id) {
   const size_t at = out.find("--- Solving subproblem [" + std::to_string(id) + "] ---\n");
