@@ -203,10 +203,12 @@ std::string failure_line(const std::string& err, int id) {
   return err.substr(at, err.find('\n', at) - at);
 }
 
-// From the banner of subproblem id on, the part of out that the subproblems from id print.
-std::string output_from(const std::string& out, int id) {
+// The lines that subproblem id printed on standard output, up to the next subproblem's.
+std::string section_of(const std::string& out, int id) {
   const size_t at = out.find("--- Solving subproblem [" + std::to_string(id) + "] ---\n");
-  return at == std::string::npos ? "" : out.substr(at);
+  if (at == std::string::npos) return "";
+  const size_t next = out.find("--- Solving subproblem [", at + 1);
+  return out.substr(at, next == std::string::npos ? std::string::npos : next - at);
 }
 
 // Subproblem 2 of this file cannot be routed, and with --effort 1000 it rips up for half a
@@ -245,15 +247,20 @@ TEST(Runner, TimeLimitCutsAHopelessSubproblemShort) {
       EXPECT_EQ(got.out.compare(0, first.out.size(), first.out), 0);
     }
   }
-  // The subproblems after the cut one continue the draws from a seed of their own: the same
-  // in both runs whenever the same subproblems were cut.
-  const bool same_cuts = cut[0].err.find("time limit: subproblem 3: ") ==
-                             cut[1].err.find("time limit: subproblem 3: ") &&
-                         (cut[0].err.find("time limit: subproblem 4: ") == std::string::npos) ==
-                             (cut[1].err.find("time limit: subproblem 4: ") == std::string::npos);
-  if (same_cuts && cut[0].err.find("time limit: subproblem 3: ") == std::string::npos) {
-    EXPECT_EQ(output_from(cut[0].out, 3), output_from(cut[1].out, 3));
-    EXPECT_EQ(failure_line(cut[0].err, 3), failure_line(cut[1].err, 3));
+  // The subproblems after the cut one continue the draws from a seed of their own: one that
+  // the limit cut in neither run, after the same cuts in both, printed the same in both,
+  // whatever a loaded machine cut (a cut subproblem's lines depend on where it was cut).
+  auto was_cut = [&](int j, int id) {
+    return cut[j].err.find("time limit: subproblem " + std::to_string(id) + ": ") !=
+           std::string::npos;
+  };
+  for (int id = 3; id <= 4; ++id) {
+    bool same_cuts_before = true;
+    for (int k = 3; k < id; ++k)
+      same_cuts_before = same_cuts_before && was_cut(0, k) == was_cut(1, k);
+    if (!same_cuts_before || was_cut(0, id) || was_cut(1, id)) continue;
+    EXPECT_EQ(section_of(cut[0].out, id), section_of(cut[1].out, id)) << "subproblem " << id;
+    EXPECT_EQ(failure_line(cut[0].err, id), failure_line(cut[1].err, id)) << "subproblem " << id;
   }
 }
 
