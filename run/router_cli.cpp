@@ -173,6 +173,19 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
                  "in place of the specified 20: a smaller N gives up sooner on subproblems that "
                  "rip up for long, a larger one tries longer. Counts, never time: runs repeat.")
       ->type_name("N");
+  app.add_flag("--own-draws", run.own_draws,
+               "Draw each subproblem's rip-up choices from a seed of its own, mixed from the seed "
+               "and the subproblem's id, in place of one sequence running through the "
+               "subproblems in file order: a different sequence than the default run's, so "
+               "subproblems that rip up get other results, but -j solves them all in parallel, "
+               "and a subproblem prints the same alone as in the whole file, at any -j.");
+  std::string ranking;
+  app.add_option("--ranking", ranking,
+                 "How --quality chooses: \"nowhere-worse\" (the default) keeps the best "
+                 "candidate that is nowhere worse than candidate 0 in latest arrival, average "
+                 "arrival and cells; \"plain\" keeps the best by that order alone, so that one "
+                 "arriving earlier with more cells wins.")
+      ->type_name("R");
   app.add_flag("--progress", options->progress,
                "Show the progress on standard error even when it is no terminal: a \"progress: "
                "...\" line each time a subproblem is done and every 10 seconds, and a summary. "
@@ -202,6 +215,13 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   if (app.count("--effort") > 0 &&
       !cli_int("--effort", effort, 1, MAX_EFFORT, &run.effort, error)) {
     return CLI_USAGE_ERROR;
+  }
+  if (app.count("--ranking") > 0) {
+    if (ranking != "plain" && ranking != "nowhere-worse") {
+      *error = "--ranking expects plain or nowhere-worse, got '" + ranking + "'";
+      return CLI_USAGE_ERROR;
+    }
+    run.plain_ranking = ranking == "plain";
   }
   return CLI_GO_ON;
 }
