@@ -21,7 +21,8 @@ struct ResultRequest {
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
   double time_limit = 0;    // seconds that each subproblem may take from its turn on; 0: none
   int effort = 0;           // rip-ups per net of a subproblem at most; 0: the specified 20
-  bool own_draws = false;   // each subproblem draws from a seed of its own (--own-draws)
+  // How the draws are made and the candidates chosen, when not as in the default run.
+  bool own_draws = false;      // each subproblem draws from a seed of its own (--own-draws)
   bool plain_ranking = false;  // the quality mode keeps the best by the ranking alone
 };
 

@@ -147,9 +147,9 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
                  "is the specified run; the others scale the conflict budgets, reorder the nets, "
                  "learn congestion from failed searches or draw from seeds of their own) and "
                  "keep the best: solved first, then the earliest latest arrival, average "
-                 "arrival, fewest cells; never one worse than candidate 0. Standard output is "
-                 "what the kept candidate prints; one line on standard error names it. K from 1 "
-                 "to " +
+                 "arrival, fewest cells; never one worse than candidate 0 (see --ranking). "
+                 "Standard output is what the kept candidate prints; one line on standard error "
+                 "names it. K from 1 to " +
                      std::to_string(candidate_count()) + ".")
       ->type_name("K");
   app.add_option("-j,--jobs", jobs,

@@ -35,7 +35,7 @@ struct Attempt {
   bool done = false;
 };
 
-// The attempt of a candidate that is not tried: unsolved, it is never kept (skippable_above).
+// The attempt of a candidate that is not tried: unsolved, it is never kept (first_unbeatable).
 Attempt skipped_attempt() {
   Attempt a;
   a.skipped = true;
@@ -164,7 +164,7 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
 
 // The stop flag of each attempt, and the clock that sets a subproblem's once its time is up:
 // time_limit seconds after its turn came (start_clock). Work done ahead of the turn, in other
-// threads, is not counted. stop_above stops the candidates after one (unbeatable_from), and
+// threads, is not counted. stop_above stops the candidates after one (first_unbeatable), and
 // stop_all sets every flag, for the end of the run.
 class StopFlags {
  public:
@@ -562,7 +562,6 @@ bool at_floor(const CandidateOutcome& outcome, const RankingFloor& floor) {
   return f.droplets == floor.droplets && f.latest_arrival <= floor.latest &&
          f.average_arrival <= floor_average + 1e-9 && f.cells_used <= floor.cells;
 }
-
 
 bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
                    int b_number) {
