@@ -291,21 +291,22 @@ TEST(Runner, EffortBoundsTheRipUps) {
   EXPECT_EQ(parallel.err, sequential.err);
 }
 
+// A solved candidate's outcome with these figures.
+CandidateOutcome solved_with(int latest, double average, int cells) {
+  CandidateOutcome o;
+  o.solved = true;
+  o.figures.latest_arrival = latest;
+  o.figures.average_arrival = average;
+  o.figures.cells_used = cells;
+  return o;
+}
+
 TEST(Runner, BetterResultOrder) {
-  CandidateOutcome failed;
-  CandidateOutcome a;
-  a.solved = true;
-  a.figures.latest_arrival = 20;
-  a.figures.average_arrival = 10.5;
-  a.figures.cells_used = 40;
-  CandidateOutcome later = a;
-  later.figures.latest_arrival = 21;
-  later.figures.average_arrival = 5;
-  CandidateOutcome slower = a;
-  slower.figures.average_arrival = 10.75;
-  slower.figures.cells_used = 10;
-  CandidateOutcome bigger = a;
-  bigger.figures.cells_used = 41;
+  const CandidateOutcome failed;
+  const CandidateOutcome a = solved_with(20, 10.5, 40);
+  const CandidateOutcome later = solved_with(21, 5, 40);
+  const CandidateOutcome slower = solved_with(20, 10.75, 10);
+  const CandidateOutcome bigger = solved_with(20, 10.5, 41);
   EXPECT_TRUE(better_result(a, 5, failed, 0));
   EXPECT_TRUE(better_result(a, 1, later, 0));
   EXPECT_TRUE(better_result(a, 1, slower, 0));
@@ -487,19 +488,11 @@ TEST(Runner, CandidatesAtTheFloorEndTheSubproblemAsTryingAllWould) {
 // more cell is kept under the plain ranking, never under the default one; one worse in every
 // figure under neither; with candidate 0 unsolved both keep the best.
 TEST(Runner, PlainRankingKeepsTheEarlierCandidateWithMoreCells) {
-  CandidateOutcome base;
-  base.solved = true;
-  base.figures.latest_arrival = 16;
-  base.figures.average_arrival = 11.25;
-  base.figures.cells_used = 38;
-  CandidateOutcome earlier = base;
-  earlier.figures.latest_arrival = 15;
-  earlier.figures.cells_used = 39;
-  CandidateOutcome worse = base;
-  worse.figures.latest_arrival = 17;
-  worse.figures.cells_used = 37;
-  CandidateOutcome same = base;
-  CandidateOutcome failed;
+  const CandidateOutcome base = solved_with(16, 11.25, 38);
+  const CandidateOutcome earlier = solved_with(15, 11.25, 39);
+  const CandidateOutcome worse = solved_with(17, 11.25, 37);
+  const CandidateOutcome same = base;
+  const CandidateOutcome failed;
   struct Case {
     std::vector<CandidateOutcome> outcomes;
     int kept_default, kept_plain;
