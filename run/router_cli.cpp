@@ -184,7 +184,9 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
                  "How --quality chooses: \"nowhere-worse\" (the default) keeps the best "
                  "candidate that is nowhere worse than candidate 0 in latest arrival, average "
                  "arrival and cells; \"plain\" keeps the best by that order alone, so that one "
-                 "arriving earlier with more cells wins.")
+                 "arriving earlier with more cells wins. Under either, once a candidate has every "
+                 "droplet arriving after just the moves from its source to its target, with no "
+                 "more cells than that needs, none after it can win and they are not tried.")
       ->type_name("R");
   app.add_flag("--progress", options->progress,
                "Show the progress on standard error even when it is no terminal: a \"progress: "
