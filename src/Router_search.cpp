@@ -50,13 +50,16 @@ std::vector<Point> Router::get_neighbour(const Point& p) {
   return std::vector<Point>(cells, cells + n);
 }
 
+template <bool kSearch>
 uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteResult& result,
                              ConflictSet& conflict_set) {
   // The checks record into a set of their own, so that the one record they may make (each
   // check stops at its first refusal and records at most once) can be named and replayed.
   ConflictSet& seen = verdict_set_;
-  const bool stays = fluidic_check(net, subnet, p, s, result, seen) != 1 &&
-                     electrode_check(net, subnet, p, p, s, result, seen, 0);
+  const bool stays =
+      kSearch ? search_fluidic_check(p, s, seen) != 1 && search_electrode_check(p, p, s, seen)
+              : fluidic_check(net, subnet, p, s, result, seen) != 1 &&
+                    electrode_check(net, subnet, p, p, s, result, seen, 0);
   if (stays) return VERDICT_PASS;
   if (seen.total == 0) return VERDICT_REFUSED;
   const int k = seen.worst_net;
@@ -68,7 +71,7 @@ uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteRe
   return static_cast<uint8_t>(k);
 }
 
-template <class Push>
+template <bool kSearch, class Push>
 bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst,
                     RouteResult& result, ConflictSet& conflict_set, uint8_t* wait, Push push) {
   Point candidates[5];
@@ -87,13 +90,17 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
     visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
     if (moved) {
       const int before = conflict_set.total;
-      if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
-          !electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) {
+      const bool refused =
+          kSearch ? search_fluidic_check(q, s, conflict_set) == 1 ||
+                        !search_electrode_check(q, p, s, conflict_set)
+                  : fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
+                        !electrode_check(net, subnet, q, p, s, result, conflict_set, 0);
+      if (refused) {
         if (conflict_set.total != before) note_conflict(q, s);
         continue;
       }
     } else {
-      const uint8_t verdict = stay_verdict(net, subnet, q, s, result, conflict_set);
+      const uint8_t verdict = stay_verdict<kSearch>(net, subnet, q, s, result, conflict_set);
       if (wait != nullptr) *wait = verdict;
       if (verdict != VERDICT_PASS) continue;
     }
@@ -206,6 +213,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_subnet_ = subnet;
   roster_result_ = &result;
   roster_active_ = true;
+  const NetRoute& own = result.net_routes[net];
+  search_sibling_ = own.num_pins == 3 && own.arrival[1 - subnet] != -1;
 
   // The group leaving now, and whether its waits of weight + 1 have their stream yet.
   uint64_t group = ~uint64_t{0};
@@ -366,7 +375,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         uint8_t verdict = VERDICT_PASS;
         if (dst != chip.wat) {
           for (int s = t + 1; s <= T && verdict == VERDICT_PASS; ++s) {
-            verdict = stay_verdict(net, subnet, dst, s, result, conflict_set);
+            verdict = stay_verdict<true>(net, subnet, dst, s, result, conflict_set);
           }
         }
         goal_verdict_[t] = verdict;
@@ -395,7 +404,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint32_t parent = ref;
         const SearchNode node = nodes_[parent];
         uint8_t wait = VERDICT_REFUSED;
-        expand(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
+        expand<true>(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
                [&](const Point& q, bool moved) {
                  const StepCost step = step_cost(q, t + 1, moved);
                  const int fresh = node.fresh + step.fresh;
@@ -448,7 +457,7 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
                             GridHeap& queue, ConflictSet& conflict_set) {
   const Point p = node->pt;
   const int s = node->t + 1;
-  return expand(net, subnet, p, s, dst, result, conflict_set, nullptr,
+  return expand<false>(net, subnet, p, s, dst, result, conflict_set, nullptr,
                 [&](const Point& q, bool moved) {
                   const StepCost step = step_cost(q, s, moved);
                   const double cell = FRESH_CELL_COST * static_cast<double>(step.fresh);
