@@ -496,6 +496,7 @@ class Router {
   // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
   // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
   NodeArena nodes_;                // every node of the search; emptied as one block at its end
+  std::vector<uint16_t> node_congestion_;  // [node]: its path's learnt congestion, when learnt
   SearchQueue open_;               // queued states, and a token for each wait stream
   int node_counter_ = 0;           // creation number of the next state
   uint32_t next_key_id_ = 0;       // the id of the next queue key: queue entries and tokens count

@@ -54,7 +54,19 @@ bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, 
     }
   }
   constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
-  if constexpr (!commits) g.start(stored);
+  if constexpr (!commits) {
+    if (moves) {
+      // The move's own edge is the trial's first: refused exactly when its two lines lie in one
+      // component with equal values (parities), as the probe would find. Without a droplet
+      // near, it is the whole answer.
+      const uint8_t* labels = stored.labels();
+      const uint8_t column = labels[stored.slot(VLINE, cur.x)];
+      const uint8_t row = labels[stored.slot(HLINE, cur.y)];
+      if (column == row) return false;  // one component (the bits above), one parity (the lowest)
+      if ((near[0] | near[1]) == 0) return true;
+    }
+    g.start(stored);
+  }
   (void)stored;
   if (moves && !g.add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
   // A commit notes the nets whose droplets took part in adding an edge to the step's graph.

@@ -14,7 +14,7 @@ const int dy[5] = {0, 0, 1, -1, 0};
 
 }  // namespace
 
-int Router::neighbours(const Point& p, Point out[5]) const {
+inline int Router::neighbours(const Point& p, Point out[5]) const {
   int n = 0;
   for (int i = 0; i < 4; ++i) {
     const Point q(p.x + dx[i], p.y + dy[i]);
@@ -280,7 +280,9 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
 
   // The source keeps weight 0 although its mht is set.
   nodes_.push() = SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
-                             static_cast<uint8_t>(src.y), 0, 0, 0, 0};
+                             static_cast<uint8_t>(src.y), 0, 0};
+  node_congestion_.clear();
+  if (strategy.congestion) node_congestion_.push_back(0);
   queue(0, manhattan(src, dst), 0, 0);
 
   // How the search ends, for the caller that reports a failed net.
@@ -410,18 +412,20 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                  const int fresh = node.fresh + step.fresh;
                  const int steps = node.steps + step.moves;
                  const int mht = manhattan(q, dst);
-                 const int congestion =
-                     std::min(node.congestion + step.congestion, CONGESTION_COST_CAP);
+                 int congestion = 0;
+                 if (strategy.congestion) {
+                   congestion = std::min(node_congestion_[parent] + step.congestion,
+                                         CONGESTION_COST_CAP);
+                   node_congestion_.push_back(static_cast<uint16_t>(congestion));
+                 }
                  const int weight = path_weight(t + 1, steps, fresh, mht, congestion);
                  const uint32_t index = nodes_.size();
                  SearchNode& child = nodes_.push();
                  child.parent = parent;
                  child.x = static_cast<uint8_t>(q.x);
                  child.y = static_cast<uint8_t>(q.y);
-                 child.t = static_cast<uint8_t>(t + 1);
                  child.steps = static_cast<uint8_t>(steps);
-                 child.fresh = static_cast<uint16_t>(fresh);
-                 child.congestion = static_cast<uint16_t>(congestion);
+                 child.fresh = static_cast<uint8_t>(fresh);
                  if (moved) {
                    queue(weight, mht, t + 1, index);
                  } else {
@@ -474,12 +478,13 @@ void Router::backtrack(int net, int subnet, uint32_t node, RouteResult& result) 
   const Point goal(nodes_[node].x, nodes_[node].y);
   std::vector<Point>& path = route.paths[subnet];
   path.clear();
-  route.arrival[subnet] = nodes_[node].t;
   for (uint32_t n = node; n != SearchNode::NO_PARENT; n = nodes_[n].parent) {
     const Point p(nodes_[n].x, nodes_[n].y);
     path.push_back(p);
     if (route.cells[subnet].insert(p).second) cell_use[p.x][p.y] += 1;
   }
+  // Each node's step is its parent's plus one and the source's is 0: one node per step.
+  route.arrival[subnet] = static_cast<int>(path.size()) - 1;
   std::reverse(path.begin(), path.end());
   if (goal != chip.wat) {
     while (static_cast<int>(path.size()) < T + 1) path.push_back(goal);
