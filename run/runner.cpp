@@ -318,10 +318,18 @@ int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest&
   assert(request.quality >= 1 && request.quality <= candidate_count() && request.jobs >= 1);
   const int k = request.quality;
   const unsigned int seed = request.seed;
-  std::unique_ptr<Router> router(new Router());
-  router->set_chip(chip);
-  // The document is written from the results: the text report would only be dropped.
-  router->set_report(!request.json);
+  // The router of the attempts solved here: all of them without a pool, with one only a rare
+  // candidate 0 that runs again. Made when first needed, so that a pool's run holds no idle one.
+  std::unique_ptr<Router> router;
+  auto own_router = [&]() {
+    if (!router) {
+      router.reset(new Router());
+      router->set_chip(chip);
+      // The document is written from the results: the text report would only be dropped.
+      router->set_report(!request.json);
+    }
+    return router.get();
+  };
   std::unique_ptr<Pool> pool;
   if (request.jobs > 1) pool.reset(new Pool(chip, ids, request));
 
@@ -341,9 +349,9 @@ int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest&
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
       if (attempts[0].draws_before != DREW_NOTHING && attempts[0].draws_before != draws)
-        run_attempt(router.get(), id, 0, seed, draws, &attempts[0]);
+        run_attempt(own_router(), id, 0, seed, draws, &attempts[0]);
     } else {
-      for (int c = 0; c < k; ++c) run_attempt(router.get(), id, c, seed, draws, &attempts[c]);
+      for (int c = 0; c < k; ++c) run_attempt(own_router(), id, c, seed, draws, &attempts[c]);
     }
     draws += attempts[0].draws;
     const int winner = choose_winner(attempts);

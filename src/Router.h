@@ -478,7 +478,10 @@ class Router {
   const RouteResult* roster_result_ = nullptr;    // into this result
   bool search_sibling_ = false;                   // its net's other subnet has arrived
   int roster_count_[MAX_T + 1];                   // droplets at each step
-  OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
+  // The droplets of each step, the steps one after another in one store that holds what the
+  // subproblem's droplets need (a table for the largest would be 194 KB).
+  const OtherDroplet* roster_[MAX_T + 1];
+  std::vector<OtherDroplet> roster_store_;
   uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID + 2];  // their index by column and row
                                                        // and their moves (droplets_at)
   static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");

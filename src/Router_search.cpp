@@ -173,8 +173,17 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   next_key_id_ = 0;
   queued_ = 0;
 
+  // At one step, every subnet of the nets in front of net and net's other one: at most
+  // 2 * num_nets - 1 droplets.
+  if (roster_store_.size() < static_cast<size_t>(T + 1) * 2 * num_nets) {
+    roster_store_.resize(static_cast<size_t>(T + 1) * 2 * num_nets);
+  }
+  int gathered = 0;
   for (int t = 0; t <= T; ++t) {
-    roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
+    OtherDroplet* list = roster_store_.data() + gathered;
+    roster_count_[t] = collect_droplets(net, subnet, t, result, list);
+    roster_[t] = list;
+    gathered += roster_count_[t];
     uint64_t* mask = crowded_[t];
     memset(mask, 0, sizeof(crowded_[t]));
     auto mark = [&](const Point& c) {
