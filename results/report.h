@@ -48,6 +48,12 @@ struct ReportSubproblem {
   // and its records apart, in merge_records (true).
   bool records_apart = false;
   std::vector<MergeRecord> merge_records;  // records_apart only; real is the document's cell
+  // How the routing of a subproblem that was not solved ended, as the run told it: the net that
+  // failed (-1: not told) and "<how its last search ended>; <why rip-up could not help>", as
+  // router --keep-going's line and the JSON result's message give it after "not routed: " (from
+  // the diagnostics before "Error: route failed!" when only they tell it); "" when not told.
+  int failed_net = -1;
+  std::string failure;
 };
 
 struct Report {
@@ -63,6 +69,8 @@ struct Report {
   int failed_id = -1;             // id of the subproblem left unsolved, else of the first
                                   // reported as failed under --keep-going; -1 when none
   bool complete = false;          // the keep-going summary was read: nothing is cut off
+  bool quality_mode = false;      // the run tried several candidates (quality lines, or the
+                                  // JSON result's request)
   int summary_solved = 0;         // its figures: "solved <summary_solved> of <summary_total>"
   int summary_total = 0;
 };

@@ -50,6 +50,8 @@ const char* search_end_name(SearchEnd end) {
       return "too_much_conflict_by_net";
     case SEARCH_GAVE_UP:
       return "gave_up";
+    case SEARCH_STOPPED:
+      return "stopped";
   }
   return "?";
 }
@@ -148,6 +150,8 @@ Json subproblem_json(const Chip& chip, const JsonSubproblem& s, int quality) {
     }
     out["statistics"] = stats_to_json(check_subproblem(chip, s.id, report_of(result, s.id)).stats);
   }
+  // Only a run with a time limit writes it, so that other documents keep their bytes.
+  if (s.cut_short) out["time_limited"] = true;
   out["quality"] = nullptr;
   if (quality > 1) {
     const ResultFigures f = result_figures(result);
@@ -461,6 +465,20 @@ bool read_subproblem(Reader* r, const Json& j, const std::string& where, const C
   const int T = chip.time_constraint;
   if (*status != "solved") {
     sub.failed = true;
+    // How it failed is for people: taken where it reads, never a reason to refuse the document.
+    const Json* failure = j.contains("failure") ? &j["failure"] : nullptr;
+    if (failure != nullptr && failure->is_object()) {
+      if (failure->contains("net") && (*failure)["net"].is_number_integer()) {
+        const long long net = (*failure)["net"].get<long long>();
+        if (net >= 0 && net < prob.num_nets) sub.failed_net = static_cast<int>(net);
+      }
+      if (failure->contains("message") && (*failure)["message"].is_string()) {
+        const std::string message = (*failure)["message"].get<std::string>();
+        const std::string tag = ") not routed: ";
+        const size_t at = message.find(tag);
+        sub.failure = at == std::string::npos ? message : message.substr(at + tag.size());
+      }
+    }
     return true;
   }
   sub.solved = true;
@@ -542,6 +560,9 @@ std::string result_to_json(const Chip& chip, const RunRequest& run,
   request["seed"] = run.seed;
   request["keep_going"] = run.keep_going;
   request["quality"] = run.quality;
+  // Written only when given, so that the documents of other runs keep their bytes.
+  if (run.time_limit > 0) request["time_limit"] = run.time_limit;
+  if (run.effort > 0) request["effort"] = run.effort;
   doc["request"] = request;
   doc["subproblems"] = Json::array();
   int solved = 0;
@@ -673,6 +694,9 @@ bool read_result_json(const std::string& text, const Chip& chip, Report* report,
     return false;
   }
   report->subproblems = std::move(subproblems);
+  const Json* quality = request->contains("quality") ? &(*request)["quality"] : nullptr;
+  report->quality_mode =
+      quality != nullptr && quality->is_number_integer() && quality->get<long long>() > 1;
   // Without keep-going a failure ends the run, as "Error: route failed!" does the text.
   const bool keep_going = keep->get<bool>();
   for (ReportSubproblem& sub : report->subproblems) {

@@ -19,6 +19,7 @@ struct JsonSubproblem {
   const RouteResult* result = nullptr;  // not owned
   int candidate = 0;                    // the kept candidate
   std::string strategy;                 // its strategy, as the quality line names it
+  bool cut_short = false;               // the time limit stopped an attempt at it
 };
 
 // The document on one line, keys in a fixed order, and a line end; its "request" is run's.

@@ -1,7 +1,8 @@
 // Runs of a request beyond the specified one, all opt-in: going on past a failed subproblem,
 // trying each subproblem with several candidate strategies and keeping the best, and solving
 // in parallel threads. Whatever the options, the bytes written depend only on the problem, the
-// seed and the options, never on the thread count or the timing.
+// seed and the options, never on the thread count or the timing; the one exception is a time
+// limit, and only for the subproblems that it cuts short (which the run names).
 #ifndef ROUTER_RUNNER_H_
 #define ROUTER_RUNNER_H_
 
@@ -22,8 +23,14 @@ struct RunRequest {
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
   int jobs = 1;             // threads that solve subproblems and candidates
   bool json = false;        // one JSON document on standard output in place of the reports
+  bool quiet = false;       // standard error without the searches' reasons, rip-up warnings
+                            // and quality lines
+  double time_limit = 0;    // seconds that each subproblem may take from its turn on; 0: none
+  int effort = 0;           // rip-ups per net of a subproblem at most; 0: the specified 20
 };
 const int MAX_JOBS = 256;
+const int MAX_EFFORT = 1000;
+const double MAX_TIME_LIMIT = 1e6;
 
 // Figures that the quality mode compares solved results by (all over the droplets of every
 // net): the latest and the mean arrival step, and the distinct cells of all paths.
@@ -35,6 +42,23 @@ struct ResultFigures {
 };
 ResultFigures result_figures(const RouteResult& result);
 
+// What a run reports as it goes, for a display of its progress: the command line draws it, the
+// run prints none of it. Calls come from the run's threads, one at a time.
+class RunStatus {
+ public:
+  virtual ~RunStatus() = default;
+  // Before anything is solved: the subproblems' ids in the order solved, and the candidates of
+  // each.
+  virtual void run_started(const std::vector<int>& ids, int candidates) = 0;
+  // A candidate of the subproblem at position index of the request ended, with these figures;
+  // stopped: the time limit cut it short.
+  virtual void candidate_finished(size_t index, const ResultFigures& figures, bool stopped) = 0;
+  // The subproblem at position index, id in the file, is written out.
+  virtual void subproblem_finished(size_t index, int id, bool solved, bool cut_short) = 0;
+  // Everything is written; the run ends with status.
+  virtual void run_finished(int status) = 0;
+};
+
 // Whether a is the better of two candidates' results: solved first, then the earlier latest
 // arrival, the earlier average arrival, the fewer cells, the lower candidate number.
 bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number);
@@ -43,16 +67,23 @@ bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b,
 // (net[<i>]) not routed: <how the last search ended>; <why rip-up could not help>".
 std::string describe_failure(const RouteFailure& failure, const Subproblem& prob);
 
+// The advice for a subproblem that failed in a run without the quality mode, "try --quality 8",
+// or "" where it cannot help: the quality mode was used, the failed net was the first in the
+// order (no candidate routes it alone any better), or the time limit stopped it.
+std::string failure_hint(const RouteFailure& failure, const RunRequest& request);
+
 // Solves subproblems ids of chip, in order, as the command line does with request: each
 // subproblem's output is written to out and err when its turn comes, exactly as the chosen
 // attempt printed it. Without keep_going the first failed subproblem ends the run with
 // "Error: route failed!"; with it, the failure is reported and the run goes on, and a summary
 // line ends it. With json, standard output gets one JSON document of every subproblem tried in
 // place of the progress lines and reports; standard error is as without it. Returns the exit
-// status: 0 when every subproblem was solved, else 1.
+// status: 0 when every subproblem was solved, else 1. With a time limit, the attempts at a
+// subproblem still running time_limit seconds after its turn came stop, the best solved so far
+// is kept, and a line on err names the subproblem. status, when given, hears how the run goes.
 // REQUIRES: every id is within 1..chip.num_subproblems; request.quality in
 // 1..candidate_count(); request.jobs >= 1.
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
-                std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err, RunStatus* status = nullptr);
 
 #endif  // ROUTER_RUNNER_H_

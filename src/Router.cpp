@@ -101,17 +101,21 @@ std::string Router::check_request(int id) const {
 }
 
 void Router::read_file(int argc, char** argv) {
+  read_file(argc, argv, nullptr);
+}
+
+void Router::read_file(int argc, char** argv, FILE* input) {
   if (argc <= 1) _report_exit("Router:61", "Usage: \n$ ./router filename [subproblem id]");
   filename = argv[1];
   subprob_id = argc == 3 ? parse_id(argv[2]) : -1;
-  FILE* file = fopen(filename.c_str(), "r");
+  FILE* file = input != nullptr ? input : fopen(filename.c_str(), "r");
   if (file == nullptr) {
     std::string msg = "Open file '" + filename + "' error";
     _report_exit("Router:71", msg.c_str());
   }
   input_read = true;
   parse(file, &chip);
-  fclose(file);
+  if (input == nullptr) fclose(file);
 }
 
 namespace {
@@ -216,8 +220,14 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
   RouteResult result(T, width, height, pProb);
   result.initial_order.assign(net_order, net_order + num_nets);
   while (!net_queue.empty()) {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
     const int net = net_queue.front();
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      result.failure = RouteFailure();
+      result.failure.net = net;
+      result.failure.search = SEARCH_STOPPED;
+      result.final_order.assign(net_order, net_order + num_nets);
+      return result;
+    }
     net_queue.pop_front();
     if (!route_net(net, result)) {
       tried_time += 1;

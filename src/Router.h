@@ -60,6 +60,7 @@ enum SearchEnd {
   SEARCH_TOO_MUCH_CONFLICT,         // "Too much conflict"
   SEARCH_TOO_MUCH_CONFLICT_BY_NET,  // "Too much conflict by net [k]"
   SEARCH_GAVE_UP,                   // "Give up: time left=..., remaining MHT=..."
+  SEARCH_STOPPED,                   // the cancel flag stopped it (set_cancel); nothing printed
 };
 
 // Why rip-up could not help a net that failed.
@@ -133,6 +134,7 @@ struct Strategy {
   Order order = ORDER_SPECIFIED;
   int first_net = -1;       // the net that ORDER_FIRST_NET routes first
   bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
+  int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 
 // How a solve in rounds learns from a failed round before the next one; congestion is learnt
@@ -144,7 +146,8 @@ struct Rounds {
 
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
-const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
+static_assert(RIPUP_LIMIT_PER_NET == Strategy().ripup_limit_per_net, "the specified rip-up bound");
+const int INITIAL_MAXCFLT = 10000;  // every search starts with these conflict budgets
 const int INITIAL_MAX_SINGLE_CFLT = 1000;
 // The cost terms of a step, named here and applied in Router::step_cost only. A node's weight is
 // t + steps + FRESH_CELL_COST * (moves into cells that no routed subnet uses) + mht + congestion:
@@ -165,7 +168,9 @@ class Router {
   Router& operator=(const Router&) = delete;
 
   // ---- Command-line entry points: they end the process on a fatal condition ----
-  void read_file(int argc, char** argv);     // file name and optional subproblem id
+  void read_file(int argc, char** argv);  // file name and optional subproblem id
+  // The same with the problem read from input, which argv[1] names ("-": standard input).
+  void read_file(int argc, char** argv, FILE* input);
   std::vector<RouteResult> solve_cmdline();  // the id asked for, or all
   void solve_all();                          // subproblems 1..num_subproblems in order
 
@@ -177,8 +182,10 @@ class Router {
   // replayed in the order they were written (out must then be a stream that tells its
   // position, such as a std::ostringstream). nullptr stops it.
   void set_err_marks(std::vector<long>* marks) { err_marks_ = marks; }
-  // A flag that, once set, makes solve_subproblem stop before its next net, unsolved: for
-  // attempts whose result nobody will use. nullptr: never stopped.
+  // A flag that, once set, stops solve_subproblem unsolved, before its next net or within a
+  // running search (read every few thousand pops), printing nothing more; the result's failure
+  // is then SEARCH_STOPPED. For attempts whose result is no longer wanted, or whose time is up.
+  // Reading it changes nothing else: a solve that is never stopped is the same. nullptr: never.
   void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   // Seeds the rip-up choice's generator; the draws are those of srand(seed) and rand().
   void seed_random(unsigned int seed);

@@ -46,7 +46,7 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
     return false;
   }
   // Without a bound, three nets that route alone but not together rip each other up for ever.
-  const int limit = RIPUP_LIMIT_PER_NET * num_nets;
+  const int limit = strategy.ripup_limit_per_net * num_nets;
   if (ripup_count >= limit) {
     write_ripup_limit(err(), limit);
     last_failure.ripup = RIPUP_LIMIT;

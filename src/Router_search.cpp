@@ -303,8 +303,16 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   // Only a record changes the set during a search, and every record raises its total: while the
   // total stays where the budgets were last found kept, they still are.
   int within_budgets = -1;
+  // A search can run for seconds on its own: a stop is looked for every 4096 turns of this loop
+  // (pops, or runs of bare waits). Only the flag is read, so a search that is not stopped is
+  // the same.
+  uint32_t pops = 0;
   while (true) {
     if (queued_ == 0) break;
+    if ((++pops & 4095) == 0 && cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      end.search = SEARCH_STOPPED;
+      break;
+    }
     if (queued_ > HEAP_LIMIT) {
       write_heap_exceeded(err());
       end.search = SEARCH_HEAP_EXCEEDED;

@@ -67,7 +67,11 @@ TEST(ReportFormat, EveryKindParsesWhatItsWriterWrote) {
        0},
       {"solved 26 of 28 subproblems", LINE_SUMMARY, 26, 28},
       {"solved 0 of 1 subproblem", LINE_SUMMARY, 0, 1},
+      {"solved 2 of 3 subproblems; try --quality 8", LINE_SUMMARY, 2, 3},
       {"quality: subproblem 2: candidate 3 won", LINE_QUALITY, 2, 0},
+      {"time limit: subproblem 5: stopped after 2 s", LINE_TIME_LIMIT, 5, 0},
+      {"seed: 1712345678 (the calendar time)", LINE_SEED, 0, 0},
+      {"progress: 3/10 subproblems", LINE_PROGRESS, 0, 0},
   };
   bool seen[NUM_LINE_KINDS] = {};
   for (const Case& c : cases) {
@@ -113,6 +117,10 @@ TEST(ReportFormat, OtherTextIsNotALine) {
                            "Error: route failed",
                            "solved 1 of 2 subproblem",
                            "solved 1 of 1 subproblems",
+                           "solved 1 of 2 subproblems;",
+                           "solved 1 of 2 subproblems; ",
+                           "solved 1 of 2 subproblems, try",
+                           "time limit: subproblem x: stopped",
                            "Error: subproblem 2 failed:"}) {
     ReportLine line;
     EXPECT_FALSE(parse_report_line(text, &line)) << "'" << text << "'";

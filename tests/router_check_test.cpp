@@ -1360,6 +1360,19 @@ TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
         << out;
   }
   EXPECT_EQ(run(router + " 2>&1 | " + check + " 1 3", &out), 0) << out;
+  // The lines of a run with options on standard error (the seed it took, its progress, the
+  // hint) are router's too: the readers take them as they come.
+  const std::string unseeded = std::string("env -u ROUTER_SEED '") + ROUTER_BINARY +
+                               "' --keep-going --progress --effort 5 '" + problem + "' 2>&1";
+  std::string mixed;
+  run(unseeded, &mixed);
+  EXPECT_EQ(mixed.rfind("seed: ", 0), 0u) << mixed;
+  EXPECT_NE(mixed.find("\nprogress: done in "), std::string::npos) << mixed;
+  EXPECT_EQ(run(unseeded + " | " + check, &out), 3) << out;
+  EXPECT_NE(out.find("router-check: 2 subproblems checked, 0 violations, the route failed in "
+                     "subproblem 2\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
@@ -1385,13 +1398,15 @@ TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
        "router-check: subproblem id must be a positive decimal number, got '2abc'"},
       {"both from standard input", "- -",
        "router-check: the problem file and the report cannot both be standard input"},
+      // A fault in a line of an input is named as compilers name it.
       {"report not router output", problem + " " + dir / "garbage.txt",
-       "router-check: report '" + dir / "garbage.txt" +
-           "': line 1: expected \"--- Solving subproblem [\""},
+       dir / "garbage.txt" + ":1: expected \"--- Solving subproblem [\""},
       {"problem not readable", dir / "bad_problem.txt" + " " + report,
-       "router-check: problem file '" + dir / "bad_problem.txt" + "': line 2: "},
+       dir / "bad_problem.txt" + ":2: expected an integer for the array height"},
+      {"problem from standard input", "- " + report + " < " + dir / "bad_problem.txt",
+       "<stdin>:2: expected an integer for the array height"},
       {"problem missing", dir / "none.txt" + " " + report,
-       "router-check: problem file '" + dir / "none.txt" + "': cannot open"},
+       "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
       {"report missing", problem + " " + dir / "none.txt",
        "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
   };
@@ -1431,12 +1446,12 @@ TEST(RouterCheckCommand, HostileReportsEndWithOneLine) {
     std::string message;
   } cases[] = {
       {"four lines naming net -1", dir / "four_lines.txt", "",
-       "report '" + std::string(dir / "four_lines.txt") +
-           "': line 4: net header net[-1] out of sequence (expected net[0])"},
+       std::string(dir / "four_lines.txt") +
+           ":4: net header net[-1] out of sequence (expected net[0])"},
       {"nested 60000 deep", dir / "deep.json", "",
        "the JSON result: nested deeper than the 9 levels of a result"},
-      {"yes", "-", "yes | ", "report '-': line 1: expected \"--- Solving subproblem [\""},
-      {"/dev/zero", "/dev/zero", "", "line 1: longer than 65536 bytes"},
+      {"yes", "-", "yes | ", "<stdin>:1: expected \"--- Solving subproblem [\""},
+      {"/dev/zero", "/dev/zero", "", "/dev/zero:1: longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     for (const char* tool_name : {"router-check", "router-view"}) {
@@ -1444,7 +1459,11 @@ TEST(RouterCheckCommand, HostileReportsEndWithOneLine) {
       const int status =
           run(c.prefix + "timeout 60 " + tool(tool_name) + " " + problem + " " + c.report, &out);
       EXPECT_EQ(status, std::string(tool_name) == "router-check" ? 2 : 1) << c.name << ": " << out;
-      EXPECT_EQ(out.rfind(std::string(tool_name) + ": ", 0), 0u) << c.name << ": " << out;
+      // A fault in a line is named as compilers name it; any other after the tool's name.
+      const bool located = c.message.find(".json") == std::string::npos &&
+                           c.message.find("JSON") == std::string::npos;
+      EXPECT_EQ(out.rfind(located ? c.message : std::string(tool_name) + ": ", 0), 0u)
+          << c.name << ": " << out;
       EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
       EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
     }

@@ -20,6 +20,8 @@
 #include "output_file.h"
 #include "parser.h"
 #include "report.h"
+#include "result_json.h"
+#include "runner.h"
 #include "test_support.h"
 #include "view.h"
 
@@ -259,6 +261,71 @@ TEST(Page, KeepGoingRunNamesEveryFailedSubproblem) {
   EXPECT_NE(data.find("{\"id\":3,\"solved\":true,\"failed\":false"), std::string::npos);
 }
 
+// The router's standard output, then its standard error, as one report (the readers take the
+// failure lines wherever they stand).
+Report report_of_case(const std::string& e2e_case) {
+  const std::string dir = SOURCE + "/tests/e2e/" + e2e_case;
+  std::istringstream in(file_text(dir + "/stdout") + file_text(dir + "/stderr"));
+  Report report;
+  std::string error;
+  EXPECT_TRUE(read_report(in, &report, &error)) << e2e_case << ": " << error;
+  return report;
+}
+
+// A subproblem that was not solved names the net that failed and how its routing ended, from
+// the text report with standard error mixed in and from the JSON result alike, and the page
+// gives router's advice where the quality mode may help.
+TEST(Page, FailedSubproblemNamesItsNetWhyAndTheHint) {
+  const auto hopeless = read_chip(SOURCE + "/tests/runner/one_hopeless.txt");
+  const std::string limit_reached =
+      "\"failure\":\"net net1 (net[1]) not routed: its search tried every reachable state; the "
+      "rip-up limit was reached\",\"hint\":";
+  const std::string text =
+      view_json(*hopeless, read_report_file(FIXTURES + "/hopeless.report"), "one_hopeless.txt");
+  EXPECT_NE(text.find(limit_reached + "\"try router --quality 8\""), std::string::npos) << text;
+  for (int quality : {1, 2}) {
+    RunRequest request;
+    request.keep_going = true;
+    request.effort = 1;
+    request.json = true;
+    request.seed = 1;
+    request.quality = quality;
+    std::ostringstream out;
+    std::ostringstream err;
+    run_request(*hopeless, {2}, request, out, err);
+    std::istringstream in(out.str());
+    Report report;
+    std::string error;
+    ASSERT_TRUE(read_any_report(in, *hopeless, &report, &error)) << error;
+    const std::string data = view_json(*hopeless, report, "one_hopeless.txt");
+    // Candidate 1 of the quality mode fails the same way here.
+    EXPECT_NE(data.find(limit_reached + (quality == 1 ? "\"try router --quality 8\"" : "\"\"")),
+              std::string::npos)
+        << quality << ": " << data.substr(0, 400);
+  }
+  // The first net of the order failing alone: no candidate routes it better, no hint.
+  const auto three = read_chip(SOURCE + "/tests/e2e/keep_going/three.txt");
+  EXPECT_NE(view_json(*three, report_of_case("keep_going"), "three.txt")
+                .find("\"failure\":\"net too_far (net[0]) not routed: Give up: time left=16, "
+                      "remaining MHT=22; no net is routed before it\",\"hint\":\"\""),
+            std::string::npos);
+  // A run that ended with "Error: route failed!": the diagnostics before it tell the same.
+  const auto failed = read_chip(SOURCE + "/tests/e2e/route_failed/fail.txt");
+  const Report fatal = report_of_case("route_failed");
+  EXPECT_NE(view_json(*failed, fatal, "fail.txt")
+                .find("not routed: Give up: time left=4, remaining MHT=9; no net is routed "
+                      "before it\",\"hint\":\"\""),
+            std::string::npos);
+  const auto cycle = read_chip(SOURCE + "/tests/e2e/regress_ripup_limit/cycle.txt");
+  EXPECT_NE(view_json(*cycle, report_of_case("regress_ripup_limit"), "cycle.txt")
+                .find("(net[2]) not routed: "),
+            std::string::npos);
+  // Without standard error the report does not say: nothing is made up.
+  const std::string bare =
+      view_json(*failed, read_report_file(SOURCE + "/tests/e2e/route_failed/stdout"), "fail.txt");
+  EXPECT_NE(bare.find("\"failure\":\"\",\"hint\":\"\""), std::string::npos) << bare;
+}
+
 TEST(Page, PathsShowWhereDropletsReallyAre) {
   // Runs are written once with their length. Net 1's droplet from pin 1 is routed first; the
   // report records it on its partner's cell (10,13) at step 32, one step before the partner
@@ -360,7 +427,7 @@ TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
     const char* name;
     std::string args;
     int status;        // 2 bad usage, 1 an input or output that fails
-    const char* want;  // start of the message
+    std::string want;  // start of the message
   };
   const Case cases[] = {
       {"no arguments", "", 2, "router-view: no problem file; usage: router-view problem.txt"},
@@ -375,15 +442,15 @@ TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
        "router-view: --biogram expects a value"},
       {"both from standard input", "- -", 2, "router-view: the problem file and the report"},
       {"problem missing", quoted(dir / "none.txt") + " " + report, 1,
-       "router-view: problem file '"},
+       "router-view: cannot open '" + dir / "none.txt" + "': No such file or directory"},
       {"report missing", chip + " " + quoted(dir / "none.report"), 1,
-       "router-view: cannot open report"},
+       "router-view: cannot open '" + dir / "none.report" + "': No such file or directory"},
+      // A fault in a line of an input is named as compilers name it.
       {"report not router output", chip + " " + quoted(dir / "garbage.report"), 1,
-       "router-view: report '"},
+       dir / "garbage.report" + ":1: expected"},
       {"report of another problem", chip + " " + quoted(FIXTURES + "/names.report"), 1,
        "router-view: report does not fit the problem"},
-      {"problem not readable", quoted(dir / "bad.txt") + " " + report, 1,
-       "router-view: problem file '"},
+      {"problem not readable", quoted(dir / "bad.txt") + " " + report, 1, dir / "bad.txt" + ":1: "},
       {"page not writable", chip + " " + report + " -o " + quoted(dir / "no/such/dir/v.html"), 1,
        "router-view: cannot write"},
       {"page on a full disk", chip + " " + report + " -o /dev/full", 1,
@@ -401,8 +468,7 @@ TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
     EXPECT_EQ(run.err.rfind(c.want, 0), 0u) << c.name << ": " << run.err;
   }
   const RunResult bad_problem = run_view(dir, quoted(dir / "bad.txt") + " " + report);
-  EXPECT_EQ(bad_problem.err, "router-view: problem file '" + dir / "bad.txt" +
-                                 "': line 1: expected an integer for the array width\n")
+  EXPECT_EQ(bad_problem.err, dir / "bad.txt" + ":1: expected an integer for the array width\n")
       << "the reader's own message, once";
 }
 

@@ -769,7 +769,7 @@ nlohmann::ordered_json results_to_json(const std::vector<CheckResult>& results,
     for (const Violation& v : r.violations) sub["violations"].push_back(violation_to_json(v));
     sub["notes"] = nlohmann::ordered_json::array();
     for (const Violation& v : r.notes) sub["notes"].push_back(violation_to_json(v));
-    sub["stats"] = stats_to_json(r.stats);
+    sub["statistics"] = stats_to_json(r.stats);
     o["subproblems"].push_back(sub);
     violations += static_cast<int>(r.violations.size());
   }
