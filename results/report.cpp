@@ -346,11 +346,12 @@ class LineReader {
 
 }  // namespace
 
-bool read_report(std::istream& in, Report* report, std::string* error) {
-  return read_report(std::string(), in, report, error);
+bool read_report(std::istream& in, const Chip& chip, Report* report, std::string* error) {
+  return read_report(std::string(), in, chip, report, error);
 }
 
-bool read_report(const std::string& prefix, std::istream& in, Report* report, std::string* error) {
+bool read_report(const std::string& prefix, std::istream& in, const Chip& chip, Report* report,
+                 std::string* error) {
   *report = Report();
   ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false, false, -1, "", false, false};
   LineReader lines(prefix, &in);
@@ -388,8 +389,10 @@ bool read_report(const std::string& prefix, std::istream& in, Report* report, st
     sub->paths.clear();
     sub->steps.clear();
   }
-  for (const ReportSubproblem& k : report->subproblems) {
+  for (ReportSubproblem& k : report->subproblems) {
     if (k.failed && report->failed_id < 0) report->failed_id = k.id;
+    // The droplets at their own cells: the report prints each merge record over one.
+    if (k.solved && k.id >= 1 && k.id <= chip.num_subproblems) infer_merge_records(chip, &k);
   }
   // Under --keep-going a failure never ends the run: what is missing after it is cut off, not
   // left out by a failure.

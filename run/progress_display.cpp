@@ -108,10 +108,10 @@ std::string ProgressDisplay::line() const {
     // The subproblem whose turn it is: its best candidate so far.
     const Subproblem& current = subproblems_[done_];
     text += "; subproblem " + std::to_string(ids_[done_]) + ": ";
-    if (current.any_solved && current.best.latest_arrival < 0) {
+    if (current.any_solved && current.best.figures.latest_arrival < 0) {
       text += "solved";  // nothing to move
     } else if (current.any_solved) {
-      text += "latest arrival " + std::to_string(current.best.latest_arrival);
+      text += "latest arrival " + std::to_string(current.best.figures.latest_arrival);
     } else {
       text += current.candidates_done == 0 ? "routing" : "none solved yet";
     }
@@ -175,14 +175,14 @@ void ProgressDisplay::run_started(const std::vector<int>& ids, int candidates) {
   last_draw_ = now();
 }
 
-void ProgressDisplay::candidate_finished(size_t index, const ResultFigures& figures, bool) {
+void ProgressDisplay::candidate_finished(size_t index, const CandidateOutcome& outcome, bool) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (index >= subproblems_.size()) return;
   Subproblem& sp = subproblems_[index];
   sp.candidates_done += 1;
   candidates_done_ += 1;
-  if (figures.solved && (!sp.any_solved || better_result(figures, 1, sp.best, 0))) {
-    sp.best = figures;
+  if (outcome.solved && (!sp.any_solved || better_result(outcome, 1, sp.best, 0))) {
+    sp.best = outcome;
     sp.any_solved = true;
   }
   if (settings_.terminal) draw(false);

@@ -48,7 +48,7 @@ class ProgressDisplay : public RunStatus {
 
   // ---- RunStatus ----
   void run_started(const std::vector<int>& ids, int candidates) override;
-  void candidate_finished(size_t index, const ResultFigures& figures, bool stopped) override;
+  void candidate_finished(size_t index, const CandidateOutcome& outcome, bool stopped) override;
   void subproblem_finished(size_t index, int id, bool solved, bool cut_short) override;
   void run_finished(int status) override;
 
@@ -64,7 +64,7 @@ class ProgressDisplay : public RunStatus {
   struct Subproblem {
     int candidates_done = 0;
     bool any_solved = false;
-    ResultFigures best;  // the best solved candidate so far
+    CandidateOutcome best;  // the best solved candidate so far
     bool done = false;
   };
 

@@ -9,12 +9,12 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "report_format.h"
 #include "result_json.h"
+#include "router_result.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Attempt {
   long draws_before = 0;        // draws of the run's generator before it (candidate 0);
                                 // DREW_NOTHING: it made none, so it is right for any
   long draws = 0;               // draws it made itself
-  ResultFigures figures;
+  CandidateOutcome outcome;
   bool stopped = false;  // the time limit cut it short
   bool done = false;
 };
@@ -86,7 +86,8 @@ void run_attempt(Router* router, int id, int c, const RunRequest& request,
   router->set_draw_gate(nullptr);
   router->set_err_marks(nullptr);
   router->set_streams(&std::cout, &std::cerr);
-  attempt->figures = result_figures(result);
+  attempt->outcome.solved = result.solved;
+  if (result.solved) attempt->outcome.figures = figures_of(router->chip, report_of(result, id));
   attempt->stopped = !result.solved && result.failure.search == SEARCH_STOPPED;
   attempt->result.reset(new RouteResult(std::move(result)));
   attempt->out = out->str();
@@ -133,25 +134,26 @@ void replay(const Attempt& a, std::ostream* out_stream, std::ostream* err_stream
 // The candidate that a subproblem keeps: the best solved one that is nowhere worse than
 // candidate 0 when candidate 0 solved it, else candidate 0.
 int choose_winner(const std::vector<Attempt>& attempts) {
-  const ResultFigures& base = attempts[0].figures;
+  const CandidateOutcome& base = attempts[0].outcome;
   int best = 0;
   for (int c = 1; c < static_cast<int>(attempts.size()); ++c) {
-    const ResultFigures& f = attempts[c].figures;
-    if (!f.solved) continue;
-    if (base.solved &&
-        (f.latest_arrival > base.latest_arrival ||
-         f.average_arrival > base.average_arrival + 1e-9 || f.cells_used > base.cells_used)) {
+    const CandidateOutcome& o = attempts[c].outcome;
+    if (!o.solved) continue;
+    const ResultFigures& f = o.figures;
+    if (base.solved && (f.latest_arrival > base.figures.latest_arrival ||
+                        f.average_arrival > base.figures.average_arrival + 1e-9 ||
+                        f.cells_used > base.figures.cells_used)) {
       continue;
     }
-    if (better_result(f, c, attempts[best].figures, best)) best = c;
+    if (better_result(o, c, attempts[best].outcome, best)) best = c;
   }
   return best;
 }
 
 std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
   const int k = static_cast<int>(attempts.size());
-  const ResultFigures& f = attempts[winner].figures;
-  if (!f.solved) {
+  const ResultFigures& f = attempts[winner].outcome.figures;
+  if (!attempts[winner].outcome.solved) {
     return "no candidate of " + std::to_string(k) + " solved it; candidate 0 kept";
   }
   char average[32];
@@ -245,7 +247,7 @@ class StatusGate {
   void candidate_finished(size_t index, const Attempt& attempt) {
     if (status_ == nullptr) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    status_->candidate_finished(index, attempt.figures, attempt.stopped);
+    status_->candidate_finished(index, attempt.outcome, attempt.stopped);
   }
   void subproblem_finished(size_t index, int id, bool solved, bool cut_short) {
     if (status_ == nullptr) return;
@@ -276,7 +278,7 @@ std::string time_limit_text(const std::vector<Attempt>& attempts, int winner, do
   int stopped = 0;
   for (const Attempt& a : attempts) stopped += a.stopped ? 1 : 0;
   const int k = static_cast<int>(attempts.size());
-  if (!attempts[winner].figures.solved) {
+  if (!attempts[winner].outcome.solved) {
     return (k == 1 ? std::string("stopped") : "every candidate stopped or failed") + " after " +
            seconds_text(seconds) + ", unsolved; the result depends on time";
   }
@@ -387,76 +389,16 @@ class Pool {
 
 }  // namespace
 
-ResultFigures result_figures(const RouteResult& result) {
-  ResultFigures f;
-  f.solved = result.solved;
-  std::set<Point> cells;
-  int droplets = 0;
-  long arrivals = 0;
-  for (const NetRoute& route : result.net_routes) {
-    for (int j = 0; j <= route.num_pins - 2 && j < 2; ++j) {
-      droplets += 1;
-      arrivals += route.arrival[j];
-      if (route.arrival[j] > f.latest_arrival) f.latest_arrival = route.arrival[j];
-      cells.insert(route.cells[j].begin(), route.cells[j].end());
-    }
-  }
-  f.average_arrival = droplets > 0 ? static_cast<double>(arrivals) / droplets : 0.0;
-  f.cells_used = static_cast<int>(cells.size());
-  return f;
-}
-
-bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number) {
+bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
+                   int b_number) {
   if (a.solved != b.solved) return a.solved;
-  if (a.latest_arrival != b.latest_arrival) return a.latest_arrival < b.latest_arrival;
-  if (a.average_arrival < b.average_arrival - 1e-9) return true;
-  if (a.average_arrival > b.average_arrival + 1e-9) return false;
-  if (a.cells_used != b.cells_used) return a.cells_used < b.cells_used;
+  const ResultFigures& fa = a.figures;
+  const ResultFigures& fb = b.figures;
+  if (fa.latest_arrival != fb.latest_arrival) return fa.latest_arrival < fb.latest_arrival;
+  if (fa.average_arrival < fb.average_arrival - 1e-9) return true;
+  if (fa.average_arrival > fb.average_arrival + 1e-9) return false;
+  if (fa.cells_used != fb.cells_used) return fa.cells_used < fb.cells_used;
   return a_number < b_number;
-}
-
-std::string describe_failure(const RouteFailure& failure, const Subproblem& prob) {
-  std::string text = "net ";
-  if (failure.net >= 0 && failure.net < prob.num_nets) text += prob.nets[failure.net].name;
-  text += " (net[" + std::to_string(failure.net) + "]) not routed: ";
-  switch (failure.search) {
-    case SEARCH_FOUND:
-      text += "its last search found a path";
-      break;
-    case SEARCH_QUEUE_EMPTY:
-      text += "its search tried every reachable state";
-      break;
-    case SEARCH_HEAP_EXCEEDED:
-      text += "heap size exceed";
-      break;
-    case SEARCH_TOO_MUCH_CONFLICT:
-      text += "Too much conflict";
-      break;
-    case SEARCH_TOO_MUCH_CONFLICT_BY_NET:
-      text += "Too much conflict by net [" + std::to_string(failure.conflict_net) + "]";
-      break;
-    case SEARCH_GAVE_UP:
-      text += "Give up: time left=" + std::to_string(failure.time_left) +
-              ", remaining MHT=" + std::to_string(failure.remaining);
-      break;
-    case SEARCH_STOPPED:
-      text += "stopped by the time limit";
-      break;
-  }
-  switch (failure.ripup) {
-    case RIPUP_NOT_TRIED:
-      break;
-    case RIPUP_FIRST_IN_ORDER:
-      text += "; no net is routed before it";
-      break;
-    case RIPUP_NO_VICTIM:
-      text += "; no net was left to rip up";
-      break;
-    case RIPUP_LIMIT:
-      text += "; the rip-up limit was reached";
-      break;
-  }
-  return text;
 }
 
 std::string failure_hint(const RouteFailure& failure, const RunRequest& request) {

@@ -29,10 +29,10 @@ struct Fixture {
   std::unique_ptr<ProgressDisplay> display;
 };
 
-ResultFigures solved_with(int latest) {
-  ResultFigures f;
+CandidateOutcome solved_with(int latest) {
+  CandidateOutcome f;
   f.solved = true;
-  f.latest_arrival = latest;
+  f.figures.latest_arrival = latest;
   return f;
 }
 
@@ -43,7 +43,7 @@ TEST(ProgressDisplay, PlainLinesWhenSubproblemsEndAndWhileOneTakesLong) {
   EXPECT_EQ(f.display->TEST_line(),
             "0 s, subproblems 0/3 (0 solved), candidates 0/12; "
             "subproblem 2: routing");
-  f.display->candidate_finished(0, ResultFigures(), false);
+  f.display->candidate_finished(0, CandidateOutcome(), false);
   EXPECT_EQ(f.display->TEST_line(),
             "0 s, subproblems 0/3 (0 solved), candidates 1/12; "
             "subproblem 2: none solved yet");

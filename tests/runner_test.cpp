@@ -12,6 +12,7 @@
 
 #include "Router.h"
 #include "parser.h"
+#include "router_result.h"
 #include "test_support.h"
 
 namespace {
@@ -172,11 +173,12 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
     std::ostringstream sink;
     router.set_streams(&sink, &sink);
     router.seed_random(3);
-    const ResultFigures plain = result_figures(router.solve_subproblem(id));
+    const RouteResult result = router.solve_subproblem(id);
     const Output got = run(*chip, {id}, 3, options);
     const std::string kept = "quality: subproblem " + std::to_string(id) + ": candidate ";
     const size_t at = got.err.find(kept);
-    if (!plain.solved) continue;
+    if (!result.solved) continue;
+    const ResultFigures plain = figures_of(*chip, report_of(result, id));
     ASSERT_NE(at, std::string::npos) << got.err;
     int latest = 0;
     double average = 0;
@@ -290,20 +292,20 @@ TEST(Runner, EffortBoundsTheRipUps) {
 }
 
 TEST(Runner, BetterResultOrder) {
-  ResultFigures failed;
-  ResultFigures a;
+  CandidateOutcome failed;
+  CandidateOutcome a;
   a.solved = true;
-  a.latest_arrival = 20;
-  a.average_arrival = 10.5;
-  a.cells_used = 40;
-  ResultFigures later = a;
-  later.latest_arrival = 21;
-  later.average_arrival = 5;
-  ResultFigures slower = a;
-  slower.average_arrival = 10.75;
-  slower.cells_used = 10;
-  ResultFigures bigger = a;
-  bigger.cells_used = 41;
+  a.figures.latest_arrival = 20;
+  a.figures.average_arrival = 10.5;
+  a.figures.cells_used = 40;
+  CandidateOutcome later = a;
+  later.figures.latest_arrival = 21;
+  later.figures.average_arrival = 5;
+  CandidateOutcome slower = a;
+  slower.figures.average_arrival = 10.75;
+  slower.figures.cells_used = 10;
+  CandidateOutcome bigger = a;
+  bigger.figures.cells_used = 41;
   EXPECT_TRUE(better_result(a, 5, failed, 0));
   EXPECT_TRUE(better_result(a, 1, later, 0));
   EXPECT_TRUE(better_result(a, 1, slower, 0));

@@ -89,7 +89,7 @@ Json check_json(const Chip& chip, const ReportSubproblem& sp) {
   const CheckResult result = check_subproblem(chip, sp.id, sp);
   Json out;
   out["violation_count"] = result.violations.size();
-  out["statistics"] = stats_to_json(result.stats);
+  out["statistics"] = figures_to_json(result.stats);
   out["violations"] = Json::array();
   for (size_t v = 0; v < result.violations.size() && v < MAX_LISTED_VIOLATIONS; v++) {
     out["violations"].push_back(violation_to_json(result.violations[v]));
@@ -150,7 +150,7 @@ Json subproblem_json(const Chip& chip, const ReportSubproblem& sp, bool quality_
     out["blocks"].push_back(j);
   }
   // The droplets where they really stand: the merge record becomes the first droplet's cell.
-  const Paths paths = sp.solved ? real_paths(chip, sp) : Paths();
+  const Paths paths = sp.solved ? sp.paths : Paths();
   out["nets"] = Json::array();
   for (int i = 0; i < prob.num_nets; i++) {
     const Net& net = prob.nets[i];
