@@ -589,12 +589,21 @@ namespace {
 int solve_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                   std::ostream& out, std::ostream& err, StatusGate* status) {
   const int k = request.quality;
-  std::unique_ptr<Router> router(new Router());
-  router->set_chip(chip);
-  // The document is written from the results: the text report would only be dropped.
-  router->set_report(!request.json);
   // Declared before the pool, which stops through them when it ends.
   StopFlags stops(ids.size(), k, request.time_limit);
+  // The router of the attempts solved here: all of them without a pool, with one only a rare
+  // candidate 0 that runs again. Made when first needed, so that a pool's run holds no idle one.
+  std::unique_ptr<Router> router;
+  auto own_router = [&](size_t i, int c) {
+    if (!router) {
+      router.reset(new Router());
+      router->set_chip(chip);
+      // The document is written from the results: the text report would only be dropped.
+      router->set_report(!request.json);
+    }
+    router->set_cancel(stops.flag(i, c));
+    return router.get();
+  };
   status->run_started(ids, k);
   std::unique_ptr<Pool> pool;
   if (request.jobs > 1) pool.reset(new Pool(chip, ids, request, &stops, status));
@@ -626,21 +635,19 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
     std::vector<Attempt> attempts(k);
     if (pool) {
       attempts = pool->take(i);
-      router->set_cancel(stops.flag(i, 0));
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
       // With own draws there is no sequence: it drew from its own seed, as it does here.
       if (!request.own_draws && attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
-        run_attempt(router.get(), id, 0, request, sequence_seed, draws, &attempts[0]);
+        run_attempt(own_router(i, 0), id, 0, request, sequence_seed, draws, &attempts[0]);
       }
     } else {
       for (int c = 0; c < k; ++c) {
         if (unbeatable(attempts) < static_cast<size_t>(c)) {
           attempts[c] = skipped_attempt();
         } else {
-          router->set_cancel(stops.flag(i, c));
-          run_attempt(router.get(), id, c, request, sequence_seed, draws, &attempts[c]);
+          run_attempt(own_router(i, c), id, c, request, sequence_seed, draws, &attempts[c]);
         }
         status->candidate_finished(i, attempts[c]);
       }
@@ -656,9 +663,8 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
           attempts[c] = skipped_attempt();
         } else if (attempts[c].skipped) {
           stops.resume(i, static_cast<int>(c));
-          router->set_cancel(stops.flag(i, static_cast<int>(c)));
-          run_attempt(router.get(), id, static_cast<int>(c), request, sequence_seed, draws,
-                      &attempts[c]);
+          run_attempt(own_router(i, static_cast<int>(c)), id, static_cast<int>(c), request,
+                      sequence_seed, draws, &attempts[c]);
           tried_more = true;
         }
       }
