@@ -182,6 +182,7 @@ void Router::prepare(int id) {
   sort_net(pProb, net_order);
   apply_order_strategy();
   init_place(pProb);
+  if (strategy.rip_blocking) soft_reset();
   net_queue.clear();
   for (int i = 0; i < num_nets; ++i) net_queue.push_back(net_order[i]);
 }
@@ -192,6 +193,9 @@ RouteResult Router::solve_subproblem(int id) {
 
 RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) {
   assert(check_request(id).empty());
+  if (strategy_of_solve.negotiate) {
+    return negotiate_subproblem(id, strategy_of_solve, NegotiationConfig());
+  }
   strategy = strategy_of_solve;
   write_solving(out(), id);
   prepare(id);
@@ -242,6 +246,12 @@ void Router::apply_order_strategy() {
       if (at != order + n) std::rotate(order, at, at + 1);
       return;
     }
+    case Strategy::ORDER_PARKING:
+      parking_order(order, n);
+      return;
+    case Strategy::ORDER_CRITICAL:
+      critical_order(order, n);
+      return;
   }
 }
 
