@@ -16,7 +16,9 @@ struct RouterOptions {
   bool jobs_given = false;            // -j N; without it the run takes the machine's cores
   // Whether any option that changes how the request is run was given; without one the run is
   // the specified one.
-  bool any_mode() const { return run.keep_going || run.quality > 1 || jobs_given || run.json; }
+  bool any_mode() const {
+    return run.keep_going || run.quality > 1 || jobs_given || run.json || !run.candidates.empty();
+  }
 };
 
 // Reads argv into *options. CLI_PRINTED: --help or --version went to standard output.

@@ -136,16 +136,19 @@ int choose_winner(const std::vector<Attempt>& attempts) {
   return best;
 }
 
-std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
+std::string quality_text(const std::vector<Attempt>& attempts, int winner,
+                         const std::vector<int>& numbers) {
   const int k = static_cast<int>(attempts.size());
   const ResultFigures& f = attempts[winner].figures;
   if (!f.solved) {
-    return "no candidate of " + std::to_string(k) + " solved it; candidate 0 kept";
+    return "no candidate of " + std::to_string(k) + " solved it; candidate " +
+           std::to_string(numbers[0]) + " kept";
   }
+  const int number = numbers[winner];
   char average[32];
   snprintf(average, sizeof(average), "%.2f", f.average_arrival);
-  return "candidate " + std::to_string(winner) + " of " + std::to_string(k) + " (" +
-         candidate(winner).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
+  return "candidate " + std::to_string(number) + " of " + std::to_string(k) + " (" +
+         candidate(number).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
          ", average arrival " + average + ", cells used " + std::to_string(f.cells_used);
 }
 
@@ -156,7 +159,11 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
 class Pool {
  public:
   Pool(const Chip& chip, const std::vector<int>& ids, const RunRequest& request)
-      : chip_(chip), ids_(ids), request_(request), candidates_(request.quality) {
+      : chip_(chip),
+        ids_(ids),
+        request_(request),
+        numbers_(candidate_numbers(request)),
+        candidates_(static_cast<int>(numbers_.size())) {
     attempts_.resize(ids.size());
     for (std::vector<Attempt>& a : attempts_) a.resize(candidates_);
     known_draws_.assign(ids.size(), -1);
@@ -217,7 +224,7 @@ class Pool {
         return stopping_ ? 0 : sum;
       };
       Attempt attempt;
-      run_attempt(router.get(), ids_[i], c, request_.seed, 0, &attempt, draws_before);
+      run_attempt(router.get(), ids_[i], numbers_[c], request_.seed, 0, &attempt, draws_before);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (c == 0) known_draws_[i] = attempt.draws;
@@ -230,6 +237,7 @@ class Pool {
   const Chip& chip_;
   const std::vector<int>& ids_;
   const RunRequest& request_;
+  const std::vector<int> numbers_;  // the candidate of each index
   const int candidates_;
 
   std::mutex mutex_;                            // guards everything below
@@ -243,6 +251,13 @@ class Pool {
 };
 
 }  // namespace
+
+std::vector<int> candidate_numbers(const RunRequest& request) {
+  if (!request.candidates.empty()) return request.candidates;
+  std::vector<int> numbers;
+  for (int c = 0; c < request.quality; ++c) numbers.push_back(c);
+  return numbers;
+}
 
 ResultFigures result_figures(const RouteResult& result) {
   ResultFigures f;
@@ -316,7 +331,10 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                 std::ostream& out, std::ostream& err) {
   assert(request.quality >= 1 && request.quality <= candidate_count() && request.jobs >= 1);
-  const int k = request.quality;
+  const std::vector<int> numbers = candidate_numbers(request);
+  const int k = static_cast<int>(numbers.size());
+  // Only candidate 0 draws from the run's sequence.
+  const bool specified_first = numbers[0] == 0;
   const unsigned int seed = request.seed;
   std::unique_ptr<Router> router(new Router());
   router->set_chip(chip);
@@ -340,24 +358,28 @@ int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest&
       attempts = pool->take(i);
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
-      if (attempts[0].draws_before != DREW_NOTHING && attempts[0].draws_before != draws)
+      if (specified_first && attempts[0].draws_before != DREW_NOTHING &&
+          attempts[0].draws_before != draws) {
         run_attempt(router.get(), id, 0, seed, draws, &attempts[0]);
+      }
     } else {
-      for (int c = 0; c < k; ++c) run_attempt(router.get(), id, c, seed, draws, &attempts[c]);
+      for (int c = 0; c < k; ++c) {
+        run_attempt(router.get(), id, numbers[c], seed, draws, &attempts[c]);
+      }
     }
-    draws += attempts[0].draws;
+    if (specified_first) draws += attempts[0].draws;
     const int winner = choose_winner(attempts);
     Attempt& kept = attempts[winner];
     replay(kept, request.json ? nullptr : &out, err);
-    if (k > 1) write_quality(err, id, quality_text(attempts, winner));
+    if (k > 1) write_quality(err, id, quality_text(attempts, winner, numbers));
     // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
     if (out.fail()) return 1;
     kept_results.push_back(std::move(kept.result));
     JsonSubproblem doc;
     doc.id = id;
     doc.result = kept_results.back().get();
-    doc.candidate = winner;
-    doc.strategy = candidate(winner).name;
+    doc.candidate = numbers[winner];
+    doc.strategy = candidate(numbers[winner]).name;
     documented.push_back(doc);
     if (doc.result->solved) {
       solved += 1;

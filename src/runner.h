@@ -22,7 +22,13 @@ struct RunRequest {
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
   int jobs = 1;             // threads that solve subproblems and candidates
   bool json = false;        // one JSON document on standard output in place of the reports
+  // The candidates tried, by number, in place of 0 .. quality - 1 when not empty. The first
+  // takes candidate 0's place: the others are kept only when nowhere worse than it.
+  std::vector<int> candidates;
 };
+
+// The candidates a request tries, by number, in the order they are compared.
+std::vector<int> candidate_numbers(const RunRequest& request);
 const int MAX_JOBS = 256;
 
 // Figures that the quality mode compares solved results by (all over the droplets of every
@@ -51,7 +57,8 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
 // place of the progress lines and reports; standard error is as without it. Returns the exit
 // status: 0 when every subproblem was solved, else 1.
 // REQUIRES: every id is within 1..chip.num_subproblems; request.quality in
-// 1..candidate_count(); request.jobs >= 1.
+// 1..candidate_count(); request.jobs >= 1; request.candidates at most 64 distinct numbers
+// below candidate_count(), candidate 0 only first.
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                 std::ostream& out, std::ostream& err);
 

@@ -391,6 +391,7 @@ std::string result_to_json(const Chip& chip, const RunRequest& run,
   request["seed"] = run.seed;
   request["keep_going"] = run.keep_going;
   request["quality"] = run.quality;
+  request["candidates"] = candidate_numbers(run);
   doc["request"] = request;
   doc["subproblems"] = Json::array();
   int solved = 0;
