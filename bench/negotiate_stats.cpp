@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     else if (name == "present_growth") c.present_growth = value;
     else if (name == "present_cap") c.present_cap = value;
     else if (name == "history_step") c.history_step = value;
+    else if (name == "first_present") c.first_present = value;
+    else if (name == "pass_rounds") c.pass_rounds = value;
+    else if (name == "max_passes") c.max_passes = value;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {
       fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());

@@ -151,6 +151,9 @@ struct NegotiationConfig {
   int present_growth = 140;   // percent of the round before
   int present_cap = 1 << 14;  // ticks per conflict at most
   int history_step = 4;       // ticks per earlier round in which a state was contested
+  int first_present = 8;      // ticks per conflict in the first round
+  int pass_rounds = 10;       // rounds of every pass after the first
+  int max_passes = 20;        // passes after the first at most
 };
 const int SOFT_TICKS = 16;
 
@@ -333,6 +336,9 @@ class Router {
   // no path exists even through other nets.
   std::vector<int> blocking_nets(int net, const RouteResult& result,
                                  std::vector<Point> (*paths)[2], bool* found);
+  // route_subnet with conflict budgets of its own; its records are added to tally afterwards.
+  bool route_subnet_own_budgets(Point src, Point dst, int net, int subnet, RouteResult& result,
+                                ConflictSet& tally);
 
   // ---- Soft model: the plan, its prices and its search ----
   // Clears the plan and the history for the current subproblem (after prepare).
@@ -352,11 +358,11 @@ class Router {
   // Conflicts of the plan: pairs of droplets of two nets too close at a step, and steps whose
   // constraints contradict (counted once per contradicting constraint). Every net in one is
   // marked in *in_conflict (by net index) when given; with learn, every state of a droplet in a
-  // conflict gains one contested round. With only_net >= 0, only the conflicts that involve
-  // that net count, and only the other nets are marked.
-  // *electrical, when given, gets the number of contradicting constraints among them.
-  int soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_net = -1,
-                     int* electrical = nullptr);
+  // conflict gains one contested round. With counted given, only the conflicts that involve a
+  // net it marks count (by net index), a contradiction closed by their constraints where it
+  // can be. *electrical, when given, gets the number of contradicting constraints among them.
+  int soft_conflicts(std::vector<char>* in_conflict, bool learn,
+                     const std::vector<char>* counted = nullptr, int* electrical = nullptr);
   // Prices of the soft search: ticks per conflict and per contested round of a state.
   void soft_prices(int present, int history);
 
@@ -503,14 +509,20 @@ class Router {
   // sibling search keeps).
   bool sibling_allows(int net, int subnet, const Point& q, int t) const;
   // Checks the planned paths of net in front of the routed nets as the search would have, and
-  // commits them when every step passes; prints as a found net. False, nothing changed, else.
-  bool commit_planned(int net, const std::vector<Point> (&paths)[2], RouteResult& result);
+  // commits them when every step passes; prints as a found net, after the net's progress
+  // header when header is set. False, nothing changed, else.
+  bool commit_planned(int net, const std::vector<Point> (&paths)[2], RouteResult& result,
+                      bool header = false);
+  // Rounds of negotiation of the nets that are not frozen, against the frozen ones, until one
+  // ends without conflicts or `rounds` have run; the plan of the round with the fewest
+  // conflicts is left in the soft model and in *plan and *planned (whether a net has one), by
+  // net. The price of a conflict grows in *present. Returns those fewest conflicts.
+  int negotiation_pass(const NegotiationConfig& config, const std::vector<char>& frozen,
+                       int rounds, int* present, std::vector<std::vector<Point>>* plan,
+                       std::vector<char>* planned);
   // The net-by-net loop's routing of one net after its progress lines: the search, and when it
   // fails the rip-up of what blocks it, until it is committed or cannot be.
   bool route_or_rip_blocking(int net, RouteResult& result);
-  // route_subnet with conflict budgets of its own; its records are added to tally afterwards.
-  bool route_subnet_own_budgets(Point src, Point dst, int net, int subnet, RouteResult& result,
-                                ConflictSet& tally);
   // Takes a net's committed or partly committed route off the array and out of cell_use.
   void release_route(int net, RouteResult& result);
   // Rebuilds the step graphs from the nets in front of net in net_order.

@@ -54,12 +54,17 @@ std::vector<int> Router::blocking_nets(int net, const RouteResult& result,
     // Taking nets away only takes constraints away, so once the path is clear of the nets
     // that are left it stays clear; each pass names the nets of the conflicts still there.
     std::vector<char> named;
+    std::vector<char> counted(num_nets, 0);
+    counted[net] = 1;
     bool learn = true;
-    while (soft_conflicts(&named, learn, net) > 0) {
+    while (soft_conflicts(&named, learn, &counted) > 0) {
       learn = false;
       bool more = false;
       for (int k = 0; k < num_nets; ++k) {
-        if (!named[k] || std::find(blockers.begin(), blockers.end(), k) != blockers.end()) continue;
+        if (k == net || !named[k] ||
+            std::find(blockers.begin(), blockers.end(), k) != blockers.end()) {
+          continue;
+        }
         blockers.push_back(k);
         soft_lift(k, 0);
         soft_lift(k, 1);

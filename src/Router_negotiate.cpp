@@ -39,26 +39,22 @@ bool Router::soft_route_net(int net) {
   return true;
 }
 
-// Pre: a fresh router state for subproblem id (prepare) with the soft plan reset.
-// Post: the result as solve_subproblem would give it for the nets in net_order, printed the
-// same way. Why a round without conflicts replays: see the model's rules in Router_soft.cpp;
-// every net's planned paths are checked again by the real checks before they are committed,
-// so a conflict that the model missed sends that net to the search and the blocking rip-up,
-// never into the report.
-RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_solve,
-                                         const NegotiationConfig& config) {
-  assert(check_request(id).empty());
-  strategy = strategy_of_solve;
-  write_solving(out(), id);
-  prepare(id);
-  soft_reset();
-  negotiation_rounds_.clear();
-  int present = config.present_first;
-  std::vector<char> reroute(num_nets, 1);
+int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<char>& frozen,
+                             int rounds, int* present, std::vector<std::vector<Point>>* plan,
+                             std::vector<char>* planned) {
+  std::vector<char> movable(num_nets, 0);
+  for (int net = 0; net < num_nets; ++net) movable[net] = !frozen[net];
+  std::vector<char> reroute = movable;
+  // A pass after the first starts from its best plan: every movable net is placed, or marked.
   std::vector<char> unplaced(num_nets, 0);
-  for (int round = 0; round < config.max_rounds; ++round) {
+  for (int net = 0; net < num_nets; ++net) {
+    unplaced[net] = movable[net] && !soft_->placed[net][0] && !soft_->placed[net][1];
+  }
+  int fewest = -1;
+  for (int round = 0; round < rounds; ++round) {
     if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) break;
-    soft_prices(present, config.history_step);
+    const bool first = negotiation_rounds_.empty();
+    soft_prices(first ? config.first_present : *present, config.history_step);
     NegotiationRound done;
     const long long before = soft_->expansions;
     for (int i = 0; i < num_nets; ++i) {
@@ -68,53 +64,159 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
       done.rerouted += 1;
     }
     std::vector<char> in_conflict;
-    done.conflicts = soft_conflicts(&in_conflict, true, -1, &done.electrical);
+    done.conflicts = soft_conflicts(&in_conflict, true, &movable, &done.electrical);
     for (int net = 0; net < num_nets; ++net) done.conflicts += unplaced[net];
     done.expansions = soft_->expansions - before;
-
     negotiation_rounds_.push_back(done);
+    if (fewest < 0 || done.conflicts < fewest) {
+      fewest = done.conflicts;
+      for (int net = 0; net < num_nets; ++net) {
+        if (!movable[net]) continue;
+        (*planned)[net] = !unplaced[net];
+        for (int j = 0; j < 2; ++j) (*plan)[2 * net + j] = soft_->path[net][j];
+      }
+    }
     if (done.conflicts == 0) break;
-    for (int net = 0; net < num_nets; ++net) reroute[net] = in_conflict[net] || unplaced[net];
-    present = static_cast<int>(std::min<long long>(
-        static_cast<long long>(present) * config.present_growth / 100, config.present_cap));
+    for (int net = 0; net < num_nets; ++net) {
+      reroute[net] = movable[net] && (in_conflict[net] || unplaced[net]);
+    }
+    if (!first) {
+      *present = static_cast<int>(std::min<long long>(
+          static_cast<long long>(*present) * config.present_growth / 100, config.present_cap));
+    }
   }
+  // The plan of the round with the fewest conflicts, the earliest on a tie, is the one kept.
+  for (int net = 0; net < num_nets; ++net) {
+    if (!movable[net]) continue;
+    for (int j = 0; j < 2; ++j) {
+      soft_lift(net, j);
+      if (!(*plan)[2 * net + j].empty()) soft_place(net, j, (*plan)[2 * net + j]);
+    }
+  }
+  return fewest;
+}
 
+// Pre: nothing; the router is set up for subproblem id here.
+// Post: the result as solve_subproblem would give it, printed the same way.
+// Passes: each negotiates the nets not yet committed against the committed ones (which stay as
+// they were committed), and then replays its best plan net by net, in the first round's order,
+// through the fluidic and electrode checks: every net that passes is committed behind the nets
+// committed before it, so the nets in front of a net are always the ones committed before it.
+// A pass without conflicts commits every net (see the model's rules in Router_soft.cpp); a
+// conflict that the model missed only keeps that net back, it never reaches the report. When a
+// pass commits nothing new, the nets left are routed one by one as candidate "rip up what
+// blocks" routes them.
+RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_solve,
+                                         const NegotiationConfig& config) {
+  assert(check_request(id).empty());
+  strategy = strategy_of_solve;
+  write_solving(out(), id);
+  prepare(id);
+  soft_reset();
+  negotiation_rounds_.clear();
   output_netorder(net_order, num_nets);
   RouteResult result(T, width, height, pProb);
   result.initial_order.assign(net_order, net_order + num_nets);
-  // The plan is kept apart: the blocking rip-up of the nets that it cannot commit reuses the
-  // soft model.
-  std::vector<char> planned(num_nets, 0);
+
+  std::vector<char> committed(num_nets, 0);
+  std::vector<int> done_order;  // the committed nets, in the order they were committed
   std::vector<std::vector<Point>> plan(2 * num_nets);
-  for (int net = 0; net < num_nets; ++net) {
-    planned[net] = !unplaced[net];
-    for (int j = 0; j < 2; ++j) plan[2 * net + j] = soft_->path[net][j];
-  }
-  while (!net_queue.empty()) {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
-    const int net = net_queue.front();
-    net_queue.pop_front();
-    write_routing_net(out(), net);
-    output_netinfo(&pProb->nets[net]);
-    std::vector<Point> paths[2];
-    bool routed = false;
-    if (planned[net]) {
-      // A plan is tried once: a net ripped up later is routed as the solve loop routes it.
-      planned[net] = 0;
+  std::vector<char> planned(num_nets, 0);
+  int present = config.present_first;
+  int rounds = config.max_rounds;
+  int passes = 0;
+  while (true) {
+    negotiation_pass(config, committed, rounds, &present, &plan, &planned);
+    rounds = config.pass_rounds;
+    std::vector<int> waiting;
+    for (int i = 0; i < num_nets; ++i) {
+      if (!committed[net_order[i]]) waiting.push_back(net_order[i]);
+    }
+    std::vector<int> refused;
+    for (size_t w = 0; w < waiting.size(); ++w) {
+      if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
+      const int net = waiting[w];
+      // In front: the committed nets; behind: the refused ones and those still to come.
+      std::vector<int> order = done_order;
+      order.push_back(net);
+      order.insert(order.end(), refused.begin(), refused.end());
+      order.insert(order.end(), waiting.begin() + static_cast<long>(w) + 1, waiting.end());
+      std::copy(order.begin(), order.end(), net_order);
+      std::vector<Point> paths[2];
       for (int j = 0; j < 2; ++j) {
         paths[j] = plan[2 * net + j];
         if (replay_hook_ && !paths[j].empty()) replay_hook_(net, j, paths[j]);
       }
-      routed = commit_planned(net, paths, result);
+      if (planned[net] && commit_planned(net, paths, result, true)) {
+        committed[net] = 1;
+        done_order.push_back(net);
+        result.net_routes[net].routed = true;
+        // Later passes negotiate around the cells it was committed on.
+        for (int j = 0; j < 2; ++j) {
+          soft_lift(net, j);
+          if (!paths[j].empty()) soft_place(net, j, paths[j]);
+        }
+      } else {
+        refused.push_back(net);
+      }
     }
-    if (!routed && !route_or_rip_blocking(net, result)) {
-      tried_time += 1;
-      result.failure = last_failure;
-      result.final_order.assign(net_order, net_order + num_nets);
-      return result;
+    std::copy(done_order.begin(), done_order.end(), net_order);
+    std::copy(refused.begin(), refused.end(), net_order + done_order.size());
+    if (refused.empty()) break;
+    passes += 1;
+    // The committed nets that the refused nets' plans run into are taken off again, so that
+    // the next pass negotiates them with the refused ones.
+    std::vector<char> counted(num_nets, 0);
+    for (int net : refused) counted[net] = 1;
+    std::vector<char> named;
+    soft_conflicts(&named, false, &counted);
+    std::vector<int> blockers;
+    for (int net : done_order) {
+      if (named[net]) blockers.push_back(net);
     }
-    result.net_routes[net].routed = true;
+    const int limit = RIPUP_LIMIT_PER_NET * num_nets;
+    if (passes > config.max_passes || blockers.empty() ||
+        ripup_count + static_cast<int>(blockers.size()) > limit) {
+      // Nothing more to gain from negotiating: the rest are routed one by one.
+      net_queue.assign(refused.begin(), refused.end());
+      while (!net_queue.empty()) {
+        if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
+        const int net = net_queue.front();
+        net_queue.pop_front();
+        if (!route_net_blocking(net, result)) {
+          tried_time += 1;
+          result.failure = last_failure;
+          result.final_order.assign(net_order, net_order + num_nets);
+          return result;
+        }
+        result.net_routes[net].routed = true;
+      }
+      break;
+    }
+    // Printed as a rip-up for the first refused net, which is routed again later.
+    const int failed = refused[0];
+    write_routing_net(out(), failed);
+    output_netinfo(&pProb->nets[failed]);
+    write_ripup_warning(err(), failed);
+    for (int victim : blockers) {
+      ripup_count += 1;
+      write_ripup(out(), victim);
+      result.ripped.push_back(victim);
+      release_route(victim, result);
+      committed[victim] = 0;
+      done_order.erase(std::find(done_order.begin(), done_order.end(), victim));
+    }
+    std::vector<int> order = done_order;
+    order.push_back(failed);
+    order.insert(order.end(), blockers.begin(), blockers.end());
+    order.insert(order.end(), refused.begin() + 1, refused.end());
+    std::copy(order.begin(), order.end(), net_order);
+    rebuild_graphs(failed, result);
+    output_netorder(net_order, num_nets);
+    write_reroute(out(), failed);
+    last_ripup_net = failed;
   }
+  net_queue.clear();
   write_solved(out(), id);
   if (print_report_) {
     output_result(result);  // records the step tables as it prints them
@@ -138,7 +240,8 @@ int arrival_of(const std::vector<Point>& path, const Point& target, const Point&
 
 }  // namespace
 
-bool Router::commit_planned(int net, const std::vector<Point> (&paths)[2], RouteResult& result) {
+bool Router::commit_planned(int net, const std::vector<Point> (&paths)[2], RouteResult& result,
+                            bool header) {
   const Net& n = pProb->nets[net];
   const Point target = n.num_pins == 2 ? n.pins[1].pt : n.pins[2].pt;
   const int count = n.num_pins == 3 ? 2 : 1;
@@ -186,6 +289,10 @@ bool Router::commit_planned(int net, const std::vector<Point> (&paths)[2], Route
       return false;
     }
     commit(j, paths[j]);
+  }
+  if (header) {
+    write_routing_net(out(), net);
+    output_netinfo(&pProb->nets[net]);
   }
   if (count == 2) write_subnet_order(out(), first, 1 - first);
   for (int k = 0; k < count; ++k) write_find(out(), target, route.arrival[k == 0 ? first : 1 - first]);

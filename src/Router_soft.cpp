@@ -94,6 +94,9 @@ struct Overlay {
   uint8_t par[SOFT_LINES] = {};
   uint64_t linked[2] = {0, 0};  // nodes (view roots) that have an overlay parent
   int contradictions = 0;
+  static const int MAX_SEEN = 64;
+  uint16_t seen[MAX_SEEN];  // the constraints added so far
+  int seen_count = 0;
 
   explicit Overlay(const StepView& v) : view(v) {}
   bool has_parent(int r) const { return (linked[r >> 6] >> (r & 63)) & 1; }
@@ -108,6 +111,12 @@ struct Overlay {
     return r;
   }
   void add(int col, int row, int want) {
+    // One constraint reached in several ways is tested once.
+    const uint16_t key = static_cast<uint16_t>((col * MAX_GRID + row) * 2 + want);
+    for (int i = 0; i < seen_count; ++i) {
+      if (seen[i] == key) return;
+    }
+    if (seen_count < MAX_SEEN) seen[seen_count++] = key;
     int pa = 0;
     int pb = 0;
     const int ra = find(col_node(col), &pa);
@@ -518,8 +527,8 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
 
 // ---- The plan's conflicts ----
 
-int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_net,
-                           int* electrical) {
+int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
+                           const std::vector<char>* counted, int* electrical) {
   SoftPlan& s = *soft_;
   if (in_conflict != nullptr) in_conflict->assign(num_nets, 0);
   if (electrical != nullptr) *electrical = 0;
@@ -533,13 +542,13 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_
     DropletSet why;  // positions of the droplets whose moves and cells make the constraint
   };
   std::vector<Edge> edges;
-  std::vector<Edge> late;  // edges of only_net, taken last so that a contradiction names it
+  std::vector<Edge> late;  // edges of counted nets, taken last so that a contradiction names them
   std::vector<std::pair<int, int>> forest[SOFT_LINES];  // (neighbour, edge) of accepted unions
 
+  auto counts = [&](int net) { return counted == nullptr || (*counted)[net] != 0; };
   auto involves = [&](const DropletSet& who) {
-    if (only_net < 0) return true;
     bool yes = false;
-    who.each([&](int i) { yes = yes || d[i].net == only_net; });
+    who.each([&](int i) { yes = yes || counts(d[i].net); });
     return yes;
   };
   for (int t = 1; t <= T; ++t) {
@@ -560,7 +569,7 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_
     auto name = [&](const DropletSet& who) {
       conflicts += 1;
       who.each([&](int i) {
-        if (in_conflict != nullptr && d[i].net != only_net) (*in_conflict)[d[i].net] = 1;
+        if (in_conflict != nullptr) (*in_conflict)[d[i].net] = 1;
         if (learn) states.push_back(soft_state(d[i].cur.x, d[i].cur.y, t));
       });
     };
@@ -568,7 +577,7 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_
     for (int a = 0; a < count; ++a) {
       for (int b = a + 1; b < count; ++b) {
         if (d[a].net == d[b].net) continue;
-        if (only_net >= 0 && d[a].net != only_net && d[b].net != only_net) continue;
+        if (!counts(d[a].net) && !counts(d[b].net)) continue;
         if (chebyshev(d[a].cur, d[b].cur) <= 1 || chebyshev(d[a].cur, d[b].prev) <= 1 ||
             chebyshev(d[b].cur, d[a].prev) <= 1) {
           DropletSet who;
@@ -593,7 +602,8 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_
       cols_driven |= line_bit(d[a].cur.x);
       DropletSet who;
       who.add(a);
-      (d[a].net == only_net ? late : edges).push_back(Edge{col_node(d[a].cur.x), row_node(d[a].cur.y), DIFF, who});
+      const bool late_edge = counted != nullptr && counts(d[a].net);
+      (late_edge ? late : edges).push_back(Edge{col_node(d[a].cur.x), row_node(d[a].cur.y), DIFF, who});
     }
     for (int a = 0; a < count; ++a) {
       if (!d[a].moved) continue;
@@ -606,15 +616,26 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn, int only_
                          DropletSet who = owners;
                          who.add(a);
                          who.add(b);
-                         bool mine = false;
-                         who.each([&](int i) { mine = mine || d[i].net == only_net; });
-                         (mine ? late : edges).push_back(Edge{col_node(col), row_node(row), SAME, who});
+                         const bool late_edge = counted != nullptr && involves(who);
+                         (late_edge ? late : edges).push_back(Edge{col_node(col), row_node(row), SAME, who});
                        });
       }
     }
-    // The owners of a line are only complete once every mover is known: the pass above ran
-    // after all of them were entered, so each SAME names every droplet driving its crossing.
     edges.insert(edges.end(), late.begin(), late.end());
+    // One constraint added in several ways is one constraint, named by all of its ways.
+    int unique = 0;
+    for (size_t e = 0; e < edges.size(); ++e) {
+      int same = -1;
+      for (int k = 0; k < unique && same < 0; ++k) {
+        if (edges[k].u == edges[e].u && edges[k].v == edges[e].v && edges[k].want == edges[e].want) same = k;
+      }
+      if (same >= 0) {
+        edges[same].why |= edges[e].why;
+      } else {
+        edges[unique++] = edges[e];
+      }
+    }
+    edges.resize(unique);
     ParityUnion uf;
     uf.init();
     for (int i = 0; i < SOFT_LINES; ++i) forest[i].clear();

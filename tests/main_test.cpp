@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "candidates.h"
 #include "cli.h"
 #include "test_support.h"
 
@@ -272,6 +273,34 @@ TEST_F(CommandLine, OptionsBeforeTheSpecifiedCommandLine) {
     EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
   }
   EXPECT_EQ(run({"two.txt", "--", "2"}).out, run({"two.txt", "2"}).out);
+}
+
+// --candidates names distinct candidates of the table, candidate 0 first if at all, and never
+// comes with --quality.
+TEST_F(CommandLine, CandidatesListIsChecked) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string range = "Error: --candidates expects a whole number from 0 to " +
+                            std::to_string(candidate_count() - 1);
+  const Case cases[] = {
+      {{"--candidates", "64,64", "two.txt"}, "Error: --candidates names candidate 64 twice\n"},
+      {{"--candidates", "64,0", "two.txt"}, "Error: --candidates takes candidate 0 only as the first\n"},
+      {{"--candidates", "70", "two.txt"}, range + ", got '70'\n"},
+      {{"--candidates", "1,,2", "two.txt"}, range + ", got ''\n"},
+      {{"--quality", "2", "--candidates", "64", "two.txt"},
+       "Error: --quality and --candidates exclude each other\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(r.out, "") << c.args[1];
+  }
+  const RunResult ok = run({"--candidates", "0,64", "two.txt", "2"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.err.find("quality: subproblem 2: candidate "), std::string::npos) << ok.err;
 }
 
 // Output that does not reach its reader is a failure, never a success without a word.

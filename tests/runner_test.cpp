@@ -193,6 +193,51 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   }
 }
 
+// --candidates tries exactly the candidates named: one alone prints what it prints by itself,
+// with no quality line; a list is compared as --quality compares, with the first in candidate
+// 0's place, and the bytes do not depend on the thread count.
+TEST(Runner, CandidatesListTriesExactlyThose) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt"));
+  RunRequest alone;
+  alone.keep_going = true;
+  alone.candidates = {64};
+  alone.quality = 1;
+  const Output got = run(*chip, all_ids(*chip), 5, alone);
+  Router router;
+  router.set_chip(*chip);
+  std::ostringstream out;
+  std::ostringstream err;
+  router.set_streams(&out, &err);
+  int solved = 0;
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    const RouteResult r = router.solve_subproblem(id, candidate(64).strategy);
+    solved += r.solved ? 1 : 0;
+    if (!r.solved) out << "*** Subproblem [" << id << "] failed! ***\n";
+  }
+  EXPECT_EQ(got.out, out.str());
+  EXPECT_EQ(got.err.find("quality:"), std::string::npos);
+  EXPECT_EQ(got.status, solved == chip->num_subproblems ? 0 : 1);
+
+  RunRequest list;
+  list.keep_going = true;
+  list.candidates = {0, 66, 64};
+  list.quality = 3;
+  const Output sequential = run(*chip, all_ids(*chip), 5, list);
+  list.jobs = 3;
+  const Output parallel = run(*chip, all_ids(*chip), 5, list);
+  EXPECT_EQ(sequential.out, parallel.out);
+  EXPECT_EQ(sequential.err, parallel.err);
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    EXPECT_NE(sequential.err.find("quality: subproblem " + std::to_string(id) + ": "), std::string::npos);
+  }
+  EXPECT_EQ(sequential.err.find(" of 4 "), std::string::npos);
+  EXPECT_NE(sequential.err.find(" of 3 "), std::string::npos) << sequential.err;
+  EXPECT_EQ(candidate_numbers(list), std::vector<int>({0, 66, 64}));
+  RunRequest plain;
+  plain.quality = 4;
+  EXPECT_EQ(candidate_numbers(plain), std::vector<int>({0, 1, 2, 3}));
+}
+
 TEST(Runner, BetterResultOrder) {
   ResultFigures failed;
   ResultFigures a;
