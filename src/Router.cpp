@@ -180,8 +180,8 @@ void Router::prepare(int id) {
   pProb = &chip.subproblems[id];
   init();
   sort_net(pProb, net_order);
+  init_place(pProb);  // before the order: parking order looks at the blocks
   apply_order_strategy();
-  init_place(pProb);
   if (strategy.rip_blocking) soft_reset();
   net_queue.clear();
   for (int i = 0; i < num_nets; ++i) net_queue.push_back(net_order[i]);
@@ -202,18 +202,27 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
   output_netorder(net_order, num_nets);
   RouteResult result(T, width, height, pProb);
   result.initial_order.assign(net_order, net_order + num_nets);
+  if (route_queue(result)) finish_solved(id, result);
+  return result;
+}
+
+bool Router::route_queue(RouteResult& result) {
   while (!net_queue.empty()) {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return false;
     const int net = net_queue.front();
     net_queue.pop_front();
     if (!route_net(net, result)) {
       tried_time += 1;
       result.failure = last_failure;
       result.final_order.assign(net_order, net_order + num_nets);
-      return result;
+      return false;
     }
     result.net_routes[net].routed = true;
   }
+  return true;
+}
+
+void Router::finish_solved(int id, RouteResult& result) {
   write_solved(out(), id);
   if (print_report_) {
     output_result(result);  // records the step tables as it prints them
@@ -222,7 +231,6 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
   }
   result.solved = true;
   result.final_order.assign(net_order, net_order + num_nets);
-  return result;
 }
 
 void Router::apply_order_strategy() {

@@ -25,6 +25,7 @@
 #include "header.h"
 
 struct SoftPlan;
+struct StepDroplet;
 struct StepView;
 
 // ---- Result records ----
@@ -238,6 +239,12 @@ class Router {
   // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
   // REQUIRES: check_request(id) is empty.
   void prepare(int id);
+  // The solve loop after prepare: routes the nets of net_queue from its front until it is
+  // empty (true), a net fails (result.failure says how) or the solve is cancelled.
+  bool route_queue(RouteResult& result);
+  // Prints the solved banner and the report (or records the step tables alone) and marks
+  // result solved.
+  void finish_solved(int id, RouteResult& result);
   void init();                  // per-subproblem reset
   void apply_order_strategy();  // rearranges the sorted net_order as the solve's strategy asks
   void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
@@ -505,6 +512,9 @@ class Router {
   int soft_electric(const StepView& view, int net, const Point& p, const Point& q) const;
   // Builds view[1..T] of every placed droplet but (net, subnet).
   void soft_views(int net, int subnet);
+  // The placed droplets on the array at step t >= 1 into out, but the one with id left_out
+  // (2 * net + subnet; -1: none), by net and subnet; returns how many.
+  int plan_droplets(int t, int left_out, StepDroplet* out) const;
   // Whether (net, subnet) may stand on q at t next to its placed sibling (the fluidic rule the
   // sibling search keeps).
   bool sibling_allows(int net, int subnet, const Point& q, int t) const;

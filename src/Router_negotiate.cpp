@@ -177,20 +177,10 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     const int limit = RIPUP_LIMIT_PER_NET * num_nets;
     if (passes > config.max_passes || blockers.empty() ||
         ripup_count + static_cast<int>(blockers.size()) > limit) {
-      // Nothing more to gain from negotiating: the rest are routed one by one.
+      // Nothing more to gain from negotiating: the rest are routed one by one (route_net rips
+      // up what blocks, as the strategy asks).
       net_queue.assign(refused.begin(), refused.end());
-      while (!net_queue.empty()) {
-        if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
-        const int net = net_queue.front();
-        net_queue.pop_front();
-        if (!route_net_blocking(net, result)) {
-          tried_time += 1;
-          result.failure = last_failure;
-          result.final_order.assign(net_order, net_order + num_nets);
-          return result;
-        }
-        result.net_routes[net].routed = true;
-      }
+      if (!route_queue(result)) return result;
       break;
     }
     // Printed as a rip-up for the first refused net, which is routed again later.
@@ -217,14 +207,7 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     last_ripup_net = failed;
   }
   net_queue.clear();
-  write_solved(out(), id);
-  if (print_report_) {
-    output_result(result);  // records the step tables as it prints them
-  } else {
-    record_step_tables(result);
-  }
-  result.solved = true;
-  result.final_order.assign(net_order, net_order + num_nets);
+  finish_solved(id, result);
   return result;
 }
 

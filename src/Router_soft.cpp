@@ -87,25 +87,29 @@ struct ParityUnion {
 };
 
 // Constraints added on top of a step view's parity classes, for one priced move: the view stays
-// as it is.
+// as it is. The few view roots that get a parent here are kept in a short list.
 struct Overlay {
+  static const int MAX_ADDED = 64;
   const StepView& view;
-  uint8_t parent[SOFT_LINES] = {};
-  uint8_t par[SOFT_LINES] = {};
-  uint64_t linked[2] = {0, 0};  // nodes (view roots) that have an overlay parent
+  uint64_t linked[2] = {0, 0};  // view roots that have a parent in the list
+  int count = 0;                // entries of the list
+  uint8_t node[MAX_ADDED];
+  uint8_t parent[MAX_ADDED];
+  uint8_t par[MAX_ADDED];
   int contradictions = 0;
-  static const int MAX_SEEN = 64;
-  uint16_t seen[MAX_SEEN];  // the constraints added so far
+  uint16_t seen[MAX_ADDED];  // the constraints added so far
   int seen_count = 0;
 
   explicit Overlay(const StepView& v) : view(v) {}
   bool has_parent(int r) const { return (linked[r >> 6] >> (r & 63)) & 1; }
-  int find(int node, int* parity) const {
-    int r = view.root[node];
-    int acc = view.parity[node];
+  int find(int line, int* parity) const {
+    int r = view.root[line];
+    int acc = view.parity[line];
     while (has_parent(r)) {
-      acc ^= par[r];
-      r = parent[r];
+      int i = 0;
+      while (node[i] != r) ++i;
+      acc ^= par[i];
+      r = parent[i];
     }
     *parity = acc;
     return r;
@@ -116,7 +120,8 @@ struct Overlay {
     for (int i = 0; i < seen_count; ++i) {
       if (seen[i] == key) return;
     }
-    if (seen_count < MAX_SEEN) seen[seen_count++] = key;
+    if (seen_count == MAX_ADDED) return;  // more than a move can add; never reached
+    seen[seen_count++] = key;
     int pa = 0;
     int pb = 0;
     const int ra = find(col_node(col), &pa);
@@ -126,8 +131,10 @@ struct Overlay {
       return;
     }
     linked[ra >> 6] |= uint64_t{1} << (ra & 63);
-    parent[ra] = static_cast<uint8_t>(rb);
-    par[ra] = static_cast<uint8_t>(pa ^ pb ^ want);
+    node[count] = static_cast<uint8_t>(ra);
+    parent[count] = static_cast<uint8_t>(rb);
+    par[count] = static_cast<uint8_t>(pa ^ pb ^ want);
+    count += 1;
   }
 };
 
@@ -306,30 +313,36 @@ int Router::soft_electric(const StepView& v, int net, const Point& p, const Poin
   return over.contradictions;
 }
 
+int Router::plan_droplets(int t, int left_out, StepDroplet out[SOFT_DROPLETS]) const {
+  const SoftPlan& s = *soft_;
+  int count = 0;
+  for (int n = 0; n < num_nets; ++n) {
+    for (int j = 0; j < 2; ++j) {
+      const std::vector<Point>& path = s.path[n][j];
+      if (!s.placed[n][j] || 2 * n + j == left_out || static_cast<int>(path.size()) <= t) continue;
+      StepDroplet& d = out[count++];
+      d.prev = path[t - 1];
+      d.cur = path[t];
+      d.id = 2 * n + j;
+      d.net = n;
+      d.moved = d.prev != d.cur;
+      d.reach = reach_of(d.prev, d.cur, width, height);
+    }
+  }
+  return count;
+}
+
 void Router::soft_views(int net, int subnet) {
   SoftPlan& s = *soft_;
   for (int t = 1; t <= T; ++t) {
     StepView& v = s.view[t];
-    v.count = 0;
+    v.count = plan_droplets(t, 2 * net + subnet, v.d);
     v.rows_driven = 0;
     v.cols_driven = 0;
-    for (int n = 0; n < num_nets; ++n) {
-      for (int j = 0; j < 2; ++j) {
-        if (!s.placed[n][j] || (n == net && j == subnet)) continue;
-        const std::vector<Point>& path = s.path[n][j];
-        if (static_cast<int>(path.size()) <= t) continue;
-        StepDroplet& d = v.d[v.count++];
-        d.prev = path[t - 1];
-        d.cur = path[t];
-        d.id = 2 * n + j;
-        d.net = n;
-        d.moved = d.prev != d.cur;
-        d.reach = reach_of(d.prev, d.cur, width, height);
-        if (d.moved) {
-          v.rows_driven |= line_bit(d.cur.y);
-          v.cols_driven |= line_bit(d.cur.x);
-        }
-      }
+    for (int i = 0; i < v.count; ++i) {
+      if (!v.d[i].moved) continue;
+      v.rows_driven |= line_bit(v.d[i].cur.y);
+      v.cols_driven |= line_bit(v.d[i].cur.x);
     }
     for (int i = 0; i < MAX_GRID; ++i) {
       v.band_row[i] = DropletSet();
@@ -552,20 +565,7 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
     return yes;
   };
   for (int t = 1; t <= T; ++t) {
-    int count = 0;
-    for (int n = 0; n < num_nets; ++n) {
-      for (int j = 0; j < 2; ++j) {
-        const std::vector<Point>& path = s.path[n][j];
-        if (!s.placed[n][j] || static_cast<int>(path.size()) <= t) continue;
-        StepDroplet& x = d[count++];
-        x.prev = path[t - 1];
-        x.cur = path[t];
-        x.id = 2 * n + j;
-        x.net = n;
-        x.moved = x.prev != x.cur;
-        x.reach = reach_of(x.prev, x.cur, width, height);
-      }
-    }
+    const int count = plan_droplets(t, -1, d);
     auto name = [&](const DropletSet& who) {
       conflicts += 1;
       who.each([&](int i) {

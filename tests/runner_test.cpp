@@ -218,6 +218,18 @@ TEST(Runner, CandidatesListTriesExactlyThose) {
   EXPECT_EQ(got.err.find("quality:"), std::string::npos);
   EXPECT_EQ(got.status, solved == chip->num_subproblems ? 0 : 1);
 
+  // Candidates of their own orders on subproblems with blocks, each thread's router solving
+  // others than the sequential one: the same bytes.
+  const std::unique_ptr<Chip> blocks = chip_of(file_text(ROUTER_SOURCE_DIR "/bench/files/classic-16x16-s11.txt"));
+  RunRequest orders;
+  orders.keep_going = true;
+  orders.candidates = {64};
+  const Output one_thread = run(*blocks, all_ids(*blocks), 5, orders);
+  orders.jobs = 6;
+  const Output four_threads = run(*blocks, all_ids(*blocks), 5, orders);
+  EXPECT_EQ(one_thread.out, four_threads.out);
+  EXPECT_EQ(one_thread.err, four_threads.err);
+
   RunRequest list;
   list.keep_going = true;
   list.candidates = {0, 66, 64};
