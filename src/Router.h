@@ -153,6 +153,7 @@ struct NegotiationConfig {
   int present_cap = 1 << 14;  // ticks per conflict at most
   int history_step = 4;       // ticks per earlier round in which a state was contested
   int first_present = 8;      // ticks per conflict in the first round
+  int history_rounds = 4;     // contested rounds of a state that add a conflict's price there
   int pass_rounds = 10;       // rounds of every pass after the first
   int max_passes = 20;        // passes after the first at most
 };
@@ -370,8 +371,9 @@ class Router {
   // can be. *electrical, when given, gets the number of contradicting constraints among them.
   int soft_conflicts(std::vector<char>* in_conflict, bool learn,
                      const std::vector<char>* counted = nullptr, int* electrical = nullptr);
-  // Prices of the soft search: ticks per conflict and per contested round of a state.
-  void soft_prices(int present, int history);
+  // Prices of the soft search: ticks per conflict and per contested round of a state, and the
+  // contested rounds of a state that make a conflict there cost one more (0: never).
+  void soft_prices(int present, int history, int history_rounds = 0);
 
 
   // ---- Step tables and report ----

@@ -216,9 +216,10 @@ void Router::soft_reset() {
   s.history = 0;
 }
 
-void Router::soft_prices(int present, int history) {
+void Router::soft_prices(int present, int history, int history_rounds) {
   soft_->present = present;
   soft_->history = history;
+  soft_->history_rounds = history_rounds;
 }
 
 void Router::soft_place(int net, int subnet, const std::vector<Point>& path) {
@@ -438,9 +439,14 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   soft_views(net, subnet);
   s.searches += 1;
 
+  // A conflict costs more where conflicts were before: every history_rounds rounds in which
+  // the state was contested add the price of one more, so that a conflict that no net can
+  // avoid at one price moves on to states that were contested less, instead of staying.
   auto price = [&](int conflicts, const Point& q, int t) -> uint64_t {
-    return static_cast<uint64_t>(s.present) * conflicts +
-           static_cast<uint64_t>(s.history) * s.contested[soft_state(q.x, q.y, t)];
+    const uint64_t contested = static_cast<uint64_t>(s.contested[soft_state(q.x, q.y, t)]);
+    const uint64_t rounds = static_cast<uint64_t>(s.history_rounds > 0 ? s.history_rounds : 1);
+    return static_cast<uint64_t>(s.present) * conflicts * (rounds + contested) / rounds +
+           static_cast<uint64_t>(s.history) * contested;
   };
   // tail[a]: the price of waiting on the target from a + 1 to T; SOFT_INF when a wait is refused.
   uint32_t tail[MAX_T + 2];

@@ -136,6 +136,7 @@ struct SoftPlan {
   std::vector<int16_t> contested;  // [state]: rounds in which the state was contested
   int present = 0;                 // ticks per conflict
   int history = 0;                 // ticks per contested round
+  int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
   std::vector<uint32_t> cost;  // [state]: cheapest cost found
