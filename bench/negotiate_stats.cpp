@@ -55,7 +55,6 @@ int main(int argc, char** argv) {
     else if (name == "present_growth") c.present_growth = value;
     else if (name == "present_cap") c.present_cap = value;
     else if (name == "history_step") c.history_step = value;
-    else if (name == "first_present") c.first_present = value;
     else if (name == "pass_rounds") c.pass_rounds = value;
     else if (name == "history_rounds") c.history_rounds = value;
     else if (name == "max_passes") c.max_passes = value;

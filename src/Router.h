@@ -147,15 +147,14 @@ struct Strategy {
 // Negotiated routing: what a conflict costs and when the rounds stop. Costs are in ticks: a wait
 // costs SOFT_TICKS, a move twice as much. Everything is a count, never a time.
 struct NegotiationConfig {
-  int max_rounds = 40;        // rounds at most, the first included
-  int present_first = 8;      // ticks per conflict in the first round
-  int present_growth = 140;   // percent of the round before
+  int max_rounds = 40;        // rounds of the first pass at most
+  int present_first = 8;      // ticks per conflict in the first two rounds
+  int present_growth = 140;   // percent of the round before, from the third round on
   int present_cap = 1 << 14;  // ticks per conflict at most
   int history_step = 4;       // ticks per earlier round in which a state was contested
-  int first_present = 8;      // ticks per conflict in the first round
   int history_rounds = 4;     // contested rounds of a state that add a conflict's price there
-  int pass_rounds = 10;       // rounds of every pass after the first
-  int max_passes = 20;        // passes after the first at most
+  int pass_rounds = 10;       // rounds of every later pass at most
+  int max_passes = 20;        // later passes at most
 };
 const int SOFT_TICKS = 16;
 

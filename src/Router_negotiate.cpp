@@ -54,8 +54,7 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   for (int round = 0; round < rounds; ++round) {
     if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) break;
     const bool first = negotiation_rounds_.empty();
-    soft_prices(first ? config.first_present : *present, config.history_step,
-                config.history_rounds);
+    soft_prices(*present, config.history_step, config.history_rounds);
     NegotiationRound done;
     const long long before = soft_->expansions;
     for (int i = 0; i < num_nets; ++i) {
