@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     else if (name == "history_step") c.history_step = value;
     else if (name == "pass_rounds") c.pass_rounds = value;
     else if (name == "history_rounds") c.history_rounds = value;
+    else if (name == "repair_share") c.repair_share = value;
     else if (name == "max_passes") c.max_passes = value;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {

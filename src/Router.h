@@ -155,6 +155,7 @@ struct NegotiationConfig {
   int history_rounds = 4;     // contested rounds of a state that add a conflict's price there
   int pass_rounds = 10;       // rounds of every later pass at most
   int max_passes = 20;        // later passes at most
+  int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
 };
 const int SOFT_TICKS = 16;
 

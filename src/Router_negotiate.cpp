@@ -103,9 +103,11 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
 // through the fluidic and electrode checks: every net that passes is committed behind the nets
 // committed before it, so the nets in front of a net are always the ones committed before it.
 // A pass without conflicts commits every net (see the model's rules in Router_soft.cpp); a
-// conflict that the model missed only keeps that net back, it never reaches the report. When a
-// pass commits nothing new, the nets left are routed one by one as candidate "rip up what
-// blocks" routes them.
+// conflict that the model missed only keeps that net back, it never reaches the report. The
+// committed nets that the refused ones run into are taken off again for the next pass. When
+// more than 1 / repair_share of the nets were refused, when none of them runs into a committed
+// net, or after max_passes later passes, the nets left are routed one by one by route_net under
+// the strategy (which rips up what blocks them).
 RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_solve,
                                          const NegotiationConfig& config) {
   assert(check_request(id).empty());
@@ -175,7 +177,8 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
       if (named[net]) blockers.push_back(net);
     }
     const int limit = RIPUP_LIMIT_PER_NET * num_nets;
-    if (passes > config.max_passes || blockers.empty() ||
+    const bool close = static_cast<int>(refused.size()) * config.repair_share <= num_nets;
+    if (passes > config.max_passes || !close || blockers.empty() ||
         ripup_count + static_cast<int>(blockers.size()) > limit) {
       // Nothing more to gain from negotiating: the rest are routed one by one (route_net rips
       // up what blocks, as the strategy asks).
