@@ -16,6 +16,12 @@ sets=(
   "hard-n40|1 2 3 4|--nets 40 --three-pin 0.5 --blocks 4-8"
   "hard-n48|1 2 3 4|--nets 48 --three-pin 0.8 --blocks 2-4"
   "hard-walled|1 2 3 4|--nets 32 --three-pin 0.5 --three-pin-waste 0.3 --walled-corners 4 --blocks 2-4 --crowd 0.3 --waste 0.2"
+  # Planted: built from a plan that router-check accepts, so every file has a solution. The
+  # seeds are the six of 1 to 40 whose plans keep the most three-pin nets (the second droplet
+  # of the others does not join in time), the densest plans of these options.
+  "planted-n24|1 2 4 17 34 37|--planted --nets 24 --three-pin 0.5 --walls 1 --blocks 2-4 --waste 0.1 --late 0.3"
+  "planted-n32|1 2 9 13 35 37|--planted --nets 32 --three-pin 0.5 --walls 1 --blocks 2-4 --waste 0.1 --late 0.3"
+  "planted-n48|1 6 15 21 30 35|--planted --nets 48 --three-pin 0.5 --walls 1 --blocks 2-4 --waste 0.1 --late 0.3"
 )
 written=0
 for entry in "${sets[@]}"; do

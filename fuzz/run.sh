@@ -9,7 +9,7 @@
 #   FUZZ_JOBS   parallel workers per target (default 1; more use libFuzzer's fork mode)
 #   FUZZ_KNOWN  findings to step over while they await a mend, comma-separated (default: the
 #               tags listed in fuzz/known_findings)
-#   FUZZ_TARGETS  targets to run (default "reader_fuzz route_fuzz")
+#   FUZZ_TARGETS  targets to run (default "reader_fuzz route_fuzz report_fuzz")
 # Each run starts from the checked-in seeds (fuzz/corpus/<target>/) plus what earlier runs
 # in FUZZ_OUT found. A crashing input is kept in fuzz/artifacts/<target>/ and the script ends
 # with status 1; 0 means no finding.
@@ -40,7 +40,7 @@ if [[ -z ${FUZZ_KNOWN+set} ]]; then
 fi
 export FUZZ_KNOWN
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-"reader_fuzz route_fuzz"}
+targets=${FUZZ_TARGETS:-"reader_fuzz route_fuzz report_fuzz"}
 mkdir -p "$out/logs"
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -56,22 +56,16 @@ for target in $targets; do
   mkdir -p "$corpus" "$artifacts"
   args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
         -artifact_prefix="$artifacts/")
-  env_opts=()
-  case $target in
-    reader_fuzz) args+=(-dict="$here/reader.dict") ;;
-    # A route failure leaves the run through longjmp, past the destructors of what it held.
-    route_fuzz) args+=(-detect_leaks=0); env_opts+=(ASAN_OPTIONS=detect_leaks=0) ;;
-  esac
-  # What a longjmp skips is never freed, so route_fuzz always runs in fork mode, whose workers
-  # are restarted every few seconds, rather than piling up leaks in one long-lived process.
-  if [[ $jobs -gt 1 || $target == route_fuzz ]]; then
+  [[ $target == reader_fuzz ]] && args+=(-dict="$here/reader.dict")
+  # Every target runs with leak detection on: nothing leaves a run but through its return.
+  if [[ $jobs -gt 1 ]]; then
     args+=(-fork="$jobs")
   else
     args+=(-close_fd_mask=3)
   fi
   log=$out/logs/$target.log
   echo "fuzz: $target for ${seconds}s ($jobs worker(s)), known findings: ${FUZZ_KNOWN:-none}, log $log"
-  if env "${env_opts[@]}" "$out/build/$target" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  if "$out/build/$target" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     # The last progress line: executions, coverage (cov) and features (ft) reached.
     grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true
   else

@@ -94,11 +94,12 @@ bool Router::route_or_rip_blocking(int net, RouteResult& result) {
                                                        : route_3pin(net, result, conflict_set);
     if (routed) return true;
     last_failure.net = net;
+    if (last_failure.search == SEARCH_STOPPED) return false;  // no rip-up: the solve is over
     // A three-pin net whose first droplet was found has committed it.
     const NetRoute& route = result.net_routes[net];
     const bool partly = route.arrival[0] >= 0 || route.arrival[1] >= 0;
     release_route(net, result);
-    if (partly) rebuild_graphs(net, result);
+    if (partly) rebuild_all_graphs(net, result);
     if (net_order[0] == net) {  // nothing is routed before it
       last_failure.ripup = RIPUP_FIRST_IN_ORDER;
       return false;
@@ -106,12 +107,16 @@ bool Router::route_or_rip_blocking(int net, RouteResult& result) {
     std::vector<Point> paths[2];
     bool found = false;
     const std::vector<int> blockers = blocking_nets(net, result, &paths, &found);
+    if (stop_requested()) {  // the soft search may have been cut short
+      last_failure.search = SEARCH_STOPPED;
+      return false;
+    }
     if (!found) {
       last_failure.ripup = RIPUP_NO_VICTIM;
       return false;
     }
     write_ripup_warning(err(), net);
-    const int limit = RIPUP_LIMIT_PER_NET * num_nets;
+    const int limit = strategy.ripup_limit_per_net * num_nets;
     if (ripup_count + static_cast<int>(blockers.size()) > limit) {
       write_ripup_limit(err(), limit);
       last_failure.ripup = RIPUP_LIMIT;
@@ -134,7 +139,7 @@ bool Router::route_or_rip_blocking(int net, RouteResult& result) {
     }
     std::copy(order.begin(), order.end(), net_order);
     for (auto v = blockers.rbegin(); v != blockers.rend(); ++v) net_queue.push_front(*v);
-    rebuild_graphs(net, result);
+    rebuild_all_graphs(net, result);
     output_netorder(net_order, num_nets);
     write_reroute(out(), net);
     last_ripup_net = net;

@@ -52,7 +52,7 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   }
   int fewest = -1;
   for (int round = 0; round < rounds; ++round) {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) break;
+    if (stop_requested()) break;
     const bool first = negotiation_rounds_.empty();
     soft_prices(*present, config.history_step, config.history_rounds);
     NegotiationRound done;
@@ -136,8 +136,8 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     }
     std::vector<int> refused;
     for (size_t w = 0; w < waiting.size(); ++w) {
-      if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
       const int net = waiting[w];
+      if (stopped_before(net, result)) return result;
       // In front: the committed nets; behind: the refused ones and those still to come.
       std::vector<int> order = done_order;
       order.push_back(net);
@@ -176,7 +176,7 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     for (int net : done_order) {
       if (named[net]) blockers.push_back(net);
     }
-    const int limit = RIPUP_LIMIT_PER_NET * num_nets;
+    const int limit = strategy.ripup_limit_per_net * num_nets;
     const bool close = static_cast<int>(refused.size()) * config.repair_share <= num_nets;
     if (passes > config.max_passes || !close || blockers.empty() ||
         ripup_count + static_cast<int>(blockers.size()) > limit) {
@@ -204,7 +204,7 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     order.insert(order.end(), blockers.begin(), blockers.end());
     order.insert(order.end(), refused.begin() + 1, refused.end());
     std::copy(order.begin(), order.end(), net_order);
-    rebuild_graphs(failed, result);
+    rebuild_all_graphs(failed, result);
     output_netorder(net_order, num_nets);
     write_reroute(out(), failed);
     last_ripup_net = failed;
@@ -270,7 +270,7 @@ bool Router::commit_planned(int net, const std::vector<Point> (&paths)[2], Route
     if (!passes(j, paths[j])) {
       if (k > 0) {
         release_route(net, result);
-        rebuild_graphs(net, result);
+        rebuild_all_graphs(net, result);
       }
       return false;
     }

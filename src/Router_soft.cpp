@@ -499,6 +499,9 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
     if (s.how[state] & SoftPlan::CLOSED) continue;
     s.how[state] |= SoftPlan::CLOSED;
     s.expansions += 1;
+    // As the search's own loop: the stop flag every 4096 expansions, read only, so a search
+    // that is not stopped is the same; a stopped one ends without a path.
+    if ((s.expansions & 4095) == 0 && stop_requested()) break;
     const int t = state / (MAX_GRID * MAX_GRID);
     const Point p((state / MAX_GRID) % MAX_GRID, state % MAX_GRID);
     const uint32_t g = s.cost[state];

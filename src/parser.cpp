@@ -261,7 +261,12 @@ bool read_problem(FILE* file, Chip* chip, std::string* err) {
     return false;
   }
   chip->num_subproblems = num_subproblems;
-  if (num_subproblems > MAX_SUBPROBLEMS) return fail(&in, "Error: too many subproblems");
+  if (num_subproblems > MAX_SUBPROBLEMS) {
+    char msg[MESSAGE_LEN];
+    snprintf(msg, sizeof(msg), "Error: line %d: too many subproblems (%d, at most %d)", line,
+             num_subproblems, MAX_SUBPROBLEMS);
+    return fail(&in, msg);
+  }
   if (!check_range(&in, num_subproblems, 0, MAX_SUBPROBLEMS, line, "number of subproblems")) {
     return false;
   }
@@ -275,7 +280,12 @@ bool read_problem(FILE* file, Chip* chip, std::string* err) {
 
 Chip* parse(FILE* file, Chip* chip) {
   std::string err;
-  if (!read_problem(file, chip, &err)) _report_exit("parser:37", err.c_str());
+  chip->num_subproblems = 0;
+  if (!read_problem(file, chip, &err)) {
+    // The command line has always given this one without its line.
+    if (chip->num_subproblems > MAX_SUBPROBLEMS) err = "Error: too many subproblems";
+    _report_exit("parser:37", err.c_str());
+  }
   return chip;
 }
 
@@ -293,6 +303,20 @@ bool read_problem_file(const std::string& path, Chip* chip, std::string* err) {
 bool load_problem(const std::string& path, Chip* chip, std::string* err) {
   if (path == "-") return read_problem(stdin, chip, err);
   return read_problem_file(path, chip, err);
+}
+
+bool locate_message(const std::string& path, std::string* message) {
+  const std::string error = "Error: ";
+  const size_t start = message->compare(0, error.size(), error) == 0 ? error.size() : 0;
+  const std::string line = "line ";
+  if (message->compare(start, line.size(), line) != 0) return false;
+  const size_t digits = start + line.size();
+  size_t end = digits;
+  while (end < message->size() && (*message)[end] >= '0' && (*message)[end] <= '9') ++end;
+  if (end == digits || message->compare(end, 2, ": ") != 0) return false;
+  *message = (path == "-" ? "<stdin>" : path) + ":" + message->substr(digits, end - digits) +
+             message->substr(end);
+  return true;
 }
 
 std::string write_problem(const Chip& chip) {

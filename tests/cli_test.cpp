@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "router_cli.h"
+
 namespace {
 
 struct Parsed {
@@ -18,7 +20,7 @@ struct Parsed {
   std::string value;
 };
 
-Parsed parse(std::vector<std::string> args, bool unknown_as_operands = false) {
+Parsed parse(std::vector<std::string> args, CliUnknown unknown = CLI_UNKNOWN_REFUSED) {
   CLI::App app("Test tool.", "tool");
   cli_init(&app, "tool file [id]", "Statuses: 0 fine.");
   Parsed p;
@@ -28,8 +30,8 @@ Parsed parse(std::vector<std::string> args, bool unknown_as_operands = false) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   testing::internal::CaptureStdout();
-  p.outcome = cli_parse(&app, static_cast<int>(argv.size()), argv.data(), unknown_as_operands,
-                        &p.operands, &p.error);
+  p.outcome =
+      cli_parse(&app, static_cast<int>(argv.size()), argv.data(), unknown, &p.operands, &p.error);
   p.out = testing::internal::GetCapturedStdout();
   return p;
 }
@@ -59,15 +61,56 @@ TEST(CliTest, UnknownOptionsAreNamedOrKeptAsOperands) {
   EXPECT_EQ(bad.error, "unknown option --nope");
   EXPECT_EQ(parse({"-x"}).error, "unknown option -x");
 
-  const Parsed kept = parse({"--nope", "a.txt"}, true);
-  ASSERT_EQ(kept.outcome, CLI_GO_ON);
-  EXPECT_EQ(kept.operands, (std::vector<std::string>{"--nope", "a.txt"}));
+  // Router's form: "--name" is refused, "-x" and "-1" stay operands, and after "--" all do.
+  const Parsed long_form = parse({"--nope", "a.txt"}, CLI_UNKNOWN_SHORT_OPERANDS);
+  EXPECT_EQ(long_form.outcome, CLI_USAGE_ERROR);
+  EXPECT_EQ(long_form.error, "unknown option --nope");
+  const Parsed kept = parse({"a.txt", "-x", "-1", "-", "--", "--nope"}, CLI_UNKNOWN_SHORT_OPERANDS);
+  ASSERT_EQ(kept.outcome, CLI_GO_ON) << kept.error;
+  EXPECT_EQ(kept.operands, (std::vector<std::string>{"a.txt", "-x", "-1", "-", "--nope"}));
 }
 
-TEST(CliTest, MissingValueIsAUsageError) {
-  const Parsed p = parse({"a.txt", "--value"});
-  EXPECT_EQ(p.outcome, CLI_USAGE_ERROR);
-  EXPECT_EQ(p.error, "--value expects a value");
+TEST(CliTest, MissingOrRepeatedValueIsAUsageError) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"a.txt", "--value"}, "--value expects a value"},
+      // The next argument was taken for the value that "--value=" left out.
+      {{"--value=", "a.txt"}, "--value expects a value"},
+      {{"-v", "x", "-v", "y", "a.txt"}, "--value is given more than once"},
+      {{"--value", "x", "--value=y"}, "--value is given more than once"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.outcome, CLI_USAGE_ERROR) << c.error;
+    EXPECT_EQ(p.error, c.error);
+  }
+  // After "--" an argument that looks so is an operand.
+  const Parsed operand = parse({"--", "--value="});
+  EXPECT_EQ(operand.outcome, CLI_GO_ON) << operand.error;
+  EXPECT_EQ(operand.operands, (std::vector<std::string>{"--value="}));
+
+  // The router's own options say the same.
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } router_cases[] = {
+      {{"--quality=", "p.txt"}, "--quality expects a value"},
+      {{"-j", "4", "-j", "2", "p.txt"}, "--jobs is given more than once"},
+  };
+  for (const auto& c : router_cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "router");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    RouterOptions options;
+    std::string error;
+    EXPECT_EQ(read_router_options(static_cast<int>(argv.size()), argv.data(), &options, &error),
+              CLI_USAGE_ERROR)
+        << c.error;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST(CliTest, HelpAndVersionGoToStandardOutput) {

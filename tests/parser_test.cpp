@@ -416,12 +416,27 @@ TEST(ParserRejects, ValueOutsideItsRange) {
   });
 }
 
-// Over 100 keeps its historical message, which names no line.
+// Over 100: the reader names the line as for every other fault; the command line keeps its
+// historical message, which names none.
 TEST(ParserRejects, TooManySubproblems) {
   expect_rejections({
-      {"101", example_with(5, "NUMSUBPROBLEMS: 101"), "Error: too many subproblems"},
-      {"INT_MAX", example_with(5, "NUMSUBPROBLEMS: 2147483647"), "Error: too many subproblems"},
+      {"101", example_with(5, "NUMSUBPROBLEMS: 101"),
+       "Error: line 5: too many subproblems (101, at most 100)"},
+      {"INT_MAX", example_with(5, "NUMSUBPROBLEMS: 2147483647"),
+       "Error: line 5: too many subproblems (2147483647, at most 100)"},
   });
+  for (const char* count : {"101", "2147483647"}) {
+    const std::string text = example_with(5, std::string("NUMSUBPROBLEMS: ") + count);
+    const ChildRun run = run_in_child(
+        [&text] {
+          std::unique_ptr<Chip> chip(new Chip());
+          parse(stream_of(text), chip.get());
+        },
+        100);
+    EXPECT_EQ(run.status, 1) << count;
+    EXPECT_EQ(run.err, "Error: too many subproblems\n") << count;
+    EXPECT_EQ(run.out, "") << count;
+  }
 }
 
 TEST(ParserRejects, CellOutsideTheArray) {
@@ -559,6 +574,31 @@ TEST(LoadProblem, PathOrStandardInput) {
   EXPECT_FALSE(load_problem("/nonexistent/-", chip.get(), &err));
   EXPECT_EQ(err, "cannot open '/nonexistent/-': No such file or directory");
   unlink(path);
+}
+
+TEST(LoadProblem, MessagesAboutALineAsCompilersWriteThem) {
+  const struct {
+    const char* path;
+    const char* message;
+    bool located;
+    const char* result;
+  } cases[] = {
+      {"chip.txt", "Error: line 10: expected \"NUMNETS:\"", true,
+       "chip.txt:10: expected \"NUMNETS:\""},
+      {"r.txt", "line 301: unrecognised line", true, "r.txt:301: unrecognised line"},
+      {"-", "line 2: x", true, "<stdin>:2: x"},
+      {"a:b.txt", "Error: line 7: a: b", true, "a:b.txt:7: a: b"},
+      {"chip.txt", "Error: too many subproblems", false, "Error: too many subproblems"},
+      {"chip.txt", "line x: y", false, "line x: y"},
+      {"chip.txt", "line 3 no colon", false, "line 3 no colon"},
+      {"chip.txt", "format: expected \"router-result\"", false,
+       "format: expected \"router-result\""},
+  };
+  for (const auto& c : cases) {
+    std::string message = c.message;
+    EXPECT_EQ(locate_message(c.path, &message), c.located) << c.message;
+    EXPECT_EQ(message, c.result);
+  }
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "gen.h"
 #include "parser.h"
+#include "router_result.h"
 #include "runner.h"
 #include "test_support.h"
 #include "view.h"
@@ -82,7 +85,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
     Report from_json;
     std::string error;
     std::istringstream text_in(f.text);
-    ASSERT_TRUE(read_report(text_in, &from_text, &error)) << error;
+    ASSERT_TRUE(read_report(text_in, *chip, &from_text, &error)) << error;
     ASSERT_TRUE(read_result_json(f.json, *chip, &from_json, &error)) << error;
     const std::vector<CheckResult> checked_text = check_report(*chip, from_text, {});
     const std::vector<CheckResult> checked_json = check_report(*chip, from_json, {});
@@ -98,7 +101,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
       for (const CheckResult& r : checked_text) {
         if (r.subproblem != sub["id"]) continue;
         if (sub["status"] == "solved") {
-          EXPECT_EQ(sub["statistics"].dump(), stats_to_json(r.stats).dump());
+          EXPECT_EQ(sub["statistics"].dump(), figures_to_json(r.stats).dump());
         } else {
           EXPECT_TRUE(sub["statistics"].is_null());
         }
@@ -143,6 +146,147 @@ TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
   }
 }
 
+// What the reader of a document gets is the model of the result the router wrote it from,
+// exactly: every droplet's committed cells, each merge record with the cell it replaced, the line
+// values and actuated electrodes, the orders and the rip-ups; and the document's statistics are
+// router-check's figures of what it reads. Over generated problems with many three-pin nets, some
+// into the reservoir, so that records of every kind come by.
+TEST(ResultJson, RoundTripGivesTheRouterModelExactly) {
+  int records = 0;
+  int records_off_the_shown_cell = 0;
+  int solved = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    GenOptions o;
+    o.width = o.height = 12 + seed % 3 * 4;
+    o.time_constraint = 30;
+    o.subproblems = 2;
+    o.min_nets = 3;
+    o.max_nets = 7;
+    o.three_pin_fraction = 0.6;
+    o.three_pin_waste_fraction = 0.2;
+    o.seed = static_cast<uint64_t>(seed);
+    std::unique_ptr<Chip> chip(new Chip());
+    std::string error;
+    ASSERT_TRUE(generate_chip(o, chip.get(), &error)) << error;
+    Router router;
+    router.set_chip(*chip);
+    router.seed_random(static_cast<unsigned>(seed));
+    std::ostringstream sink;
+    router.set_streams(&sink, &sink);
+    router.set_report(false);
+    for (int id = 1; id <= chip->num_subproblems; ++id) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", subproblem " + std::to_string(id));
+      const RouteResult result = router.solve_subproblem(id);
+      if (!result.solved) continue;
+      solved += 1;
+      ResultRequest request;
+      request.subproblem = id;
+      const std::string doc = result_to_json(*chip, request, {{id, &result, 0, ""}}, 0);
+      Report report;
+      ASSERT_TRUE(read_result_json(doc, *chip, &report, &error)) << error;
+      ASSERT_EQ(report.subproblems.size(), 1u);
+      const ReportSubproblem& read = report.subproblems[0];
+      const ReportSubproblem model = report_of(result, id);
+      EXPECT_EQ(read.paths, model.paths);
+      ASSERT_EQ(read.merge_records.size(), model.merge_records.size());
+      for (size_t k = 0; k < model.merge_records.size(); ++k) {
+        const MergeRecord& a = read.merge_records[k];
+        const MergeRecord& b = model.merge_records[k];
+        EXPECT_EQ(std::vector<int>({a.net, a.subnet, a.step}),
+                  std::vector<int>({b.net, b.subnet, b.step}));
+        EXPECT_EQ(a.recorded, b.recorded);
+        EXPECT_EQ(a.real, b.real);
+        EXPECT_EQ(a.real, result.net_routes[a.net].merge_cell) << "the committed cell";
+        records += 1;
+        records_off_the_shown_cell += a.real != a.recorded ? 1 : 0;
+      }
+      ASSERT_EQ(read.steps.size(), model.steps.size());
+      for (size_t k = 0; k < model.steps.size(); ++k) {
+        EXPECT_EQ(read.steps[k].rows, model.steps[k].rows);
+        EXPECT_EQ(read.steps[k].cols, model.steps[k].cols);
+        EXPECT_EQ(read.steps[k].act, model.steps[k].act);
+      }
+      EXPECT_EQ(read.initial_order, model.initial_order);
+      EXPECT_EQ(read.final_order, model.final_order);
+      EXPECT_EQ(read.ripups, model.ripups);
+
+      const CheckResult checked = check_subproblem(*chip, id, read);
+      EXPECT_TRUE(checked.violations.empty()) << results_to_text({checked}, report);
+      EXPECT_EQ(Json::parse(doc)["subproblems"][0]["statistics"].dump(),
+                figures_to_json(checked.stats).dump());
+    }
+  }
+  EXPECT_GE(solved, 20);
+  EXPECT_GE(records_off_the_shown_cell, 40) << "of " << records << " merge records";
+}
+
+// A document's cells are checked as it gives them: a droplet moved at the step of its net's merge
+// record is where the document puts it, and the record itself is only compared with the
+// partner's cell. Each case was once read as valid, the record's cell written over the droplet.
+TEST(ResultJson, CellsAtMergeStepsAreCheckedAsGiven) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/examples/chip.txt"));
+  const Json good = Json::parse(run_both(*chip, {1}, RunRequest()).json);
+  const Json& beta = good["subproblems"][0]["nets"][1];
+  ASSERT_TRUE(beta["merge"]["record"].is_object());
+  const int step = beta["merge"]["step"];
+  const int first = beta["merge"]["record"]["subnet"];
+  const Json other_net_cell = good["subproblems"][0]["nets"][0]["droplets"][0]["path"][step];
+  struct Case {
+    const char* name;
+    std::function<void(Json* net)> mutate;
+    ViolationKind kind;
+  };
+  const Case cases[] = {
+      {"off the array",
+       [&](Json* n) {
+         (*n)["droplets"][first]["path"][step] = Json::array({-5, -5});
+       },
+       V_OUTSIDE},
+      {"cells away",
+       [&](Json* n) {
+         (*n)["droplets"][first]["path"][step] = Json::array({0, 15});
+       },
+       V_JUMP},
+      {"on another net's droplet",
+       [&](Json* n) { (*n)["droplets"][first]["path"][step] = other_net_cell; }, V_FLUIDIC},
+      {"the record elsewhere",
+       [&](Json* n) {
+         (*n)["merge"]["record"]["cell"] = Json::array({0, 15});
+       },
+       V_MERGE_RECORD},
+      {"the record on the other droplet",
+       [&](Json* n) { (*n)["merge"]["record"]["subnet"] = 1 - first; }, V_MERGE_RECORD},
+      {"the record a step late", [&](Json* n) { (*n)["merge"]["step"] = step + 1; },
+       V_MERGE_RECORD},
+  };
+  for (const Case& c : cases) {
+    Json doc = good;
+    c.mutate(&doc["subproblems"][0]["nets"][1]);
+    Report report;
+    std::string error;
+    ASSERT_TRUE(read_result_json(doc.dump(), *chip, &report, &error)) << c.name << ": " << error;
+    const std::vector<CheckResult> results = check_report(*chip, report, {});
+    EXPECT_EQ(verdict_of(results), VERDICT_BROKEN) << c.name;
+    bool named = false;
+    for (const Violation& v : results[0].violations) {
+      named = named || (v.kind == c.kind && (v.net[0] == 1 || v.net[1] == 1) && v.t >= step &&
+                        v.t <= step + 1);
+    }
+    EXPECT_TRUE(named) << c.name << ": " << results_to_text(results, report);
+  }
+
+  // The page and the BioGram export show the document's cell, not one worked out for it.
+  Json moved = good;
+  moved["subproblems"][0]["nets"][1]["droplets"][first]["path"][step] = Json::array({-5, -5});
+  Report report;
+  std::string error;
+  ASSERT_TRUE(read_result_json(moved.dump(), *chip, &report, &error)) << error;
+  EXPECT_EQ(report.subproblems[0].paths[1][first][step], Point(-5, -5));
+  EXPECT_NE(view_json(*chip, report, "p.txt").find("(-5,-5)"), std::string::npos);
+  EXPECT_NE(biogram_obstacle(*chip, report.subproblems[0]).find("(-5,-5), off the array"),
+            std::string::npos);
+}
+
 TEST(ResultJson, FailuresByNameAndHowTheyEnded) {
   const std::unique_ptr<Chip> chip =
       chip_of(file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/three.txt"));
@@ -174,9 +318,14 @@ TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
+  auto restructured = [&](const std::function<void(Json*)>& change) {
+    Json doc = Json::parse(good);
+    change(&doc);
+    return doc.dump();
+  };
   const struct {
     std::string text;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"{", "the JSON result: not valid JSON"},
       {"[]", "the JSON result: not valid JSON"},
@@ -191,6 +340,30 @@ TEST(ResultJson, ReaderRefusesWhatIsNotAResultOfThisProblem) {
        "subproblems[0].nets[0].droplets[0].path[0][1]: expected a whole number"},
       {edited("\"rows\":[", "\"rows\":[[99,\"H\"],"),
        "subproblems[0].steps[0].rows[0][0]: expected a whole number from 0 to 15"},
+      // Bytes after the document, hidden behind a NUL or not.
+      {good.substr(0, good.size() - 1) + std::string("\0{\"garbage\"", 12),
+       "the JSON result: a NUL byte at offset " + std::to_string(good.size() - 1) +
+           ", which JSON has not"},
+      {good + "}", "the JSON result: not valid JSON"},
+      // Numbers from 2^63 on came back wrapped.
+      {edited("\"ripups\":0", "\"ripups\":18446744073709551615"),
+       "subproblems[0].ripups: expected a whole number from 0 to 1000000"},
+      {edited("\"path\":[[0,0]", "\"path\":[[9223372036854775808,0]"),
+       "subproblems[0].nets[0].droplets[0].path[0][0]: expected a whole number from -1000000 to "
+       "1000000"},
+      {edited("\"path\":[[0,0]", "\"path\":[[-9223372036854775809,0]"),
+       "subproblems[0].nets[0].droplets[0].path[0][0]: expected a whole number"},
+      // Deeper, wider or more than any result.
+      {edited("\"format\":", "\"x\":[[[[[[[[[]]]]]]]]],\"format\":"),
+       "the JSON result: nested deeper than the 9 levels of a result"},
+      {edited("\"subproblems\":[", "\"subproblems\":[{\"id\":1},"),
+       "subproblems[0]: expected the member \"status\""},
+      {restructured([](Json* d) { (*d)["subproblems"].push_back((*d)["subproblems"][0]); }),
+       "subproblems[1]: more subproblems than the problem file's 1"},
+      {restructured([](Json* d) {
+         for (int k = 0; k < 70; ++k) (*d)["problem"]["x" + std::to_string(k)] = k;
+       }),
+       "the JSON result: an object with more than 64 members, which no result has"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(read_result_json(c.text, *chip, &report, &error)) << c.error;

@@ -17,6 +17,7 @@
 #include "check.h"
 #include "parser.h"
 #include "report.h"
+#include "result_json.h"
 #include "test_support.h"
 
 namespace {
@@ -116,13 +117,24 @@ std::string report_text(const Chip& chip, const Paths& paths, int id = 1) {
   return o.str();
 }
 
-ReportSubproblem read_one(const std::string& text) {
+ReportSubproblem read_one(const Chip& chip, const std::string& text) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  EXPECT_TRUE(read_report(in, &report, &error)) << error;
+  EXPECT_TRUE(read_report(in, chip, &report, &error)) << error;
   EXPECT_EQ(report.subproblems.size(), 1u);
   return report.subproblems.empty() ? ReportSubproblem() : report.subproblems[0];
+}
+
+// A problem file without subproblems, for tests of the reader's lines alone: no subproblem read
+// is the chip's, so no merge record is inferred.
+const Chip& no_problem() {
+  static const std::unique_ptr<Chip> chip = [] {
+    std::unique_ptr<Chip> c = make_chip(4, 4, 3, Point(3, 3), {});
+    c->num_subproblems = 0;
+    return c;
+  }();
+  return *chip;
 }
 
 bool has_kind(const CheckResult& r, ViolationKind kind) {
@@ -209,7 +221,7 @@ Fixture main_fixture() {
 
 TEST(RouterCheck, RightRoutingPassesWithExactStatistics) {
   Fixture f = main_fixture();
-  ReportSubproblem sub = read_one(report_text(*f.chip, f.paths));
+  ReportSubproblem sub = read_one(*f.chip, report_text(*f.chip, f.paths));
   sub.ripups = 2;
   CheckResult r = check_subproblem(*f.chip, 1, sub);
   EXPECT_TRUE(r.checked);
@@ -311,7 +323,7 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
   for (const BrokenCase& bc : cases) {
     Fixture f = main_fixture();
     if (bc.break_paths) bc.break_paths(f.chip.get(), &f.paths);
-    ReportSubproblem sub = read_one(report_text(*f.chip, f.paths));
+    ReportSubproblem sub = read_one(*f.chip, report_text(*f.chip, f.paths));
     if (bc.break_report) bc.break_report(&sub);
     CheckResult r = check_subproblem(*f.chip, 1, sub);
     bool named = false;
@@ -334,7 +346,7 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
 
 TEST(RouterCheck, StrayActuationNextToNobodyIsCountedNotReported) {
   Fixture f = main_fixture();
-  ReportSubproblem sub = read_one(report_text(*f.chip, f.paths));
+  ReportSubproblem sub = read_one(*f.chip, report_text(*f.chip, f.paths));
   sub.steps[0].cols.push_back({8, L});  // row 5 H and column 8 L also actuate (8,5)
   sub.steps[0].act.push_back(Point(8, 5));
   CheckResult r = check_subproblem(*f.chip, 1, sub);
@@ -370,7 +382,7 @@ TEST(RouterCheck, FluidicSpacingAtTheSameAndThePreviousStep) {
         8, 8, 4, wat, {two_pin(Point(2, 2), Point(2, 2)), two_pin(sc.b_source, sc.b_target)});
     Paths paths = {{moves_from(Point(2, 2), "", 4)},
                    {moves_from(sc.b_source, sc.b_moves, 4, sc.b_pad)}};
-    CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
+    CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, paths)));
     int first = -1;
     for (const Violation& v : r.violations) {
       EXPECT_EQ(v.kind, V_FLUIDIC) << sc.name << ": " << v.text;
@@ -392,7 +404,7 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
                   {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), Point(6, 1))});
     Paths paths = {{moves_from(Point(7, 2), "DD", 6, false)},
                    {moves_from(Point(4, 1), c.second == 3 ? "R.R" : "RR", 6)}};
-    CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
+    CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, paths)));
     if (c.second == 3) {
       EXPECT_TRUE(r.violations.empty()) << c.first << "\n" << all_text(r);
     } else {
@@ -403,11 +415,60 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
   }
 }
 
+// BioViz compares a droplet's last cell with the others one step later, so that it flags a
+// droplet next to the reservoir the step after another drained into it. No rule is broken;
+// router-check names the pair in a note.
+TEST(RouterCheck, NeighbourOfADrainedDropletIsANote) {
+  // Net 0 comes down column 7 into the reservoir (7,0), arriving at step 2 (at step 3 when the
+  // note is due at step 4); net 1 moves along row 1 with the moves given.
+  const struct {
+    const char* name;
+    const char* moves;
+    Point target;
+    int note_step;  // -1: no note
+  } cases[] = {
+      {"next to the reservoir the step after the drain", "R.R", Point(6, 1), 3},
+      {"a later drain, next to it the step after", "R..R", Point(6, 1), 4},
+      {"two cells off the reservoir the step after", "R..", Point(5, 1), -1},
+      {"next to it two steps after the drain", "R...R", Point(6, 1), -1},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Chip> chip = make_chip(
+        8, 8, 6, Point(7, 0), {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), c.target)});
+    Paths paths = {{moves_from(Point(7, 2), c.note_step == 4 ? ".DD" : "DD", 6, false)},
+                   {moves_from(Point(4, 1), c.moves, 6)}};
+    const CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, paths)));
+    EXPECT_TRUE(r.violations.empty()) << c.name << "\n" << all_text(r);
+    if (c.note_step < 0) {
+      EXPECT_TRUE(r.notes.empty()) << c.name << ": " << r.notes[0].text;
+      continue;
+    }
+    ASSERT_EQ(r.notes.size(), 1u) << c.name;
+    EXPECT_EQ(r.notes[0].kind, V_BESIDE_DRAIN);
+    EXPECT_EQ(r.notes[0].t, c.note_step);
+    EXPECT_EQ(r.notes[0].text, "subproblem 1 step " + std::to_string(c.note_step) +
+                                   ": note: net 0 drains into the waste reservoir (7,0) at step " +
+                                   std::to_string(c.note_step - 1) +
+                                   " and net 1 stands on (6,1) next to it at step " +
+                                   std::to_string(c.note_step) +
+                                   ": no rule is broken, but BioViz flags the pair as too close");
+  }
+
+  // The two droplets of one net draining one after the other are left alone, as BioViz does.
+  std::unique_ptr<Chip> chip =
+      make_chip(8, 8, 6, Point(7, 0), {three_pin(Point(7, 2), Point(5, 0), Point(7, 0))});
+  const Paths both = {
+      {moves_from(Point(7, 2), "DD", 6, false), moves_from(Point(5, 0), ".RR", 6, false)}};
+  const CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, both)));
+  EXPECT_TRUE(r.violations.empty()) << all_text(r);
+  EXPECT_TRUE(r.notes.empty());
+}
+
 TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // Net 0 runs along row 0 through the reservoir at (4,0) to (6,0).
   std::unique_ptr<Chip> chip = make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
   Paths paths = {{moves_from(Point(2, 0), "RRRR", 8)}};
-  const ReportSubproblem sub = read_one(report_text(*chip, paths));
+  const ReportSubproblem sub = read_one(*chip, report_text(*chip, paths));
   CheckResult r = check_subproblem(*chip, 1, sub);
   ASSERT_EQ(r.violations.size(), 1u) << all_text(r);
   EXPECT_EQ(r.violations[0].kind, V_WASTE);
@@ -418,7 +479,8 @@ TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
       make_chip(8, 8, 8, Point(2, 0), {two_pin(Point(2, 0), Point(6, 0))});
   CheckResult leaving = check_subproblem(
       *from_reservoir, 1,
-      read_one(report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
+      read_one(*from_reservoir,
+               report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
   EXPECT_TRUE(leaving.violations.empty()) << all_text(leaving);
 
   CheckOptions allow;
@@ -443,9 +505,10 @@ TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {
   std::vector<Point> second = moves_from(Point(6, 3), "LLL", T);
   std::vector<Point> recorded = first;
   recorded[2] = second[2];
-  ReportSubproblem sub = read_one(report_text(*chip, {{first, second}}));
+  ReportSubproblem sub = read_one(*chip, report_text(*chip, {{first, second}}));
   // The lines are those of the real moves; only the path shows the record.
   sub.paths[0][0] = recorded;
+  infer_merge_records(*chip, &sub);
   CheckResult r = check_subproblem(*chip, 1, sub);
   EXPECT_TRUE(r.violations.empty()) << all_text(r);
   EXPECT_EQ(r.stats.moves, 6);
@@ -454,7 +517,8 @@ TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {
   // The same paths as two different nets break the spacing rule at step 3.
   std::unique_ptr<Chip> two = make_chip(
       8, 8, T, Point(7, 7), {two_pin(Point(0, 3), Point(3, 3)), two_pin(Point(6, 3), Point(3, 3))});
-  CheckResult apart = check_subproblem(*two, 1, read_one(report_text(*two, {{first}, {second}})));
+  CheckResult apart =
+      check_subproblem(*two, 1, read_one(*two, report_text(*two, {{first}, {second}})));
   EXPECT_TRUE(has_kind(apart, V_FLUIDIC)) << all_text(apart);
 }
 
@@ -462,12 +526,13 @@ TEST(RouterCheck, ReportNotFittingTheProblemIsAShapeViolation) {
   Fixture f = main_fixture();
   Paths fewer = f.paths;
   fewer.pop_back();
-  CheckResult r = check_subproblem(*f.chip, 1, read_one(report_text(*f.chip, fewer)));
+  CheckResult r = check_subproblem(*f.chip, 1, read_one(*f.chip, report_text(*f.chip, fewer)));
   ASSERT_EQ(r.violations.size(), 1u);
   EXPECT_EQ(r.violations[0].kind, V_SHAPE);
 
   f.chip->time_constraint = 11;
-  r = check_subproblem(*f.chip, 1, read_one(report_text(*main_fixture().chip, f.paths)));
+  r = check_subproblem(*f.chip, 1,
+                       read_one(*main_fixture().chip, report_text(*main_fixture().chip, f.paths)));
   ASSERT_EQ(r.violations.size(), 1u);
   EXPECT_EQ(r.violations[0].kind, V_SHAPE);
 }
@@ -498,7 +563,7 @@ TEST(ReportReader, ReadsProgressPathsAndSteps) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  ASSERT_TRUE(read_report(in, no_problem(), &report, &error)) << error;
   ASSERT_EQ(report.subproblems.size(), 1u);
   const ReportSubproblem& s = report.subproblems[0];
   EXPECT_TRUE(s.solved);
@@ -526,7 +591,7 @@ TEST(ReportReader, ThreePinNetGivesTwoSubnetsAndNoNetsGiveOnlySteps) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  ASSERT_TRUE(read_report(in, no_problem(), &report, &error)) << error;
   ASSERT_EQ(report.subproblems.size(), 2u);
   ASSERT_EQ(report.subproblems[0].paths.size(), 1u);
   EXPECT_EQ(report.subproblems[0].paths[0].size(), 2u);
@@ -547,7 +612,7 @@ TEST(ReportReader, FailedRunLeavesTheLastSubproblemUnsolved) {
     Report report;
     std::string error;
     std::istringstream in(text);
-    ASSERT_TRUE(read_report(in, &report, &error)) << error;
+    ASSERT_TRUE(read_report(in, *make_chip(4, 4, 3, Point(3, 3), {}), &report, &error)) << error;
     EXPECT_TRUE(report.route_failed);
     // Only the failure line tells a failed run from one that was stopped.
     EXPECT_EQ(report.failure_reported, text != stdout_only);
@@ -587,13 +652,115 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
       {"failure after the solved banner", head + step + "Error: route failed!\n", 11},
       {"failure before any subproblem", "Error: route failed!\n", 1},
       {"a first line that does not read, without its line break", "hello", 1},
+      // The first header was taken for a second subnet of "no net yet", whose paths it read.
+      {"first net header naming net -1",
+       "--- Solving subproblem [1] ---\nnet order: [ 1 0 ]\n*** Subproblem [1] solved! ***\n"
+       "net[-1]:40\n",
+       4},
+      {"first net header naming net 1", head.substr(0, head.find("net[0]")) + "net[1]:1\n", 4},
   };
   for (const Case& c : cases) {
     Report report;
     std::string error;
     std::istringstream in(c.text);
-    EXPECT_FALSE(read_report(in, &report, &error)) << c.name;
+    EXPECT_FALSE(read_report(in, no_problem(), &report, &error)) << c.name;
     EXPECT_EQ(error.find("line " + std::to_string(c.line) + ":"), 0u) << c.name << ": " << error;
+  }
+}
+
+// A stream that gives head and then pattern over and over, counting what it handed out: the
+// readers must stop at a bound of their own, whatever the stream holds.
+class EndlessBuffer : public std::streambuf {
+ public:
+  EndlessBuffer(const std::string& head, const std::string& pattern) : next_(head) {
+    while (block_.size() < (1 << 16)) block_ += pattern;
+  }
+  long long handed_out() const { return handed_out_; }
+
+ protected:
+  int_type underflow() override {
+    current_ = next_.empty() ? block_ : next_;
+    next_.clear();
+    handed_out_ += static_cast<long long>(current_.size());
+    setg(&current_[0], &current_[0], &current_[0] + current_.size());
+    return traits_type::to_int_type(current_[0]);
+  }
+
+ private:
+  std::string next_;
+  std::string block_;
+  std::string current_;
+  long long handed_out_ = 0;
+};
+
+// Endless or hostile input, generated here: each is refused with a message naming where, having
+// read no more than the bound that stops it (with a block of slack).
+TEST(ReportReader, EndlessAndHostileInputIsRefusedWithinBounds) {
+  const std::unique_ptr<Chip> chip = make_chip(4, 4, 3, Point(3, 3), {});
+  const std::string started = "--- Solving subproblem [1] ---\nnet order: [ 0 ]\n";
+  const long long slack = 1 << 17;
+  std::string steps_to_100 =
+      "--- Solving subproblem [1] ---\nnet order: [ ]\n*** Subproblem [1] solved! ***\n";
+  for (int t = 1; t <= MAX_T; ++t) {
+    steps_to_100 += "[t = " + std::to_string(t) + "]\nROW:\t\nCOL:\t\nAct:\t\n";
+  }
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string pattern;
+    const char* error;  // start of the message
+    long long bound;    // bytes that may be read
+  };
+  const Case cases[] = {
+      {"yes", "", "y\n", "line 1: expected \"--- Solving subproblem [\"", slack},
+      {"/dev/zero", "", std::string(1, '\0'), "line 1: longer than 65536 bytes", slack},
+      {"progress lines without end", started, "** Routing net[0] **\n",
+       "the report goes on past 268435456 bytes", MAX_TEXT_REPORT_BYTES + slack},
+      {"a path longer than T + 1",
+       "--- Solving subproblem [1] ---\nnet order: [ ]\n*** Subproblem [1] solved! ***\nnet[0]:3\n"
+       "\t0:(0,0)\n\t1:(0,0)\n\t2:(0,0)\n\t3:(0,0)\n",
+       "\t4:(0,0)\n", "line 9: path entry 4 beyond the time bound 3", slack},
+      {"step blocks beyond the largest T", steps_to_100, "[t = 101]\n",
+       "line 404: step block [t = 101] beyond the time bound 100", slack},
+      {"a document without end", "{", " ", "the JSON result: larger than 67108864 bytes",
+       MAX_JSON_RESULT_BYTES + slack},
+  };
+  for (const Case& c : cases) {
+    EndlessBuffer buffer(c.head, c.pattern);
+    std::istream in(&buffer);
+    Report report;
+    std::string error;
+    EXPECT_FALSE(read_any_report(in, *chip, &report, &error)) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    EXPECT_LE(buffer.handed_out(), c.bound) << c.name;
+  }
+
+  // Documents that the tree of a parser would take gigabytes or a deep stack for.
+  const std::string deep =
+      "{\"a\":" + std::string(60000, '[') + std::string(60000, ']') + ",\"b\":0}";
+  std::string wide = "{\"format\":\"router-result\",\"x\":[";
+  for (int k = 0; k < 8000000; ++k) wide += "[],";
+  wide += "[]]}";
+  std::string wide_subproblem = "{\"subproblems\":[{\"x\":[";
+  for (int k = 0; k < 2100000; ++k) wide_subproblem += "0,";
+  wide_subproblem += "0]}]}";
+  const struct {
+    const char* name;
+    const std::string* text;
+    const char* error;
+  } documents[] = {
+      {"nested 60000 deep", &deep, "the JSON result: nested deeper than the 9 levels of a result"},
+      {"24 MB of empty arrays", &wide,
+       "the JSON result: more values outside the subproblems than any result holds"},
+      {"a subproblem of two million numbers", &wide_subproblem,
+       "the JSON result: subproblems[0]: more values than any subproblem of a result holds"},
+  };
+  for (const auto& d : documents) {
+    std::istringstream in(*d.text);
+    Report report;
+    std::string error;
+    EXPECT_FALSE(read_any_report(in, *chip, &report, &error)) << d.name;
+    EXPECT_EQ(error, d.error) << d.name;
   }
 }
 
@@ -627,7 +794,7 @@ TEST(ReportReader, ReportThatEndsEarlyIsCutOff) {
     Report report;
     std::string error;
     std::istringstream in(c.text);
-    ASSERT_TRUE(read_report(in, &report, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(read_report(in, no_problem(), &report, &error)) << c.name << ": " << error;
     ASSERT_EQ(report.subproblems.size(), c.subproblems) << c.name;
     EXPECT_FALSE(report.failure_reported) << c.name;
     EXPECT_EQ(report.route_failed, c.failed_id >= 0) << c.name;
@@ -728,12 +895,31 @@ TEST(RouterCheck, VerdictTellsValidBrokenFailedAndIncomplete) {
        {},
        VERDICT_VALID,
        {COVERED, COVERED}},
+      // Under --keep-going a failure never ends the run: what is missing after it is cut off.
+      {"kept going, cut off between subproblems after a failure",
+       one.substr(0, one.find("*** ")) + "*** Subproblem [1] failed! ***\n",
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, CUT_OFF}},
+      {"kept going, standard error captured, cut off before the summary",
+       one.substr(0, one.find("*** ")) +
+           "*** Subproblem [1] failed! ***\nError: subproblem 1 "
+           "failed: net n0 (net[0]) not routed: Too much conflict; no net was left to rip up\n",
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, CUT_OFF}},
+      {"kept going over the one asked for",
+       one.substr(0, one.find("*** ")) +
+           "*** Subproblem [1] failed! ***\nsolved 0 of 1 subproblem\n",
+       {},
+       VERDICT_INCOMPLETE,
+       {ROUTE_FAILED, MISSING}},
   };
   for (const Case& c : cases) {
     Report report;
     std::string error;
     std::istringstream in(c.text);
-    ASSERT_TRUE(read_report(in, &report, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(read_report(in, *chip, &report, &error)) << c.name << ": " << error;
     const std::vector<CheckResult> results = check_report(*chip, report, c.ids);
     EXPECT_EQ(verdict_of(results), c.verdict) << c.name;
     ASSERT_EQ(results.size(), c.coverage.size()) << c.name;
@@ -767,18 +953,19 @@ Join join_fixture() {
   return j;
 }
 
-// The report of the join, lines from the real moves, with the record written in.
+// The report of the join as read, lines from the real moves, with the record written in.
 ReportSubproblem join_report(const Join& j) {
-  ReportSubproblem sub = read_one(report_text(*j.chip, {{j.first, j.second}}));
+  ReportSubproblem sub = read_one(*j.chip, report_text(*j.chip, {{j.first, j.second}}));
   sub.paths[0][0][3] = j.second[3];
+  infer_merge_records(*j.chip, &sub);
   return sub;
 }
 
 TEST(MergeRecord, ReadAsTheCellTheDropletReallyHeld) {
   const Join j = join_fixture();
   const ReportSubproblem sub = join_report(j);
-  std::vector<MergeRecord> records;
-  const Paths real = real_paths(*j.chip, sub, &records);
+  const std::vector<MergeRecord>& records = sub.merge_records;
+  const Paths& real = sub.paths;
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].net, 0);
   EXPECT_EQ(records[0].subnet, first_subnet(j.chip->subproblems[1].nets[0]));
@@ -846,10 +1033,10 @@ TEST(MergeRecord, TheElectrodesTellWhichCellItHeld) {
     ASSERT_EQ(first_subnet(chip->subproblems[1].nets[0]), 0);
     const std::vector<Point> first = moves_from(Point(2, 4), c.first_moves, T);
     const std::vector<Point> second = moves_from(Point(4, 1), "...UUU", T);
-    ReportSubproblem sub = read_one(report_text(*chip, {{first, second}}));
+    ReportSubproblem sub = read_one(*chip, report_text(*chip, {{first, second}}));
     sub.paths[0][0][c.record] = second[c.record];
-    const Paths real = real_paths(*chip, sub);
-    EXPECT_EQ(real[0][0], first) << c.name;
+    infer_merge_records(*chip, &sub);
+    EXPECT_EQ(sub.paths[0][0], first) << c.name;
     const CheckResult r = check_subproblem(*chip, 1, sub);
     EXPECT_TRUE(r.violations.empty()) << c.name << "\n" << all_text(r);
   }
@@ -868,10 +1055,9 @@ TEST(MergeRecord, NoneOnTheReservoir) {
   ASSERT_EQ(first.back(), Point(3, 5));
   ASSERT_EQ(second.back(), Point(3, 5));
   const std::string text = report_text(*chip, {{first, second}});
-  const ReportSubproblem drained = read_one(text);
-  std::vector<MergeRecord> records;
-  EXPECT_EQ(real_paths(*chip, drained, &records), drained.paths);
-  EXPECT_TRUE(records.empty());
+  const ReportSubproblem drained = read_one(*chip, text);
+  EXPECT_EQ(drained.paths, (Paths{{first, second}}));
+  EXPECT_TRUE(drained.merge_records.empty());
   const CheckResult good = check_subproblem(*chip, 1, drained);
   EXPECT_TRUE(good.violations.empty()) << all_text(good);
   EXPECT_EQ(good.stats.latest_arrival, 8);
@@ -1004,7 +1190,7 @@ TEST(MergeRecord, GeneratedReservoirNetsObeyTheRules) {
     for (const std::string* text : {&run.report, &run.old_form}) {
       Report report;
       std::istringstream in(*text);
-      ASSERT_TRUE(read_report(in, &report, &err)) << err;
+      ASSERT_TRUE(read_report(in, *chip, &report, &err)) << err;
       const std::vector<CheckResult> results = check_report(*chip, report, {});
       if (text == &run.report) {
         EXPECT_EQ(verdict_of(results), VERDICT_VALID) << "seed " << seed << "\n"
@@ -1120,6 +1306,57 @@ TEST(RouterCheckCommand, PipedFromTheRouter) {
       << out;
 }
 
+// A --keep-going run stopped between subproblems (SIGTERM) after a failed one: the failed one
+// failed, what follows is cut off, not "not routed"; and a document of a keep-going run that
+// was asked for fewer subproblems lacks the others, in the JSON reader alike.
+TEST(RouterCheck, KeepGoingRunStoppedAfterAFailureIsCutOff) {
+  std::unique_ptr<Chip> chip = main_fixture().chip;
+  chip->num_subproblems = 4;
+  for (int k = 2; k <= 4; ++k) chip->subproblems[k] = chip->subproblems[1];
+  const Paths good = main_fixture().paths;
+  const std::string two = report_text(*chip, good, 2);
+  const std::string text = report_text(*chip, good, 1) + two.substr(0, two.find("*** ")) +
+                           "*** Subproblem [2] failed! ***\n";
+  Report report;
+  std::string error;
+  std::istringstream in(text);
+  ASSERT_TRUE(read_report(in, *chip, &report, &error)) << error;
+  const std::vector<CheckResult> results = check_report(*chip, report, {});
+  EXPECT_EQ(verdict_of(results), VERDICT_INCOMPLETE);
+  const std::string out = results_to_text(results, report);
+  EXPECT_NE(out.find("subproblem 2: not solved (the route failed), rip-ups 0\n"
+                     "subproblem 3: not in the report (it is cut off before)\n"
+                     "subproblem 4: not in the report (it is cut off before)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("0 violations, the report is cut off before subproblem 3\n"),
+            std::string::npos)
+      << out;
+  const nlohmann::ordered_json json = results_to_json(results, report);
+  EXPECT_EQ(json["cut_off"], true);
+  EXPECT_EQ(json["route_failed"], true);
+  EXPECT_EQ(json["status"], 4);
+
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/keep_going/three.txt";
+  // Subproblem 2, which fails, alone was asked for; router-check asks for 3 as well.
+  const struct {
+    const char* mode;
+    int status;
+    const char* line;
+  } runs[] = {
+      {" --keep-going ", 4, "subproblem 3: not in the report\n"},
+      {" ", 3, "subproblem 3: not routed (the run failed before it)\n"},
+  };
+  for (const auto& r : runs) {
+    const std::string command = "ROUTER_SEED=1 '" + std::string(ROUTER_BINARY) + "' --json" +
+                                r.mode + "'" + problem + "' 2 2>/dev/null | " +
+                                tool("router-check") + " '" + problem + "' - 2 3";
+    std::string checked;
+    EXPECT_EQ(run(command, &checked), r.status) << r.mode << checked;
+    EXPECT_NE(checked.find(r.line), std::string::npos) << r.mode << checked;
+  }
+}
+
 // router --keep-going goes past the failed subproblem; router-check and router-view read it.
 TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
   const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/tests/e2e/keep_going/three.txt";
@@ -1138,6 +1375,19 @@ TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
         << out;
   }
   EXPECT_EQ(run(router + " 2>&1 | " + check + " 1 3", &out), 0) << out;
+  // The lines of a run with options on standard error (the seed it took, its progress, the
+  // hint) are router's too: the readers take them as they come.
+  const std::string unseeded = std::string("env -u ROUTER_SEED '") + ROUTER_BINARY +
+                               "' --keep-going --progress --effort 5 '" + problem + "' 2>&1";
+  std::string mixed;
+  run(unseeded, &mixed);
+  EXPECT_EQ(mixed.rfind("seed: ", 0), 0u) << mixed;
+  EXPECT_NE(mixed.find("\nprogress: done in "), std::string::npos) << mixed;
+  EXPECT_EQ(run(unseeded + " | " + check, &out), 3) << out;
+  EXPECT_NE(out.find("router-check: 2 subproblems checked, 0 violations, the route failed in "
+                     "subproblem 2\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
@@ -1163,13 +1413,15 @@ TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
        "router-check: subproblem id must be a positive decimal number, got '2abc'"},
       {"both from standard input", "- -",
        "router-check: the problem file and the report cannot both be standard input"},
+      // A fault in a line of an input is named as compilers name it.
       {"report not router output", problem + " " + dir / "garbage.txt",
-       "router-check: report '" + dir / "garbage.txt" +
-           "': line 1: expected \"--- Solving subproblem [\""},
+       dir / "garbage.txt" + ":1: expected \"--- Solving subproblem [\""},
       {"problem not readable", dir / "bad_problem.txt" + " " + report,
-       "router-check: problem file '" + dir / "bad_problem.txt" + "': line 2: "},
+       dir / "bad_problem.txt" + ":2: expected an integer for the array height"},
+      {"problem from standard input", "- " + report + " < " + dir / "bad_problem.txt",
+       "<stdin>:2: expected an integer for the array height"},
       {"problem missing", dir / "none.txt" + " " + report,
-       "router-check: problem file '" + dir / "none.txt" + "': cannot open"},
+       "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
       {"report missing", problem + " " + dir / "none.txt",
        "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
   };
@@ -1189,6 +1441,69 @@ TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
   std::string version;
   EXPECT_EQ(run(tool("router-check") + " --version", &version), 0);
   EXPECT_EQ(version.rfind("router-check ", 0), 0u) << version;
+}
+
+// Reports that once crashed router-check and router-view, made them abort or grow without end:
+// each now ends with the tool's status for an input it cannot read and one line. The inputs are
+// generated here, the endless ones by the shell.
+TEST(RouterCheckCommand, HostileReportsEndWithOneLine) {
+  ScratchDir dir;
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
+  write_file(dir / "four_lines.txt",
+             "--- Solving subproblem [1] ---\nnet order: [ 1 0 ]\n*** Subproblem [1] solved! ***\n"
+             "net[-1]:40\n");
+  write_file(dir / "deep.json",
+             "{\"a\":" + std::string(60000, '[') + std::string(60000, ']') + ",\"b\":0}");
+  const struct {
+    const char* name;
+    std::string report;  // the report operand; "-" reads what the prefix pipes in
+    std::string prefix;
+    std::string message;
+  } cases[] = {
+      {"four lines naming net -1", dir / "four_lines.txt", "",
+       std::string(dir / "four_lines.txt") +
+           ":4: net header net[-1] out of sequence (expected net[0])"},
+      {"nested 60000 deep", dir / "deep.json", "",
+       "the JSON result: nested deeper than the 9 levels of a result"},
+      {"yes", "-", "yes | ", "<stdin>:1: expected \"--- Solving subproblem [\""},
+      {"/dev/zero", "/dev/zero", "", "/dev/zero:1: longer than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    for (const char* tool_name : {"router-check", "router-view"}) {
+      std::string out;
+      const int status =
+          run(c.prefix + "timeout 60 " + tool(tool_name) + " " + problem + " " + c.report, &out);
+      EXPECT_EQ(status, std::string(tool_name) == "router-check" ? 2 : 1) << c.name << ": " << out;
+      // A fault in a line is named as compilers name it; any other after the tool's name.
+      const bool located = c.message.find(".json") == std::string::npos &&
+                           c.message.find("JSON") == std::string::npos;
+      EXPECT_EQ(out.rfind(located ? c.message : std::string(tool_name) + ": ", 0), 0u)
+          << c.name << ": " << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
+      EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
+    }
+  }
+}
+
+// A machine short of memory even for what the readers keep gets a message, not an abort. The
+// sanitizers reserve more address space than the limit leaves.
+TEST(RouterCheckCommand, OutOfMemoryIsAMessage) {
+#ifdef ROUTER_SANITIZE
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  ScratchDir dir;
+  const std::string problem = std::string(ROUTER_SOURCE_DIR) + "/examples/chip.txt";
+  write_file(dir / "large.json",
+             "{\"format\":\"router-result\",\"x\":\"" + std::string(40 << 20, 'a') + "\"}");
+  for (const char* tool_name : {"router-check", "router-view"}) {
+    std::string out;
+    const bool view = std::string(tool_name) == "router-view";
+    const int status = run("ulimit -v 30000; " + tool(tool_name) + " " + problem + " " +
+                               dir / "large.json" + (view ? " -o " + dir / "view.html" : ""),
+                           &out);
+    EXPECT_EQ(status, std::string(tool_name) == "router-check" ? 2 : 1) << out;
+    EXPECT_EQ(out, std::string(tool_name) + ": out of memory\n");
+  }
 }
 
 // A verdict that does not reach its reader must not leave the status that says it did.

@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "cli.h"
 #include "gen.h"
 #include "parser.h"
+#include "planted.h"
+#include "report.h"
 #include "test_support.h"
 
 namespace {
@@ -398,6 +402,40 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
          o->three_pin_waste_fraction = 0.5;
        },
        "no net can end on the waste reservoir (-1,0) off the array"},
+      {"walls without planted", [](GenOptions* o) { o->walls = 1; }, "need --planted"},
+      {"late without planted", [](GenOptions* o) { o->late_fraction = 0.5; }, "need --planted"},
+      {"planted crowd",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->crowd_fraction = 0.5;
+       },
+       "--planted does not go with"},
+      {"too many walls",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->walls = 3;
+       },
+       "walls 3 out of range"},
+      {"late above one",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->late_fraction = 1.5;
+       },
+       "late fraction"},
+      {"walls on a small array",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->walls = 1;
+         o->width = 15;
+       },
+       "walls need an array of at least 16x16"},
+      {"walls and too many blocks",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->walls = 2;
+         o->max_blocks = 1;
+       },
+       "2 walls take 12 blocks"},
       {"three-pin waste fraction above one", [](GenOptions* o) { o->three_pin_waste_fraction = 2; },
        "three-pin waste fraction"},
       {"crowd fraction below zero", [](GenOptions* o) { o->crowd_fraction = -0.5; },
@@ -442,6 +480,156 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
     EXPECT_EQ(check_gen_options(o, &check_error), c.reason == std::string("cannot place"))
         << c.name;
   }
+}
+
+// ---- Planted subproblems ----
+
+struct PlantedShape {
+  int width, height, T, min_nets, max_nets, min_blocks, max_blocks, walls;
+  double three, waste, late;
+};
+
+GenOptions planted_options(const PlantedShape& s, uint64_t seed) {
+  GenOptions o;
+  o.planted = true;
+  o.width = s.width;
+  o.height = s.height;
+  o.time_constraint = s.T;
+  o.subproblems = 2;
+  o.min_nets = s.min_nets;
+  o.max_nets = s.max_nets;
+  o.min_blocks = s.min_blocks;
+  o.max_blocks = s.max_blocks;
+  o.walls = s.walls;
+  o.three_pin_fraction = s.three;
+  o.waste_fraction = s.waste;
+  o.late_fraction = s.late;
+  o.seed = seed;
+  return o;
+}
+
+std::unique_ptr<Chip> plant(const GenOptions& o, std::vector<ReportSubproblem>* plans) {
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string error;
+  EXPECT_TRUE(generate_chip(o, chip.get(), &error, plans)) << error;
+  return chip;
+}
+
+// The step from which a path stays on its last cell.
+int arrival_step(const std::vector<Point>& path) {
+  int a = static_cast<int>(path.size()) - 1;
+  while (a > 0 && path[a - 1] == path.back()) --a;
+  return a;
+}
+
+// Small arrays, so that many seeds stay fast; every kind of net and every wall layout.
+const std::vector<PlantedShape> kPlantedShapes = {
+    {16, 16, 40, 4, 8, 0, 2, 0, 0.4, 0.3, 0.3},  {16, 16, 40, 4, 6, 0, 3, 1, 0.5, 0.2, 0.5},
+    {24, 24, 60, 8, 12, 0, 0, 2, 0.5, 0.2, 0.3}, {24, 16, 60, 10, 14, 1, 4, 1, 0.3, 0.3, 0.3},
+    {12, 12, 30, 3, 6, 0, 2, 0, 0.6, 0.0, 0.0},
+};
+
+// The plan is a solution: router-check's rules hold, it starts and ends on the pins, and each
+// three-pin net joins as the router searches it (the droplet from the source nearer the target
+// first, the other one beside it only after it has arrived, never corner to corner, on it only
+// at the target), so that the router's own model admits the plan too.
+TEST(RouterGenPlanted, PlansKeepEveryRuleAndEndOnThePins) {
+  int three_pin = 0;
+  int to_waste = 0;
+  for (size_t i = 0; i < kPlantedShapes.size(); ++i) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+      const GenOptions o = planted_options(kPlantedShapes[i], seed);
+      const std::string label = "shape " + std::to_string(i) + " seed " + std::to_string(seed);
+      std::vector<ReportSubproblem> plans;
+      std::unique_ptr<Chip> chip = plant(o, &plans);
+      ASSERT_EQ(static_cast<int>(plans.size()), o.subproblems) << label;
+      const int T = chip->time_constraint;
+      for (int k = 1; k <= o.subproblems; ++k) {
+        const std::string where = label + " subproblem " + std::to_string(k);
+        const Subproblem& p = chip->subproblems[k];
+        const ReportSubproblem& plan = plans[k - 1];
+        const CheckResult check = check_subproblem(*chip, k, plan);
+        EXPECT_TRUE(check.checked) << where;
+        EXPECT_TRUE(check.violations.empty()) << where << ": " << check.violations[0].text;
+        EXPECT_GE(p.num_nets, o.min_nets) << where;
+        EXPECT_LE(p.num_nets, o.max_nets) << where;
+        EXPECT_LE(p.num_blocks, o.max_blocks + GEN_PLANTED_WALL_BLOCKS * o.walls) << where;
+        ASSERT_EQ(static_cast<int>(plan.paths.size()), p.num_nets) << where;
+        for (int n = 0; n < p.num_nets; ++n) {
+          const Net& net = p.nets[n];
+          const std::string which = where + " net " + std::to_string(n);
+          const Point target = net.pins[net.num_pins - 1].pt;
+          ASSERT_EQ(static_cast<int>(plan.paths[n].size()), net.num_pins - 1) << which;
+          for (int j = 0; j + 1 < net.num_pins; ++j) {
+            const std::vector<Point>& path = plan.paths[n][j];
+            EXPECT_EQ(path.front(), net.pins[j].pt) << which;
+            EXPECT_EQ(path.back(), target) << which;
+            EXPECT_EQ(static_cast<int>(path.size()),
+                      target == chip->wat ? arrival_step(path) + 1 : T + 1)
+                << which;
+          }
+          to_waste += target == chip->wat;
+          if (net.num_pins != 3) continue;
+          three_pin += 1;
+          EXPECT_NE(target, chip->wat) << which;
+          const int f = manhattan(net.pins[0].pt, target) > manhattan(net.pins[1].pt, target);
+          const std::vector<Point>& first = plan.paths[n][f];
+          const std::vector<Point>& second = plan.paths[n][1 - f];
+          const int first_arrival = arrival_step(first);
+          EXPECT_LE(first_arrival + 2, arrival_step(second)) << which;
+          for (int t = 0; t <= T; ++t) {
+            const int apart = chebyshev(first[t], second[t]);
+            if (apart == 0) {
+              EXPECT_EQ(first[t], target) << which << " step " << t;
+            }
+            if (apart != 1) continue;
+            EXPECT_EQ(manhattan(first[t], second[t]), 1) << which << " corner at step " << t;
+            EXPECT_LT(first_arrival, t) << which << " side by side at step " << t;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(three_pin, 20);
+  EXPECT_GT(to_waste, 5);
+}
+
+TEST(RouterGenPlanted, SameSeedSameFileAndPlanOtherSeedOther) {
+  GenOptions o = planted_options(kPlantedShapes[1], 5);
+  std::vector<ReportSubproblem> plans;
+  const std::string file = write_problem(*plant(o, &plans));
+  const std::string plan = plans_to_report(plans);
+  std::vector<ReportSubproblem> again;
+  EXPECT_EQ(write_problem(*plant(o, &again)), file);
+  EXPECT_EQ(plans_to_report(again), plan);
+  // Without plans asked for, the same file.
+  EXPECT_EQ(write_problem(*plant(o, nullptr)), file);
+  o.seed = 6;
+  EXPECT_NE(write_problem(*plant(o, &again)), file);
+  // A file that is not planted has no plans.
+  GenOptions random;
+  random.seed = 5;
+  plant(random, &again);
+  EXPECT_TRUE(again.empty());
+}
+
+// The plans' report reads as the router's report of a run that solved every subproblem.
+TEST(RouterGenPlanted, PlanReportReadsBackAsASolvedRun) {
+  const GenOptions o = planted_options(kPlantedShapes[2], 3);
+  std::vector<ReportSubproblem> plans;
+  std::unique_ptr<Chip> chip = plant(o, &plans);
+  std::istringstream text(plans_to_report(plans));
+  Report report;
+  std::string error;
+  ASSERT_TRUE(read_report(text, *chip, &report, &error)) << error;
+  ASSERT_EQ(report.subproblems.size(), plans.size());
+  for (size_t k = 0; k < plans.size(); ++k) {
+    EXPECT_TRUE(report.subproblems[k].solved);
+    EXPECT_EQ(report.subproblems[k].paths, plans[k].paths);
+    EXPECT_EQ(report.subproblems[k].steps.size(), plans[k].steps.size());
+  }
+  const std::vector<CheckResult> results = check_report(*chip, report, {});
+  EXPECT_EQ(verdict_of(results), VERDICT_VALID) << results_to_text(results, report);
 }
 
 // ---- The command line ----
@@ -516,6 +704,50 @@ TEST(RouterGenCommand, OptionsReachTheGenerator) {
   EXPECT_EQ(file_text(file + ".2"), written);
 }
 
+// The planted options reach the generator, --walls 2 leaves no room for the default blocks,
+// and router-check takes the plan file for a solved run of the problem file.
+TEST(RouterGenCommand, PlantedFileAndPlanPassTheChecker) {
+  ScratchDir dir;
+  const std::string gen = tool("router-gen");
+  const std::string problem = dir / "p.txt";
+  const std::string plan = dir / "plan.txt";
+  std::string out, err;
+  ASSERT_EQ(run(dir,
+                gen +
+                    " --planted --size 24 --time 50 --subproblems 2 --nets 8 --three-pin 0.5"
+                    " --waste 0.2 --walls 2 --late 0.4 --seed 4 -o " +
+                    problem + " --plan " + plan,
+                &out, &err),
+            0)
+      << err;
+  GenOptions o;
+  o.planted = true;
+  o.width = o.height = 24;
+  o.time_constraint = 50;
+  o.subproblems = 2;
+  o.min_nets = o.max_nets = 8;
+  o.three_pin_fraction = 0.5;
+  o.waste_fraction = 0.2;
+  o.walls = 2;
+  o.min_blocks = o.max_blocks = 0;
+  o.late_fraction = 0.4;
+  o.seed = 4;
+  std::vector<ReportSubproblem> plans;
+  EXPECT_EQ(file_text(problem), write_problem(*plant(o, &plans)));
+  EXPECT_EQ(file_text(plan), plans_to_report(plans));
+  EXPECT_EQ(run(dir, tool("router-check") + " " + problem + " " + plan, &out, &err), 0)
+      << out << err;
+  // The plan on standard output.
+  ASSERT_EQ(run(dir,
+                gen +
+                    " --planted --size 24 --time 50 --subproblems 2 --nets 8 --three-pin"
+                    " 0.5 --waste 0.2 --walls 2 --late 0.4 --seed 4 -o " +
+                    problem + " --plan -",
+                &out, &err),
+            0);
+  EXPECT_EQ(out, plans_to_report(plans));
+}
+
 TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
   ScratchDir dir;
   const std::string gen = tool("router-gen");
@@ -553,6 +785,18 @@ TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
        "walled corners need an array of at least 10x10, got 9x20"},
       {"--walled-corners 4 --blocks 5",
        "4 walled corners take 8 blocks, which leaves room for at most 4 more, not 5"},
+      {"--planted --walls 3", "--walls expects a whole number from 0 to 2, got 3"},
+      {"--planted --late 1.5", "--late expects a fraction from 0 to 1, got 1.5"},
+      {"--walls 1", "--walls and --late need --planted"},
+      {"--late 0.5", "--walls and --late need --planted"},
+      {"--plan p.txt", "--plan needs --planted"},
+      {"--planted --plan \"\"", "--plan expects a file name or -, got nothing"},
+      {"--planted --plan -", "--plan and -o cannot both be standard output"},
+      {"--planted --crowd 0.5",
+       "--planted does not go with --walled-corners, --crowd or --three-pin-waste"},
+      {"--planted --walls 1 --size 15x20", "walls need an array of at least 16x16, got 15x20"},
+      {"--planted --walls 2 --blocks 1",
+       "2 walls take 12 blocks, which leaves room for at most 0 more, not 1"},
   };
   for (const auto& c : cases) {
     std::string out, err;

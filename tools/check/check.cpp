@@ -3,7 +3,6 @@
 // router searched; a report is right exactly when the physical rules hold.
 #include "check.h"
 
-#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -17,7 +16,8 @@ struct Droplet {
   Point source;
   Point target;
   bool to_waste = false;
-  std::vector<Point> path;  // the reported path, the merge record read as the real cell
+  std::vector<Point> path;  // the droplet's cells: a text report's merge record read as the
+                            // real cell, a JSON result's cells as the document gives them
   int partner = -1;         // index of the other droplet of a three-pin net
   int arrival = -1;
 };
@@ -133,7 +133,7 @@ bool check_shape(Checker* c) {
 
 void collect_droplets(Checker* c) {
   const Point wat = c->chip->wat;
-  const Paths paths = real_paths(*c->chip, *c->sub);
+  const Paths& paths = c->sub->paths;
   for (int i = 0; i < c->prob->num_nets; ++i) {
     const Net& net = c->prob->nets[i];
     const bool three = net.num_pins != 2;
@@ -198,7 +198,6 @@ void check_path(Checker* c, Droplet* d) {
         add(c, t, V_WASTE, d, nullptr, &p, nullptr,
             name + " reaches the waste reservoir " + cell_text(p) + " and its path goes on");
       } else {
-        c->result.stats.waste_transits += 1;
         const std::string what = name + " passes over the waste reservoir " + cell_text(p);
         if (c->options.waste_transit_is_violation) {
           add(c, t, V_WASTE, d, nullptr, &p, nullptr, what);
@@ -237,6 +236,47 @@ void check_path(Checker* c, Droplet* d) {
   }
 }
 
+// The droplet of (net, subnet), or nullptr.
+const Droplet* find_droplet(const Checker& c, int net, int subnet) {
+  for (const Droplet& d : c.droplets) {
+    if (d.net == net && d.subnet == subnet) return &d;
+  }
+  return nullptr;
+}
+
+// A JSON result's merge records stand beside the droplets' own cells, which are checked as they
+// are; a record must then say what the text report writes: the droplet routed first, shown on
+// its partner's cell one step before the partner arrives, and nothing on a net that drains into
+// the reservoir.
+void check_merge_records(Checker* c) {
+  for (const MergeRecord& m : c->sub->merge_records) {
+    const Droplet* d = find_droplet(*c, m.net, m.subnet);
+    if (d == nullptr || d->partner < 0) continue;
+    const Droplet& partner = c->droplets[d->partner];
+    const std::string name = droplet_name(*d) + "'s merge record at step " +
+                             std::to_string(m.step) + " shows " + cell_text(m.recorded);
+    const int first = first_subnet(c->prob->nets[m.net]);
+    std::string what;
+    if (d->to_waste) {
+      what = ", but the net drains into the waste reservoir, where nothing joins";
+    } else if (m.subnet != first) {
+      what = ", but the droplet routed first is droplet " + std::to_string(first);
+    } else if (partner.arrival < 0) {
+      continue;  // the partner's path is wrong already
+    } else if (m.step != partner.arrival - 1) {
+      what = ", but " + droplet_name(partner) + " arrives at step " +
+             std::to_string(partner.arrival) + ", so the record belongs to step " +
+             std::to_string(partner.arrival - 1);
+    } else if (m.recorded != partner.path[m.step]) {
+      what =
+          ", but " + droplet_name(partner) + " is on " + cell_text(partner.path[m.step]) + " there";
+    }
+    if (!what.empty()) {
+      add(c, m.step, V_MERGE_RECORD, d, &partner, &m.recorded, nullptr, name + what);
+    }
+  }
+}
+
 bool present(const Droplet& d, int t) {
   return t < static_cast<int>(d.path.size());
 }
@@ -270,6 +310,32 @@ void check_fluidic(Checker* c) {
           add_fluidic(c, t, db, da, t - 1);
         }
       }
+    }
+  }
+}
+
+// BioViz compares each droplet's cell at step t with every other droplet's at t + 1, its last
+// cell too: a droplet that drains into the reservoir at t and another that stands next to the
+// reservoir at t + 1 are too close for it, though the drained one is gone from t + 1 on and no
+// rule is broken. Each such pair is named in a note, so that the exports BioViz flags are known.
+void note_drain_neighbours(Checker* c) {
+  const int n = static_cast<int>(c->droplets.size());
+  for (int a = 0; a < n; ++a) {
+    const Droplet& drained = c->droplets[a];
+    if (!drained.to_waste || drained.arrival < 0) continue;
+    const int t = drained.arrival;
+    const Point& reservoir = drained.path[t];
+    for (int b = 0; b < n; ++b) {
+      const Droplet& other = c->droplets[b];
+      // BioViz leaves the droplets of one net alone, as the rules do.
+      if (b == a || other.net == drained.net || !present(other, t + 1)) continue;
+      const Point& near = other.path[t + 1];
+      if (chebyshev(near, reservoir) > 1) continue;
+      add_note(c, t + 1, V_BESIDE_DRAIN, &other, &near,
+               droplet_name(drained) + " drains into the waste reservoir " + cell_text(reservoir) +
+                   " at step " + std::to_string(t) + " and " + droplet_name(other) + " stands on " +
+                   cell_text(near) + " next to it at step " + std::to_string(t + 1) +
+                   ": no rule is broken, but BioViz flags the pair as too close");
     }
   }
 }
@@ -321,7 +387,6 @@ void read_steps(Checker* c) {
     for (int x = 0; x < c->width; ++x) {
       for (int y = 0; y < c->height; ++y) {
         actuated[x][y] = rows[y] != G && cols[x] != G && rows[y] != cols[x];
-        c->result.stats.actuated += actuated[x][y] ? 1 : 0;
       }
     }
     std::set<std::pair<int, int>> listed;
@@ -369,7 +434,6 @@ void check_electrodes(Checker* c) {
       const Point& from = d.path[t - 1];
       const Point& to = d.path[t];
       if (from == to || !c->in_grid(to)) continue;
-      c->result.stats.moves += 1;
       target[to.x][to.y] = true;
       if (!actuated[to.x][to.y]) {
         add(c, t, V_NOT_ACTUATED, &d, nullptr, &to, nullptr,
@@ -381,49 +445,24 @@ void check_electrodes(Checker* c) {
     for (int x = 0; x < c->width; ++x) {
       for (int y = 0; y < c->height; ++y) {
         if (!actuated[x][y] || target[x][y]) continue;
-        c->result.stats.stray += 1;
         const Point a(x, y);
-        bool near_any = false;
         for (int k = 0; k < n; ++k) {
           const Droplet& d = c->droplets[k];
           if (!present(d, t)) continue;
           const bool near_now = chebyshev(a, d.path[t]) <= 1;
           if (!near_now && chebyshev(a, d.path[t - 1]) > 1) continue;
-          near_any = true;
           if (partner_excuses(*c, d, t, a)) continue;
           const Point& near = near_now ? d.path[t] : d.path[t - 1];
           add(c, t, V_STRAY, &d, nullptr, &a, &near,
               cell_text(a) + " is actuated within one cell of " + droplet_name(d) + " at " +
                   cell_text(near) + (near_now ? "" : " of step " + std::to_string(t - 1)));
         }
-        if (!near_any) c->result.stats.stray_isolated += 1;
       }
     }
   }
 }
 
-void gather_stats(Checker* c) {
-  CheckStats& s = c->result.stats;
-  s.nets = c->prob->num_nets;
-  s.droplets = static_cast<int>(c->droplets.size());
-  std::set<std::pair<int, int>> cells;
-  int arrived = 0;
-  long long arrival_sum = 0;
-  for (const Droplet& d : c->droplets) {
-    for (const Point& p : d.path) {
-      if (c->in_grid(p)) cells.insert({p.x, p.y});
-    }
-    if (d.arrival >= 0) {
-      s.latest_arrival = std::max(s.latest_arrival, d.arrival);
-      arrival_sum += d.arrival;
-      arrived += 1;
-    }
-  }
-  s.cells_used = static_cast<int>(cells.size());
-  s.average_arrival = arrived == 0 ? 0.0 : static_cast<double>(arrival_sum) / arrived;
-}
-
-std::string stats_text(const CheckStats& s) {
+std::string stats_text(const ResultFigures& s) {
   char average[32];
   snprintf(average, sizeof(average), "%.2f", s.average_arrival);
   return "nets " + std::to_string(s.nets) + ", droplets " + std::to_string(s.droplets) +
@@ -463,8 +502,13 @@ std::string incomplete_reason(const std::vector<CheckResult>& results, const Rep
   std::vector<int> missing;
   for (const CheckResult& r : results) {
     if (r.coverage == CUT_OFF) {
-      const int where = report.route_failed ? report.failed_id : r.subproblem;
-      return "the report is cut off in subproblem " + std::to_string(where);
+      if (find_subproblem(report, r.subproblem) != nullptr) {
+        return "the report is cut off in subproblem " + std::to_string(r.subproblem);
+      }
+      if (report.cut_off) {
+        return "the report is cut off in subproblem " + std::to_string(report.failed_id);
+      }
+      return "the report is cut off before subproblem " + std::to_string(r.subproblem);
     }
     if (r.coverage == MISSING) missing.push_back(r.subproblem);
   }
@@ -480,8 +524,9 @@ std::string incomplete_reason(const std::vector<CheckResult>& results, const Rep
 
 const char* violation_kind_name(ViolationKind kind) {
   static const char* const names[NUM_VIOLATION_KINDS] = {
-      "shape",  "start",   "outside", "jump",       "blocked",      "waste", "target",
-      "length", "fluidic", "act",     "line value", "not actuated", "stray"};
+      "shape",      "start",        "outside", "jump",         "blocked",
+      "waste",      "target",       "length",  "fluidic",      "act",
+      "line value", "not actuated", "stray",   "merge record", "drain neighbour"};
   return kind >= 0 && kind < NUM_VIOLATION_KINDS ? names[kind] : "?";
 }
 
@@ -497,7 +542,6 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
   c->T = chip.time_constraint;
   c->options = options;
   c->result.subproblem = id;
-  c->result.stats.ripups = sub.ripups;
   if (sub.solved) {
     c->result.checked = true;
     mark_blocks(c);
@@ -505,22 +549,24 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
       read_steps(c);
       collect_droplets(c);
       for (Droplet& d : c->droplets) check_path(c, &d);
+      check_merge_records(c);
       check_fluidic(c);
+      note_drain_neighbours(c);
       check_electrodes(c);
-      gather_stats(c);
     }
   }
+  c->result.stats = figures_of(chip, sub);
   CheckResult result = c->result;
   delete c;
   return result;
 }
 
-CheckStats total_stats(const std::vector<CheckResult>& results) {
-  CheckStats total;
+ResultFigures total_stats(const std::vector<CheckResult>& results) {
+  ResultFigures total;
   double arrival_sum = 0.0;
   int arrived = 0;
   for (const CheckResult& r : results) {
-    const CheckStats& s = r.stats;
+    const ResultFigures& s = r.stats;
     total.nets += s.nets;
     total.droplets += s.droplets;
     total.ripups += s.ripups;
@@ -551,8 +597,12 @@ std::vector<CheckResult> check_report(const Chip& chip, const Report& report,
     CheckResult r;
     r.subproblem = id;
     if (sub == nullptr) {
-      // A run that stopped early leaves the subproblems after it out.
-      r.coverage = report.failure_reported ? ROUTE_FAILED : report.route_failed ? CUT_OFF : MISSING;
+      // A run that stopped early leaves the subproblems after it out: "Error: route failed!"
+      // ends it, a stop cuts it off. Under --keep-going a failure never ends it, so without
+      // the summary what follows a failed subproblem is cut off.
+      r.coverage = report.failure_reported                                     ? ROUTE_FAILED
+                   : report.cut_off || (report.kept_going && !report.complete) ? CUT_OFF
+                                                                               : MISSING;
     } else if (!sub->solved) {
       r.coverage = sub->failed || report.failure_reported ? ROUTE_FAILED : CUT_OFF;
       r.stats.ripups = sub->ripups;
@@ -591,23 +641,6 @@ const char* verdict_name(Verdict verdict) {
       return "incomplete";
   }
   return "?";
-}
-
-nlohmann::ordered_json stats_to_json(const CheckStats& s) {
-  nlohmann::ordered_json o;
-  o["nets"] = s.nets;
-  o["droplets"] = s.droplets;
-  o["ripups"] = s.ripups;
-  o["latest_arrival"] = s.latest_arrival;
-  // Three decimals, as a number: the mean of whole steps needs no more.
-  o["average_arrival"] = std::round(s.average_arrival * 1000.0) / 1000.0;
-  o["cells_used"] = s.cells_used;
-  o["moves"] = s.moves;
-  o["actuated"] = s.actuated;
-  o["stray"] = s.stray;
-  o["stray_isolated"] = s.stray_isolated;
-  o["waste_transits"] = s.waste_transits;
-  return o;
 }
 
 nlohmann::ordered_json violation_to_json(const Violation& v) {
@@ -689,15 +722,17 @@ nlohmann::ordered_json results_to_json(const std::vector<CheckResult>& results,
     for (const Violation& v : r.violations) sub["violations"].push_back(violation_to_json(v));
     sub["notes"] = nlohmann::ordered_json::array();
     for (const Violation& v : r.notes) sub["notes"].push_back(violation_to_json(v));
-    sub["stats"] = stats_to_json(r.stats);
+    sub["statistics"] = figures_to_json(r.stats);
     o["subproblems"].push_back(sub);
     violations += static_cast<int>(r.violations.size());
   }
   const Verdict verdict = verdict_of(results);
-  o["total"] = stats_to_json(total_stats(results));
+  o["total"] = figures_to_json(total_stats(results));
   o["violations"] = violations;
-  o["route_failed"] = report.failure_reported;
-  o["cut_off"] = report_cut_off(report);
+  bool cut_off = false;
+  for (const CheckResult& r : results) cut_off = cut_off || r.coverage == CUT_OFF;
+  o["route_failed"] = report.failure_reported || report.kept_going;
+  o["cut_off"] = cut_off;
   o["failed_subproblem"] = nullptr;
   if (report.route_failed) o["failed_subproblem"] = report.failed_id;
   o["verdict"] = verdict_name(verdict);

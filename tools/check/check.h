@@ -1,6 +1,7 @@
 // Independent checker of a routed subproblem: it replays the reported paths and line values
-// against the chip's physical rules (paths, droplet spacing, electrode actuation) and gathers
-// the statistics used to compare routings. It shares nothing with the router's own checks.
+// against the chip's physical rules (paths, droplet spacing, electrode actuation) and gives the
+// figures of the result (figures_of) beside what it found. It shares nothing with the router's
+// own checks.
 #ifndef ROUTER_TOOLS_CHECK_H_
 #define ROUTER_TOOLS_CHECK_H_
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
 #include "header.h"
 #include "report.h"
 
@@ -25,6 +27,9 @@ enum ViolationKind {
   V_LINE_VALUE,    // a line out of range or listed twice, or a value other than H and L
   V_NOT_ACTUATED,  // a droplet moves into a cell whose electrode is not actuated
   V_STRAY,         // an actuated electrode within one cell of a droplet it is not meant for
+  V_MERGE_RECORD,  // a JSON result's merge record that is not the one the text report writes
+  V_BESIDE_DRAIN,  // a note only: a droplet next to the reservoir the step after another drained
+                   // into it, which breaks no rule but which BioViz takes for too close
   NUM_VIOLATION_KINDS
 };
 
@@ -43,20 +48,6 @@ struct Violation {
   std::string text;  // the whole printed line
 };
 
-struct CheckStats {
-  int nets = 0;
-  int droplets = 0;
-  int ripups = 0;
-  int latest_arrival = -1;       // -1 without droplets
-  double average_arrival = 0.0;  // over droplets; 0 without droplets
-  int cells_used = 0;            // distinct cells on all paths
-  int moves = 0;                 // steps at which a droplet changes cell
-  int actuated = 0;              // actuated electrodes summed over the steps
-  int stray = 0;                 // actuated electrodes that are no moving droplet's target
-  int stray_isolated = 0;        // of those, the ones within one cell of no droplet
-  int waste_transits = 0;        // steps at which a droplet stands on the reservoir in passing
-};
-
 struct CheckOptions {
   // A droplet bound elsewhere that steps on the reservoir would fall in; a router that treats
   // the reservoir as an ordinary cell can be checked with this off, which makes it a note.
@@ -67,7 +58,8 @@ struct CheckOptions {
 enum Coverage {
   COVERED,       // solved: checked against every rule
   ROUTE_FAILED,  // the run failed in it, or in an earlier one ("Error: route failed!")
-  CUT_OFF,       // the report ends inside it, or before it, without that line
+  CUT_OFF,       // the report ends inside it, or before it, without that line; under
+                 // --keep-going, where a failure never ends the run, also after a failed one
   MISSING,       // the report, complete as far as it goes, does not hold it
 };
 
@@ -76,8 +68,9 @@ struct CheckResult {
   bool checked = false;  // false when the subproblem was not solved (nothing to check)
   Coverage coverage = COVERED;
   std::vector<Violation> violations;
-  std::vector<Violation> notes;  // observations that break no rule (allowed waste transits)
-  CheckStats stats;
+  std::vector<Violation> notes;  // observations that break no rule (allowed waste transits,
+                                 // neighbours of a drained droplet that BioViz flags)
+  ResultFigures stats;  // figures_of the subproblem's result; the rip-ups alone when unsolved
 };
 
 // Checks subproblem id of chip against its solved report. An unsolved report is not checked
@@ -108,10 +101,8 @@ const char* verdict_name(Verdict verdict);
 
 // Sums of the per-subproblem statistics; latest_arrival is the maximum and average_arrival the
 // mean over all droplets of the checked subproblems.
-CheckStats total_stats(const std::vector<CheckResult>& results);
+ResultFigures total_stats(const std::vector<CheckResult>& results);
 
-// The statistics as one JSON object; router-check and router-view both write them so.
-nlohmann::ordered_json stats_to_json(const CheckStats& stats);
 // One violation or note: step, kind, the droplets and cells it names, and its printed line.
 nlohmann::ordered_json violation_to_json(const Violation& violation);
 

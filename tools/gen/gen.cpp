@@ -8,32 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "check.h"
+#include "gen_random.h"
+#include "planted.h"
+
 namespace {
 
 const int NET_TRIES = 400;         // placements of one net before the subproblem starts over
 const int SUBPROBLEM_TRIES = 200;  // fresh starts of one subproblem before giving up
-
-// splitmix64: small, fast, and the same on every platform.
-struct Random {
-  uint64_t state;
-};
-
-uint64_t next_u64(Random* r) {
-  uint64_t z = (r->state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-// Uniform in lo..hi, both included.
-int uniform(Random* r, int lo, int hi) {
-  if (hi <= lo) return lo;
-  return lo + static_cast<int>(next_u64(r) % static_cast<uint64_t>(hi - lo + 1));
-}
-
-bool chance(Random* r, double p) {
-  return static_cast<double>(next_u64(r) >> 11) * (1.0 / 9007199254740992.0) < p;
-}
 
 bool blocked(const Subproblem& prob, const Point& p) {
   for (int b = 0; b < prob.num_blocks; ++b) {
@@ -98,6 +80,24 @@ bool check_options(const GenOptions& o, std::string* error) {
              "%d walled corners take %d blocks, which leaves room for at most %d more, not %d",
              o.walled_corners, 2 * o.walled_corners, MAX_BLOCKS - 2 * o.walled_corners,
              o.max_blocks);
+  } else if (!o.planted && (o.walls != 0 || o.late_fraction != 0)) {
+    snprintf(msg, sizeof(msg), "--walls and --late need --planted");
+  } else if (o.planted &&
+             (o.walled_corners != 0 || o.crowd_fraction != 0 || o.three_pin_waste_fraction != 0)) {
+    snprintf(msg, sizeof(msg),
+             "--planted does not go with --walled-corners, --crowd or --three-pin-waste");
+  } else if (o.walls < 0 || o.walls > GEN_MAX_PLANTED_WALLS) {
+    snprintf(msg, sizeof(msg), "walls %d out of range (0 to %d)", o.walls, GEN_MAX_PLANTED_WALLS);
+  } else if (!(o.late_fraction >= 0.0 && o.late_fraction <= 1.0)) {
+    snprintf(msg, sizeof(msg), "late fraction must be from 0 to 1");
+  } else if (o.walls > 0 && std::min(o.width, o.height) < GEN_MIN_PLANTED_WALL_SIDE) {
+    snprintf(msg, sizeof(msg), "walls need an array of at least %dx%d, got %dx%d",
+             GEN_MIN_PLANTED_WALL_SIDE, GEN_MIN_PLANTED_WALL_SIDE, o.width, o.height);
+  } else if (o.max_blocks + GEN_PLANTED_WALL_BLOCKS * o.walls > MAX_BLOCKS) {
+    snprintf(msg, sizeof(msg),
+             "%d walls take %d blocks, which leaves room for at most %d more, not %d", o.walls,
+             GEN_PLANTED_WALL_BLOCKS * o.walls, MAX_BLOCKS - GEN_PLANTED_WALL_BLOCKS * o.walls,
+             o.max_blocks);
   } else if (o.wat_given && !on_array(o, o.wat) &&
              (o.waste_fraction > 0.0 || o.three_pin_waste_fraction > 0.0)) {
     snprintf(msg, sizeof(msg),
@@ -129,7 +129,7 @@ Block corner_rect(const GenOptions& o, int corner, int u0, int v0, int u1, int v
 
 // Walls in the requested corners and returns how many were walled, their insides in regions.
 // A corner whose wall would cover the reservoir is left open.
-int place_walls(Random* r, const GenOptions& o, const Point& wat, Subproblem* prob,
+int place_walls(GenRandom* r, const GenOptions& o, const Point& wat, Subproblem* prob,
                 Block* regions) {
   const int side = walled_side(o);
   int walled = 0;
@@ -159,7 +159,7 @@ Block crowd_area(const GenOptions& o, const Point& wat) {
 
 // Blocks of about a sixth of the array per side, never on the reservoir, after those already
 // placed.
-void place_blocks(Random* r, const GenOptions& o, const Point& wat, Subproblem* prob) {
+void place_blocks(GenRandom* r, const GenOptions& o, const Point& wat, Subproblem* prob) {
   const int count = uniform(r, o.min_blocks, o.max_blocks);
   const int max_w = std::max(1, o.width / 6);
   const int max_h = std::max(1, o.height / 6);
@@ -178,7 +178,7 @@ void place_blocks(Random* r, const GenOptions& o, const Point& wat, Subproblem* 
 }
 
 // REQUIRES: area holds a cell outside every block.
-Point random_free_cell(Random* r, const Block& area, const Subproblem& prob) {
+Point random_free_cell(GenRandom* r, const Block& area, const Subproblem& prob) {
   for (;;) {
     const Point p(uniform(r, area.ll.x, area.ur.x), uniform(r, area.ll.y, area.ur.y));
     if (!blocked(prob, p)) return p;
@@ -196,7 +196,7 @@ bool has_free_cell(const Block& area, const Subproblem& prob) {
 
 // Tries to place net index k of prob with the given pin count and target kind. A crowded net
 // draws its pins from crowd; a walled-in net draws one of them from walled_in.
-bool place_net(Random* r, const GenOptions& o, const Chip& chip, Subproblem* prob, int k,
+bool place_net(GenRandom* r, const GenOptions& o, const Chip& chip, Subproblem* prob, int k,
                int num_pins, bool to_waste, const Block* crowd, const Block* walled_in) {
   const Point wat = chip.wat;
   Net& net = prob->nets[k];
@@ -252,7 +252,7 @@ bool place_net(Random* r, const GenOptions& o, const Chip& chip, Subproblem* pro
   return false;
 }
 
-bool generate_subproblem(Random* r, const GenOptions& o, const Chip& chip, Subproblem* prob) {
+bool generate_subproblem(GenRandom* r, const GenOptions& o, const Chip& chip, Subproblem* prob) {
   const int num_nets = uniform(r, o.min_nets, o.max_nets);
   const Block crowd = crowd_area(o, chip.wat);
   for (int attempt = 0; attempt < SUBPROBLEM_TRIES; ++attempt) {
@@ -277,6 +277,31 @@ bool generate_subproblem(Random* r, const GenOptions& o, const Chip& chip, Subpr
     }
   }
   return false;
+}
+
+// Each subproblem's plan is checked with the route checker before it is kept: a plan that broke
+// a rule would promise a solution that is not there. The planner keeps the rules by
+// construction; a plan refused all the same is drawn again.
+bool plant_chip(GenRandom* r, const GenOptions& o, Chip* chip, std::string* error,
+                std::vector<ReportSubproblem>* plans) {
+  const int PLAN_TRIES = 20;
+  for (int k = 1; k <= o.subproblems; ++k) {
+    ReportSubproblem plan;
+    bool kept = false;
+    for (int attempt = 0; attempt < PLAN_TRIES && !kept; ++attempt) {
+      if (!plant_subproblem(r, o, *chip, k, &chip->subproblems[k], &plan, error)) return false;
+      const CheckResult check = check_subproblem(*chip, k, plan);
+      kept = check.checked && check.violations.empty();
+      if (!kept && !check.violations.empty()) *error = check.violations[0].text;
+    }
+    if (!kept) {
+      *error = "internal error: no plan of subproblem " + std::to_string(k) +
+               " kept the rules: " + *error;
+      return false;
+    }
+    if (plans != nullptr) plans->push_back(plan);
+  }
+  return true;
 }
 
 }  // namespace
@@ -316,7 +341,8 @@ bool check_gen_options(const GenOptions& options, std::string* error) {
   return check_options(options, error);
 }
 
-bool generate_chip(const GenOptions& options, Chip* chip, std::string* error) {
+bool generate_chip(const GenOptions& options, Chip* chip, std::string* error,
+                   std::vector<ReportSubproblem>* plans) {
   if (!check_options(options, error)) return false;
   *chip = Chip();
   chip->width = options.width;
@@ -325,7 +351,9 @@ bool generate_chip(const GenOptions& options, Chip* chip, std::string* error) {
   chip->time = options.time;
   chip->num_subproblems = options.subproblems;
   chip->wat = options.wat_given ? options.wat : Point(options.width - 1, 0);
-  Random r{options.seed};
+  GenRandom r{options.seed};
+  if (plans != nullptr) plans->clear();
+  if (options.planted) return plant_chip(&r, options, chip, error, plans);
   for (int k = 1; k <= options.subproblems; ++k) {
     if (!generate_subproblem(&r, options, *chip, &chip->subproblems[k])) {
       char msg[200];
@@ -340,4 +368,3 @@ bool generate_chip(const GenOptions& options, Chip* chip, std::string* error) {
   }
   return true;
 }
-

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "header.h"
+#include "report.h"
 
 struct GenOptions {
   int width = 16;
@@ -30,7 +32,19 @@ struct GenOptions {
   double three_pin_waste_fraction = 0;  // chance that a three-pin net ends in the reservoir
   double crowd_fraction = 0;            // chance that a net's pins are drawn near the reservoir
   int walled_corners = 0;               // corners walled in by two blocks each, with a pin inside
+
+  // Planted subproblems: the pins are the first and last cells of a plan that moves every
+  // droplet under the rules, so that each subproblem has a solution.
+  bool planted = false;
+  int walls = 0;             // 1: a wall splits the array in two, 2: in four; gaps one way each
+  double late_fraction = 0;  // chance that a two-pin net parks late, in front of a gap
 };
+
+// Walls of a planted subproblem: at most 2; each takes GEN_PLANTED_WALL_BLOCKS of the blocks
+// and needs an array of at least GEN_MIN_PLANTED_WALL_SIDE on each side.
+const int GEN_MAX_PLANTED_WALLS = 2;
+const int GEN_PLANTED_WALL_BLOCKS = 6;
+const int GEN_MIN_PLANTED_WALL_SIDE = 16;
 
 // The walled corners: in this order, lower left, upper right, upper left, lower right.
 const int GEN_MAX_WALLED_CORNERS = 4;
@@ -47,9 +61,10 @@ bool check_gen_options(const GenOptions& options, std::string* error);
 
 // Fills *chip from the options. Returns false with a one-line reason in *error when the options
 // are out of range or the nets cannot be placed under the rules (after a bounded number of
-// tries); *chip is then unspecified.
-bool generate_chip(const GenOptions& options, Chip* chip, std::string* error);
-
+// tries); *chip is then unspecified. With options.planted and plans given, (*plans)[k - 1] is the
+// plan of subproblem k as the solved report that the route checker reads.
+bool generate_chip(const GenOptions& options, Chip* chip, std::string* error,
+                   std::vector<ReportSubproblem>* plans = nullptr);
 
 // Fewest moves from a to b around the subproblem's blocks on a width x height array; -1 when b
 // cannot be reached. The chip is read for its size only.

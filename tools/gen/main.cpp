@@ -3,6 +3,7 @@
 // The same options and seed give the same file. Exit status 0 when the file was written, 1 when
 // the nets cannot be placed or the output cannot be written, 2 on a usage error; every failure is
 // one line on standard error.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -16,22 +17,33 @@
 #include "cli.h"
 #include "gen.h"
 #include "parser.h"
+#include "planted.h"
 
 namespace {
 
 const char* const USAGE =
-    "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F]\n"
-    "       [--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F]\n"
-    "       [--walled-corners N] [--seed S] [-o FILE|-]";
+    "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F] "
+    "[--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F] "
+    "[--walled-corners N] [--planted [--walls N] [--late F] [--plan FILE]] [--seed S] "
+    "[-o FILE|-]";
+// One logical line per paragraph or table row: --help wraps them to the width it prints at.
 const char* const FOOTER =
-    "Pins lie on free cells of the array; the sources of different droplets, the targets of\n"
-    "different nets and every pin and the reservoir are at least 3 cells apart; every source\n"
-    "reaches its target around the blocks in at most T - 2 moves. A reservoir off the array is\n"
-    "allowed (no net ends on it: --waste then defaults to 0). --three-pin-waste, --crowd and\n"
-    "--walled-corners make hard cases on purpose; left at 0 they change nothing, and the same\n"
+    "Pins lie on free cells of the array; the sources of different droplets, the targets of "
+    "different nets and every pin and the reservoir are at least 3 cells apart; every source "
+    "reaches its target around the blocks in at most T - 2 moves. A reservoir off the array is "
+    "allowed (no net ends on it: --waste then defaults to 0). --three-pin-waste, --crowd and "
+    "--walled-corners make hard cases on purpose; left at 0 they change nothing, and the same "
     "options and seed always give the same file.\n"
-    "Exit status: 0 the file was written; 1 the nets cannot be placed, or the output cannot be\n"
-    "written; 2 a usage error.";
+    "\n"
+    "--planted moves the droplets first, step by step under the fluidic and electrical rules, "
+    "and takes the cells where they start and end as the pins (in place of the rules above), "
+    "so that every subproblem has a solution; --walls and --late make those plans share narrow "
+    "gaps and park in their way.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the file was written\n"
+    "  1  the nets cannot be placed, or the output cannot be written\n"
+    "  2  a usage error";
 
 [[noreturn]] void fail(int status, const std::string& message) {
   fprintf(stderr, "router-gen: %s\n", message.c_str());
@@ -157,8 +169,10 @@ int main(int argc, char** argv) {
   cli_init(&app, USAGE, FOOTER);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string size, time, subproblems, nets, three_pin, blocks, waste, wat, seed;
-  std::string three_pin_waste, crowd, walled_corners;
+  std::string three_pin_waste, crowd, walled_corners, walls, late;
+  bool planted = false;
   std::string out_path = "-";
+  std::string plan_path;
   app.add_option("--size", size, "array of W columns and H rows, or N x N (default 16x16)")
       ->type_name("WxH");
   app.add_option("--time", time, "time bound T, 2 to 100 (default 40)")->type_name("T");
@@ -195,13 +209,34 @@ int main(int argc, char** argv) {
                  "(default 0; needs an array of at least 10x10, and takes two of the 12 blocks "
                  "each)")
       ->type_name("N");
+  app.add_flag("--planted", planted,
+               "build each subproblem from a plan that moves every droplet under the rules and "
+               "take the cells where the droplets start and end as its pins, so that it has a "
+               "solution; a three-pin net's second droplet joins the first on its goal late, and "
+               "--nets, --three-pin, --blocks and --waste apply as above");
+  app.add_option("--walls", walls,
+                 "with --planted: walls two cells thick that split the array in 2 (1) or 4 (2) "
+                 "regions, each part with two narrow gaps that the plan crosses one way each; "
+                 "droplets go to another region (default 0; needs an array of at least 16x16, "
+                 "and takes 6 of the 12 blocks per wall; the default --blocks leaves them room)")
+      ->type_name("N");
+  app.add_option("--late", late,
+                 "with --planted: chance that a two-pin net not bound for the reservoir waits "
+                 "on its source and parks late, in front of a gap of its region that the others "
+                 "cross before when one is free (default 0)")
+      ->type_name("F");
+  app.add_option("--plan", plan_path,
+                 "with --planted: also write the plans, as the report router writes when it "
+                 "solves the file, to FILE (- is standard output), for router-check and "
+                 "router-view")
+      ->type_name("FILE");
   app.add_option("--seed", seed, "seed, 0 to 9223372036854775807 (default 1)")->type_name("S");
   app.add_option("-o,--output", out_path, "the file to write; - is standard output (default)")
       ->type_name("FILE");
 
   std::vector<std::string> operands;
   std::string error;
-  const CliOutcome outcome = cli_parse(&app, argc, argv, false, &operands, &error);
+  const CliOutcome outcome = cli_parse(&app, argc, argv, CLI_UNKNOWN_REFUSED, &operands, &error);
   if (outcome == CLI_PRINTED) {
     if (!finish_standard_output(&error)) fail(1, error);
     return 0;
@@ -236,6 +271,16 @@ int main(int argc, char** argv) {
   if (app.count("--walled-corners") > 0) {
     o.walled_corners = number_option("--walled-corners", walled_corners, 0, GEN_MAX_WALLED_CORNERS);
   }
+  o.planted = planted;
+  if (app.count("--walls") > 0) {
+    o.walls = number_option("--walls", walls, 0, GEN_MAX_PLANTED_WALLS);
+  }
+  if (app.count("--late") > 0) o.late_fraction = fraction_option("--late", late);
+  // The walls take blocks of their own: the default blocks leave them room.
+  if (planted && app.count("--blocks") == 0) {
+    o.max_blocks = std::min(o.max_blocks, MAX_BLOCKS - GEN_PLANTED_WALL_BLOCKS * o.walls);
+    o.min_blocks = std::min(o.min_blocks, o.max_blocks);
+  }
   if (app.count("--seed") > 0) {
     long long v = 0;
     if (!whole_number(seed, 0, INT64_MAX, &v)) {
@@ -245,11 +290,19 @@ int main(int argc, char** argv) {
     o.seed = static_cast<uint64_t>(v);
   }
   if (out_path.empty()) usage_error("-o expects a file name or -, got nothing");
+  const bool plan_given = app.count("--plan") > 0;
+  if (plan_given && plan_path.empty()) usage_error("--plan expects a file name or -, got nothing");
+  if (plan_given && !planted) usage_error("--plan needs --planted");
+  if (plan_given && cli_is_stdio(plan_path) && cli_is_stdio(out_path)) {
+    usage_error("--plan and -o cannot both be standard output");
+  }
   // Options that are each in range but do not go together.
   if (!check_gen_options(o, &error)) usage_error(error);
 
   std::unique_ptr<Chip> chip(new Chip());
-  if (!generate_chip(o, chip.get(), &error)) fail(1, error);
+  std::vector<ReportSubproblem> plans;
+  if (!generate_chip(o, chip.get(), &error, plan_given ? &plans : nullptr)) fail(1, error);
   write_output(out_path, write_problem(*chip));
+  if (plan_given) write_output(plan_path, plans_to_report(plans));
   return 0;
 }
