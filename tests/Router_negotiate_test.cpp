@@ -4,6 +4,7 @@
 // run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,7 +12,7 @@
 
 #include "Router.h"
 #include "check.h"
-#include "result_json.h"
+#include "router_result.h"
 #include "test_support.h"
 
 namespace {
@@ -177,6 +178,24 @@ TEST(Negotiation, SolvesAndPrintsAsTheSolveLoopDoes) {
   std::string fresh;
   solve(&other, text, negotiated(), &fresh);
   EXPECT_EQ(fresh, first);
+}
+
+// A stop flag that is set (the time limit's) ends a negotiated solve and a blocking one as it
+// ends the solve loop: unsolved, the failure saying that it was stopped, nothing committed.
+TEST(Negotiation, TheStopFlagEndsTheSolve) {
+  Strategy blocking;
+  blocking.rip_blocking = true;
+  for (const Strategy& s : {negotiated(), blocking}) {
+    Router router;
+    const std::atomic<bool> stop{true};
+    router.set_cancel(&stop);
+    std::string out;
+    const RouteResult result = solve(&router, problem_text(kCrossing), s, &out);
+    EXPECT_FALSE(result.solved);
+    EXPECT_EQ(result.failure.search, SEARCH_STOPPED);
+    EXPECT_EQ(out.find("solved!"), std::string::npos);
+    for (const NetRoute& route : result.net_routes) EXPECT_FALSE(route.routed);
+  }
 }
 
 // The three-pin net is committed as route_3pin commits one: the subnet nearer the target

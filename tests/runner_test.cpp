@@ -291,6 +291,27 @@ TEST(Runner, EffortBoundsTheRipUps) {
   EXPECT_EQ(parallel.err, sequential.err);
 }
 
+// The time limit stops a candidate that rips up what blocks (in its searches, priced or not,
+// and between its rip-ups) as it stops the others: subproblem 2 of this file rips up for tens
+// of seconds under candidate 66 with --effort 1000.
+TEST(Runner, TimeLimitStopsTheCandidatesThatRipUpWhatBlocks) {
+  const std::unique_ptr<Chip> chip =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/runner/one_hopeless.txt"));
+  RunRequest options;
+  options.keep_going = true;
+  options.candidates = {66};
+  options.effort = 1000;
+  options.time_limit = 0.3;
+  const Output got = run(*chip, {2}, 1, options);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("time limit: subproblem 2: stopped after 0.3 s, unsolved; the result "
+                         "depends on time\n"),
+            std::string::npos)
+      << got.err;
+  EXPECT_NE(failure_line(got.err, 2).find(") not routed: stopped by the time limit"),
+            std::string::npos);
+}
+
 // --candidates tries exactly the candidates named: one alone prints what it prints by itself,
 // with no quality line; a list is compared as --quality compares, with the first in candidate
 // 0's place, and the bytes do not depend on the thread count.
