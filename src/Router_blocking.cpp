@@ -131,7 +131,9 @@ bool Router::route_or_rip_blocking(int net, RouteResult& result) {
     // The victims follow the failed net in the routing order and are routed next, in the
     // order they were named.
     std::vector<int> order;
-    auto ripped = [&](int k) { return std::find(blockers.begin(), blockers.end(), k) != blockers.end(); };
+    auto ripped = [&](int k) {
+      return std::find(blockers.begin(), blockers.end(), k) != blockers.end();
+    };
     for (int i = 0; i < num_nets; ++i) {
       if (ripped(net_order[i])) continue;
       order.push_back(net_order[i]);

@@ -281,7 +281,8 @@ bool Router::commit_planned(int net, const std::vector<Point> (&paths)[2], Route
     output_netinfo(&pProb->nets[net]);
   }
   if (count == 2) write_subnet_order(out(), first, 1 - first);
-  for (int k = 0; k < count; ++k) write_find(out(), target, route.arrival[k == 0 ? first : 1 - first]);
+  for (int k = 0; k < count; ++k)
+    write_find(out(), target, route.arrival[k == 0 ? first : 1 - first]);
   if (count == 2) join_three_pin(net, first, result);
   return true;
 }
