@@ -149,16 +149,19 @@ int choose_winner(const std::vector<Attempt>& attempts, bool plain_ranking) {
   return kept_candidate(outcomes, plain_ranking);
 }
 
-std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
+std::string quality_text(const std::vector<Attempt>& attempts, int winner,
+                         const std::vector<int>& numbers) {
   const int k = static_cast<int>(attempts.size());
   const ResultFigures& f = attempts[winner].outcome.figures;
   if (!attempts[winner].outcome.solved) {
-    return "no candidate of " + std::to_string(k) + " solved it; candidate 0 kept";
+    return "no candidate of " + std::to_string(k) + " solved it; candidate " +
+           std::to_string(numbers[0]) + " kept";
   }
+  const int number = numbers[winner];
   char average[32];
   snprintf(average, sizeof(average), "%.2f", f.average_arrival);
-  return "candidate " + std::to_string(winner) + " of " + std::to_string(k) + " (" +
-         candidate(winner).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
+  return "candidate " + std::to_string(number) + " of " + std::to_string(k) + " (" +
+         candidate(number).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
          ", average arrival " + average + ", cells used " + std::to_string(f.cells_used);
 }
 
@@ -341,7 +344,8 @@ class Pool {
       : chip_(chip),
         ids_(ids),
         request_(request),
-        candidates_(request.quality),
+        numbers_(candidate_numbers(request)),
+        candidates_(static_cast<int>(numbers_.size())),
         stops_(stops),
         status_(status) {
     attempts_.resize(ids.size());
@@ -409,7 +413,8 @@ class Pool {
         attempt = skipped_attempt();
       } else {
         router->set_cancel(stops_->flag(i, c));
-        run_attempt(router.get(), ids_[i], c, request_, request_.seed, 0, &attempt, draws_before);
+        run_attempt(router.get(), ids_[i], numbers_[c], request_, request_.seed, 0, &attempt,
+                    draws_before);
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -444,6 +449,7 @@ class Pool {
   const Chip& chip_;
   const std::vector<int>& ids_;
   const RunRequest& request_;
+  const std::vector<int> numbers_;  // the candidate of each index
   const int candidates_;
   std::vector<RankingFloor> floors_;  // of each request
 
@@ -563,6 +569,13 @@ bool at_floor(const CandidateOutcome& outcome, const RankingFloor& floor) {
          f.average_arrival <= floor_average + 1e-9 && f.cells_used <= floor.cells;
 }
 
+std::vector<int> candidate_numbers(const RunRequest& request) {
+  if (!request.candidates.empty()) return request.candidates;
+  std::vector<int> numbers;
+  for (int c = 0; c < request.quality; ++c) numbers.push_back(c);
+  return numbers;
+}
+
 bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
                    int b_number) {
   if (a.solved != b.solved) return a.solved;
@@ -576,7 +589,7 @@ bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutco
 }
 
 std::string failure_hint(const RouteFailure& failure, const RunRequest& request) {
-  if (request.quality > 1 || failure.ripup == RIPUP_FIRST_IN_ORDER ||
+  if (request.quality > 1 || !request.candidates.empty() || failure.ripup == RIPUP_FIRST_IN_ORDER ||
       failure.search == SEARCH_STOPPED) {
     return "";
   }
@@ -588,7 +601,10 @@ namespace {
 // run_request without its status's last call.
 int solve_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                   std::ostream& out, std::ostream& err, StatusGate* status) {
-  const int k = request.quality;
+  const std::vector<int> numbers = candidate_numbers(request);
+  const int k = static_cast<int>(numbers.size());
+  // Only candidate 0 draws from the run's sequence (the draws counted below matter to it alone).
+  const bool specified_first = numbers[0] == 0;
   // Declared before the pool, which stops through them when it ends.
   StopFlags stops(ids.size(), k, request.time_limit);
   // The router of the attempts solved here: all of them without a pool, with one only a rare
@@ -638,16 +654,18 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
       // With own draws there is no sequence: it drew from its own seed, as it does here.
-      if (!request.own_draws && attempts[0].draws_before != DREW_NOTHING &&
+      if (!request.own_draws && specified_first && attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
-        run_attempt(own_router(i, 0), id, 0, request, sequence_seed, draws, &attempts[0]);
+        run_attempt(own_router(i, 0), id, numbers[0], request, sequence_seed, draws,
+                    &attempts[0]);
       }
     } else {
       for (int c = 0; c < k; ++c) {
         if (unbeatable(attempts) < static_cast<size_t>(c)) {
           attempts[c] = skipped_attempt();
         } else {
-          run_attempt(own_router(i, c), id, c, request, sequence_seed, draws, &attempts[c]);
+          run_attempt(own_router(i, c), id, numbers[c], request, sequence_seed, draws,
+                      &attempts[c]);
         }
         status->candidate_finished(i, attempts[c]);
       }
@@ -663,8 +681,8 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
           attempts[c] = skipped_attempt();
         } else if (attempts[c].skipped) {
           stops.resume(i, static_cast<int>(c));
-          run_attempt(own_router(i, static_cast<int>(c)), id, static_cast<int>(c), request,
-                      sequence_seed, draws, &attempts[c]);
+          run_attempt(own_router(i, static_cast<int>(c)), id, numbers[c], request, sequence_seed,
+                      draws, &attempts[c]);
           tried_more = true;
         }
       }
@@ -681,7 +699,7 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
     bool cut_short = false;
     for (const Attempt& a : attempts) cut_short = cut_short || a.stopped;
     replay(kept, request.json ? nullptr : &out, request.quiet ? nullptr : &err);
-    if (k > 1 && !request.quiet) write_quality(err, id, quality_text(attempts, winner));
+    if (k > 1 && !request.quiet) write_quality(err, id, quality_text(attempts, winner, numbers));
     if (cut_short) write_time_limit(err, id, time_limit_text(attempts, winner, request.time_limit));
     // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
     if (out.fail()) return 1;
@@ -689,8 +707,8 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
     JsonSubproblem doc;
     doc.id = id;
     doc.result = kept_results.back().get();
-    doc.candidate = winner;
-    doc.strategy = candidate(winner).name;
+    doc.candidate = numbers[winner];
+    doc.strategy = candidate(numbers[winner]).name;
     doc.cut_short = cut_short;
     documented.push_back(doc);
     status->subproblem_finished(i, id, doc.result->solved, cut_short);
