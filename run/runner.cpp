@@ -656,8 +656,7 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
       // With own draws there is no sequence: it drew from its own seed, as it does here.
       if (!request.own_draws && specified_first && attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
-        run_attempt(own_router(i, 0), id, numbers[0], request, sequence_seed, draws,
-                    &attempts[0]);
+        run_attempt(own_router(i, 0), id, numbers[0], request, sequence_seed, draws, &attempts[0]);
       }
     } else {
       for (int c = 0; c < k; ++c) {
