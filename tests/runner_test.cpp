@@ -62,6 +62,16 @@ Output specified(const Chip& chip, unsigned seed) {
   return Output{0, out.str(), err.str()};
 }
 
+// The specified run of subproblem id alone from seed, its lines dropped.
+RouteResult solved_alone(const Chip& chip, int id, unsigned seed) {
+  Router router;
+  router.set_chip(chip);
+  std::ostringstream sink;
+  router.set_streams(&sink, &sink);
+  router.seed_random(seed);
+  return router.solve_subproblem(id);
+}
+
 std::vector<int> all_ids(const Chip& chip) {
   std::vector<int> ids;
   for (int id = 1; id <= chip.num_subproblems; ++id) ids.push_back(id);
@@ -168,12 +178,7 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   // Each subproblem alone: the kept figures, as the quality line gives them, are nowhere
   // worse than those of the specified run.
   for (int id = 1; id <= chip->num_subproblems; ++id) {
-    Router router;
-    router.set_chip(*chip);
-    std::ostringstream sink;
-    router.set_streams(&sink, &sink);
-    router.seed_random(3);
-    const RouteResult result = router.solve_subproblem(id);
+    const RouteResult result = solved_alone(*chip, id, 3);
     const Output got = run(*chip, {id}, 3, options);
     const std::string kept = "quality: subproblem " + std::to_string(id) + ": candidate ";
     const size_t at = got.err.find(kept);
@@ -530,12 +535,7 @@ TEST(Runner, CandidatesAtTheFloorEndTheSubproblemAsTryingAllWould) {
     const std::unique_ptr<Chip> chip =
         chip_of(file_text(std::string(ROUTER_SOURCE_DIR "/tests/") + name));
     for (int id = 1; id <= chip->num_subproblems; ++id) {
-      Router router;
-      router.set_chip(*chip);
-      std::ostringstream sink;
-      router.set_streams(&sink, &sink);
-      router.seed_random(2);
-      const RouteResult result = router.solve_subproblem(id);
+      const RouteResult result = solved_alone(*chip, id, 2);
       CandidateOutcome outcome;
       outcome.solved = result.solved;
       if (result.solved) outcome.figures = figures_of(*chip, report_of(result, id));
