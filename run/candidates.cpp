@@ -98,6 +98,17 @@ const CandidateRow ROWS[] = {
 };
 // clang-format on
 
+// The order in which --quality takes candidates, as ranges of numbers. Negotiation comes second:
+// on dense subproblems it solves most of what the budgets and orders of 1 to 63 give up on, and
+// on sparse ones it costs little more than candidate 0 (bench/RESULTS.md), so even --quality 2
+// has it. The others follow by number; the quality mode keeps the best by its ranking, ties going
+// to the earlier place in this order.
+struct NumberRange {
+  int first;
+  int last;
+};
+const NumberRange QUALITY_ORDER[] = {{0, 0}, {64, 64}, {1, 63}, {65, 69}};
+
 }  // namespace
 
 int candidate_count() {
@@ -138,4 +149,25 @@ std::vector<CandidateListing> candidate_listing() {
     first = last + 1;
   }
   return listing;
+}
+
+std::vector<int> quality_candidates(int k) {
+  assert(1 <= k && k <= candidate_count());
+  std::vector<int> numbers;
+  for (const NumberRange& range : QUALITY_ORDER) {
+    for (int n = range.first; n <= range.last && static_cast<int>(numbers.size()) < k; ++n) {
+      numbers.push_back(n);
+    }
+  }
+  return numbers;
+}
+
+std::string quality_order_text() {
+  std::string text;
+  for (const NumberRange& range : QUALITY_ORDER) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(range.first);
+    if (range.last > range.first) text += "-" + std::to_string(range.last);
+  }
+  return text;
 }

@@ -32,4 +32,12 @@ struct CandidateListing {
 };
 std::vector<CandidateListing> candidate_listing();
 
+// The candidates --quality K tries: the first K of the quality order, which holds every number
+// once and starts with 0.
+// REQUIRES: 1 <= k <= candidate_count()
+std::vector<int> quality_candidates(int k);
+
+// The quality order as --help, README and the man page give it: "0, 64, 1-63, 65-69".
+std::string quality_order_text();
+
 #endif  // ROUTER_CANDIDATES_H_

@@ -169,9 +169,11 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   std::string effort;
   std::string candidates;
   app.add_option("--quality", quality,
-                 "Try each subproblem with candidates 0 to K - 1 of the table below (candidate 0 "
-                 "is the specified run; the others scale the conflict budgets, reorder the nets, "
-                 "learn congestion from failed searches or draw from seeds of their own) and "
+                 "Try each subproblem with the first K candidates of the table below in the order " +
+                     quality_order_text() +
+                     " (candidate 0 is the specified run, 64 negotiates; the others scale the "
+                     "conflict budgets, reorder the nets, learn congestion from failed searches "
+                     "or draw from seeds of their own) and "
                  "keep the best: solved first, then the earliest latest arrival, average "
                  "arrival, fewest cells; never one worse than candidate 0 (see --ranking). "
                  "Standard output is what the kept candidate prints; one line on standard error "

@@ -571,9 +571,7 @@ bool at_floor(const CandidateOutcome& outcome, const RankingFloor& floor) {
 
 std::vector<int> candidate_numbers(const RunRequest& request) {
   if (!request.candidates.empty()) return request.candidates;
-  std::vector<int> numbers;
-  for (int c = 0; c < request.quality; ++c) numbers.push_back(c);
-  return numbers;
+  return quality_candidates(request.quality);
 }
 
 bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,

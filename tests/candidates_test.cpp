@@ -110,6 +110,38 @@ TEST(CandidateTable, DocumentsListEveryRow) {
   EXPECT_NE(help.find("K from 1 to " + count + "."), std::string::npos);
 }
 
+// --quality K takes the first K of one order: every number once, candidate 0 first (the others
+// are measured against it), negotiation within --quality 8; the documents give the same order.
+TEST(CandidateTable, QualityOrderHoldsEveryCandidateOnce) {
+  const int count = candidate_count();
+  const std::vector<int> all = quality_candidates(count);
+  ASSERT_EQ(static_cast<int>(all.size()), count);
+  EXPECT_EQ(all[0], 0);
+  std::vector<int> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  for (int n = 0; n < count; ++n) EXPECT_EQ(sorted[n], n);
+  for (int k = 1; k <= count; ++k) {
+    const std::vector<int> first = quality_candidates(k);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin())) << "K = " << k;
+  }
+  const std::vector<int> eight = quality_candidates(8);
+  EXPECT_NE(std::find(eight.begin(), eight.end(), 64), eight.end());
+
+  const std::string order = quality_order_text();
+  EXPECT_EQ(order, "0, 64, 1-63, 65-69");
+  EXPECT_NE(file_text(ROUTER_SOURCE_DIR "/README.md").find("in the order\n  " + order),
+            std::string::npos);
+  std::string man = file_text(ROUTER_SOURCE_DIR "/docs/man/router.1");
+  for (size_t at = man.find("\\-"); at != std::string::npos; at = man.find("\\-", at))
+    man.erase(at, 1);
+  EXPECT_NE(man.find("in the order " + order + "\n"), std::string::npos);
+  std::string help = help_text();
+  std::replace(help.begin(), help.end(), '\n', ' ');
+  for (size_t at = help.find("  "); at != std::string::npos; at = help.find("  ", at))
+    help.erase(at, 1);
+  EXPECT_NE(help.find("in the order " + order + " "), std::string::npos);
+}
+
 // The names are part of the output (the quality line, the JSON document): a number that changed
 // its candidate would change the bytes of every run that asks for it.
 TEST(CandidateTable, NumbersKeepTheirCandidates) {

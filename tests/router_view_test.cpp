@@ -290,6 +290,7 @@ TEST(Page, FailedSubproblemNamesItsNetWhyAndTheHint) {
     request.json = true;
     request.seed = 1;
     request.quality = quality;
+    if (quality == 2) request.candidates = {0, 1};  // negotiation (64) would solve it
     std::ostringstream out;
     std::ostringstream err;
     run_request(*hopeless, {2}, request, out, err);
@@ -298,7 +299,7 @@ TEST(Page, FailedSubproblemNamesItsNetWhyAndTheHint) {
     std::string error;
     ASSERT_TRUE(read_any_report(in, *hopeless, &report, &error)) << error;
     const std::string data = view_json(*hopeless, report, "one_hopeless.txt");
-    // Candidate 1 of the quality mode fails the same way here.
+    // Candidate 1 fails the same way here.
     EXPECT_NE(data.find(limit_reached + (quality == 1 ? "\"try router --quality 8\"" : "\"\"")),
               std::string::npos)
         << quality << ": " << data.substr(0, 400);
