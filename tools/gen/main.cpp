@@ -24,8 +24,8 @@ namespace {
 const char* const USAGE =
     "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F]\n"
     "       [--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F]\n"
-    "       [--walled-corners N] [--planted [--walls N] [--late F] [--plan FILE]]\n"
-    "       [--seed S] [-o FILE|-]";
+    "       [--walled-corners N] [--planted [--walls N] [--late F] [--platoons N]\n"
+    "       [--plan FILE]] [--seed S] [-o FILE|-]";
 const char* const FOOTER =
     "Pins lie on free cells of the array; the sources of different droplets, the targets of\n"
     "different nets and every pin and the reservoir are at least 3 cells apart; every source\n"
@@ -36,7 +36,7 @@ const char* const FOOTER =
     "--planted moves the droplets first, step by step under the fluidic and electrical rules,\n"
     "and takes the cells where they start and end as the pins (in place of the rules above),\n"
     "so that every subproblem has a solution; --walls and --late make those plans share narrow\n"
-    "gaps and park in their way.\n"
+    "gaps and park in their way, --platoons moves the droplets in formation, many at each step.\n"
     "Exit status: 0 the file was written; 1 the nets cannot be placed, or the output cannot be\n"
     "written; 2 a usage error.";
 
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   cli_init(&app, USAGE, FOOTER);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string size, time, subproblems, nets, three_pin, blocks, waste, wat, seed;
-  std::string three_pin_waste, crowd, walled_corners, walls, late;
+  std::string three_pin_waste, crowd, walled_corners, walls, late, platoons;
   bool planted = false;
   std::string out_path = "-";
   std::string plan_path;
@@ -220,6 +220,16 @@ int main(int argc, char** argv) {
                  "on its source and parks late, in front of a gap of its region that the others "
                  "cross before when one is free (default 0)")
       ->type_name("F");
+  app.add_option("--platoons", platoons,
+                 "with --planted: a block in the middle of the array and N platoons (1 to 4) in "
+                 "its corners, each a lattice of droplets 4 cells apart that moves as one, a cell "
+                 "a step, along one side of the block and on along the next; two platoons that "
+                 "share a side pass each other on rows or columns 2 apart. The nets are split "
+                 "among the platoons, a three-pin net's droplets 4 cells apart in one, the second "
+                 "joining the first once the platoon has arrived; --blocks are drawn after the "
+                 "plan, on cells that no droplet enters (default 0; does not go with --walls, "
+                 "--late or --waste, and --waste defaults to 0 with it)")
+      ->type_name("N");
   app.add_option("--plan", plan_path,
                  "with --planted: also write the plans, as the report router writes when it "
                  "solves the file, to FILE (- is standard output), for router-check and "
@@ -271,6 +281,12 @@ int main(int argc, char** argv) {
     o.walls = number_option("--walls", walls, 0, GEN_MAX_PLANTED_WALLS);
   }
   if (app.count("--late") > 0) o.late_fraction = fraction_option("--late", late);
+  if (app.count("--platoons") > 0) {
+    o.platoons = number_option("--platoons", platoons, 0, GEN_MAX_PLATOONS);
+    // The platoons keep clear of the reservoir.
+    if (app.count("--waste") == 0) o.waste_fraction = 0;
+  }
+
   // The walls take blocks of their own: the default blocks leave them room.
   if (planted && app.count("--blocks") == 0) {
     o.max_blocks = std::min(o.max_blocks, MAX_BLOCKS - GEN_PLANTED_WALL_BLOCKS * o.walls);
