@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Writes the problem sets of the quality table (bench/quality.sh) into bench/quality/<set>/ with
 # router-gen and fixed seeds; the same router-gen writes the same files.
-#   make_quality_files.sh [build dir]
+#   make_quality_files.sh [build dir] [output dir, default bench/quality]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 gen=${1:-build}/router-gen
+out=${2:-$here/quality}
 [[ -x $gen ]] || { echo "make_quality_files: '$gen' not found; build first" >&2; exit 1; }
 
 common=(--size 48x48 --time 100 --subproblems 1)
@@ -26,11 +27,11 @@ sets=(
 written=0
 for entry in "${sets[@]}"; do
   IFS='|' read -r name seeds options <<<"$entry"
-  mkdir -p "$here/quality/$name"
+  mkdir -p "$out/$name"
   for seed in $seeds; do
     # shellcheck disable=SC2086
-    "$gen" "${common[@]}" $options --seed "$seed" -o "$here/quality/$name/$name-s$seed.txt"
+    "$gen" "${common[@]}" $options --seed "$seed" -o "$out/$name/$name-s$seed.txt"
     written=$((written + 1))
   done
 done
-echo "make_quality_files: $written files in $here/quality" >&2
+echo "make_quality_files: $written files in $out" >&2

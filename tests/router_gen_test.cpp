@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -880,6 +881,32 @@ TEST(RouterGenCommand, PlantedFileAndPlanPassTheChecker) {
   EXPECT_EQ(file_text(plan), plans_to_report(plans));
   EXPECT_EQ(run(dir, tool("router-check") + " " + problem + " " + plan, &out, &err), 0)
       << out << err;
+}
+
+// bench/make_quality_files.sh rewrites the committed quality sets byte for byte: their solved
+// fractions stay comparable from one measurement to the next, and the planted ones keep their
+// plans.
+TEST(RouterGenCommand, QualitySetsAreWhatTheirScriptWrites) {
+  ScratchDir dir;
+  const std::string source = ROUTER_SOURCE_DIR;
+  const std::string build = tool("");
+  std::string out, err;
+  ASSERT_EQ(run(dir, "bash " + source + "/bench/make_quality_files.sh " + build + " " + dir / "q",
+                &out, &err),
+            0)
+      << err;
+  int files = 0;
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& set : fs::directory_iterator(source + "/bench/quality")) {
+    for (const fs::directory_entry& file : fs::directory_iterator(set.path())) {
+      const std::string name =
+          set.path().filename().string() + "/" + file.path().filename().string();
+      EXPECT_EQ(file_text(dir / ("q/" + name)), file_text(file.path().string())) << name;
+      ++files;
+    }
+  }
+  EXPECT_NE(err.find("make_quality_files: " + std::to_string(files) + " files"), std::string::npos)
+      << err;
 }
 
 TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
