@@ -90,6 +90,11 @@ bool check_options(const GenOptions& o, std::string* error) {
     snprintf(msg, sizeof(msg), "--platoons needs --planted");
   } else if (o.platoons < 0 || o.platoons > GEN_MAX_PLATOONS) {
     snprintf(msg, sizeof(msg), "platoons %d out of range (0 to %d)", o.platoons, GEN_MAX_PLATOONS);
+  } else if (o.platoon_legs < 1 || o.platoon_legs > GEN_MAX_PLATOON_LEGS) {
+    snprintf(msg, sizeof(msg), "platoon legs %d out of range (1 to %d)", o.platoon_legs,
+             GEN_MAX_PLATOON_LEGS);
+  } else if (o.platoons == 0 && o.platoon_legs != GEN_MAX_PLATOON_LEGS) {
+    snprintf(msg, sizeof(msg), "--platoon-legs needs --platoons");
   } else if (o.platoons > 0 && (o.walls != 0 || o.late_fraction != 0 || o.waste_fraction != 0)) {
     snprintf(msg, sizeof(msg), "--platoons does not go with --walls, --late or --waste");
   } else if (o.platoons > 0 && o.max_blocks + 1 > MAX_BLOCKS) {

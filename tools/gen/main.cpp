@@ -24,8 +24,8 @@ namespace {
 const char* const USAGE =
     "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F]\n"
     "       [--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F]\n"
-    "       [--walled-corners N] [--planted [--walls N] [--late F] [--platoons N]\n"
-    "       [--plan FILE]] [--seed S] [-o FILE|-]";
+    "       [--walled-corners N] [--planted [--walls N] [--late F]\n"
+    "       [--platoons N [--platoon-legs N]] [--plan FILE]] [--seed S] [-o FILE|-]";
 const char* const FOOTER =
     "Pins lie on free cells of the array; the sources of different droplets, the targets of\n"
     "different nets and every pin and the reservoir are at least 3 cells apart; every source\n"
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   cli_init(&app, USAGE, FOOTER);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string size, time, subproblems, nets, three_pin, blocks, waste, wat, seed;
-  std::string three_pin_waste, crowd, walled_corners, walls, late, platoons;
+  std::string three_pin_waste, crowd, walled_corners, walls, late, platoons, platoon_legs;
   bool planted = false;
   std::string out_path = "-";
   std::string plan_path;
@@ -230,6 +230,11 @@ int main(int argc, char** argv) {
                  "plan, on cells that no droplet enters (default 0; does not go with --walls, "
                  "--late or --waste, and --waste defaults to 0 with it)")
       ->type_name("N");
+  app.add_option("--platoon-legs", platoon_legs,
+                 "with --platoons: 1, each platoon goes along one side of the block only, the two "
+                 "platoons of that side trading corners; 2, it goes on along the next side, "
+                 "half-way round (default 2)")
+      ->type_name("N");
   app.add_option("--plan", plan_path,
                  "with --planted: also write the plans, as the report router writes when it "
                  "solves the file, to FILE (- is standard output), for router-check and "
@@ -281,6 +286,9 @@ int main(int argc, char** argv) {
     o.walls = number_option("--walls", walls, 0, GEN_MAX_PLANTED_WALLS);
   }
   if (app.count("--late") > 0) o.late_fraction = fraction_option("--late", late);
+  if (app.count("--platoon-legs") > 0) {
+    o.platoon_legs = number_option("--platoon-legs", platoon_legs, 1, GEN_MAX_PLATOON_LEGS);
+  }
   if (app.count("--platoons") > 0) {
     o.platoons = number_option("--platoons", platoons, 0, GEN_MAX_PLATOONS);
     // The platoons keep clear of the reservoir.

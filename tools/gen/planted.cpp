@@ -1061,9 +1061,9 @@ bool lattice_for(const std::vector<std::vector<bool>>& kinds, int width, int hei
 // one nearer the goal, comes first and its merger, one slot back across the first leg, after it.
 void add_platoon(Planner* p, const Frame& f, Point origin, int column_step, int row_step,
                  const Lattice& l, const std::vector<bool>& three, int first_net,
-                 const std::vector<Leg>& legs) {
+                 const std::vector<Leg>& legs, int leg_count) {
   Platoon pl;
-  pl.legs = legs;
+  pl.legs.assign(legs.begin(), legs.begin() + leg_count);
   std::vector<int> slots;
   fill_slots(three, l.rows, &slots);
   const auto cell = [&](int slot) {
@@ -1147,19 +1147,19 @@ bool build_platoons(Planner* p, const GenOptions& o, int num_nets, Subproblem* p
     switch (corners[k]) {
       case LOWER_LEFT:
         add_platoon(p, f, Point(0, 0), s, s, l, three, first_net,
-                    {f.leg(1, 0, across), f.leg(0, 1, up)});
+                    {f.leg(1, 0, across), f.leg(0, 1, up)}, o.platoon_legs);
         break;
       case UPPER_LEFT:
         add_platoon(p, f, Point(PLATOON_LANE, top), s, -s, l, three, first_net,
-                    {f.leg(1, 0, across), f.leg(0, -1, up)});
+                    {f.leg(1, 0, across), f.leg(0, -1, up)}, o.platoon_legs);
         break;
       case LOWER_RIGHT:
         add_platoon(p, f, Point(d0, PLATOON_LANE), s, s, l, three, first_net,
-                    {f.leg(-1, 0, across), f.leg(0, 1, up - PLATOON_LANE)});
+                    {f.leg(-1, 0, across), f.leg(0, 1, up - PLATOON_LANE)}, o.platoon_legs);
         break;
       default:
         add_platoon(p, f, Point(d0 + PLATOON_LANE, top - PLATOON_LANE), s, -s, l, three, first_net,
-                    {f.leg(-1, 0, across), f.leg(0, -1, up - PLATOON_LANE)});
+                    {f.leg(-1, 0, across), f.leg(0, -1, up - PLATOON_LANE)}, o.platoon_legs);
         break;
     }
     first_net += static_cast<int>(three.size());
