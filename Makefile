@@ -59,14 +59,18 @@ clean:
 
 .PHONY: bench bench-hard figures view fuzz
 
-# Microbenchmarks, the end-to-end table over the benchmark files beside the baseline build
-# (bench/baseline.sh builds it into $(BUILD)/bench-baseline/ when missing), the scaling table,
-# the -j table, and the quality table over the classic files and the generated 12-, 16- and
-# 24-net sets. bench-hard gives the quality table of the hard sets (40 and 48 nets, walled
-# corners) at -j all cores only: at -j 1 they would take hours.
+# Microbenchmarks, the end-to-end table over the benchmark files and the rip-up-heavy files of
+# the identity set beside the baseline build (bench/baseline.sh builds it into
+# $(BUILD)/bench-baseline-<commit>/ when missing), the process floor, the scaling table, the -j
+# table, and the quality table over the classic files and the generated 12-, 16- and 24-net sets.
+# bench-hard gives the quality table of the hard sets (40 and 48 nets, walled corners) at -j all
+# cores only: at -j 1 they would take hours.
+RIPUP_FILES = $(addprefix tests/identity/large/,ripupcycle.txt g32ripup.txt g48n16.txt w48n20.txt)
 bench: quiet-build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
-	@BASELINE=$$(bash bench/baseline.sh $(BUILD)) && BASELINE=$$BASELINE bash bench/run_table.sh $(BUILD)
+	@BASELINE=$$(bash bench/baseline.sh $(BUILD)) && \
+	  BASELINE=$$BASELINE bash bench/run_table.sh $(BUILD) bench/files/*.txt $(RIPUP_FILES) && \
+	  BASELINE=$$BASELINE bash bench/floor.sh $(BUILD)
 	@bash bench/scaling.sh $(BUILD)
 	@bash bench/jobs.sh $(BUILD)
 	@bash bench/quality.sh $(BUILD) classic n12 n16 n24

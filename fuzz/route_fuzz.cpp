@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Report report;
   std::string error;
   std::istringstream report_in(run.out);
-  if (!read_report(report_in, &report, &error)) {
+  if (!read_report(report_in, run.router->chip, &report, &error)) {
     finding("the report does not read back: " + error, problem->text);
   }
   const int solved_all = run.router->chip.num_subproblems;

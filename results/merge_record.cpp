@@ -87,12 +87,15 @@ int broken_rules(const Scene& s, int net, int subnet, int m, const Point& q, con
   int broken = 0;
   if (s.blocked[q.x][q.y]) broken += 1;
   if (q == s.chip->wat) broken += 1;  // a net bound elsewhere would drain there
+  // The spacing rule of steps m and m + 1 as the checker applies it: at m against the cells that
+  // a droplet on the array at m holds at m and m - 1, at m + 1 against its cell at m + 1. A
+  // droplet that drained into the reservoir before m is no neighbour, wherever it stood.
   for (size_t i = 0; i < paths.size(); ++i) {
     if (static_cast<int>(i) == net) continue;
     for (const std::vector<Point>& path : paths[i]) {
-      for (int t = m - 1; t <= m + 1; ++t) {
-        if (on_path(path, t) && chebyshev(q, path[t]) <= 1) broken += 1;
-      }
+      if (on_path(path, m) && chebyshev(q, path[m]) <= 1) broken += 1;
+      if (on_path(path, m) && on_path(path, m - 1) && chebyshev(q, path[m - 1]) <= 1) broken += 1;
+      if (on_path(path, m + 1) && chebyshev(q, path[m + 1]) <= 1) broken += 1;
     }
   }
   if (q != before && !actuated(s, m, q)) broken += 1;
@@ -106,20 +109,13 @@ int broken_rules(const Scene& s, int net, int subnet, int m, const Point& q, con
 
 }  // namespace
 
-Paths real_paths(const Chip& chip, const ReportSubproblem& sub, std::vector<MergeRecord>* records) {
-  Paths paths = sub.paths;
-  if (sub.records_apart) {
-    // The document's own cells: nothing is inferred, so that each is checked as it stands.
-    if (records != nullptr) {
-      records->insert(records->end(), sub.merge_records.begin(), sub.merge_records.end());
-    }
-    return paths;
-  }
-  const Subproblem& prob = chip.subproblems[sub.id];
+void infer_merge_records(const Chip& chip, ReportSubproblem* sub) {
+  Paths& paths = sub->paths;
+  const Subproblem& prob = chip.subproblems[sub->id];
   Scene* s = new Scene();
   s->chip = &chip;
   s->prob = &prob;
-  s->sub = &sub;
+  s->sub = sub;
   s->paths = &paths;
   for (int b = 0; b < prob.num_blocks; ++b) {
     const Block& r = prob.blocks[b];
@@ -177,8 +173,7 @@ Paths real_paths(const Chip& chip, const ReportSubproblem& sub, std::vector<Merg
       if (best >= 0) first[m] = candidates[best];
     }
     record.real = first[m];
-    if (records != nullptr) records->push_back(record);
+    sub->merge_records.push_back(record);
   }
   delete s;
-  return paths;
 }

@@ -1,7 +1,7 @@
 // The files that the companion tools write: never over one of their inputs, and never half.
 // router-view's page and BioGram files and router-figures' figures go through here.
-#ifndef ROUTER_TOOLS_OUTPUT_FILE_H_
-#define ROUTER_TOOLS_OUTPUT_FILE_H_
+#ifndef ROUTER_RESULTS_OUTPUT_FILE_H_
+#define ROUTER_RESULTS_OUTPUT_FILE_H_
 
 #include <sys/types.h>
 
@@ -42,4 +42,4 @@ const InputFile* input_at(const std::vector<InputFile>& inputs, const std::strin
 // False with "cannot write '<path>': <reason>" in *error, and nothing left behind.
 bool write_file_atomically(const std::string& path, const std::string& content, std::string* error);
 
-#endif  // ROUTER_TOOLS_OUTPUT_FILE_H_
+#endif  // ROUTER_RESULTS_OUTPUT_FILE_H_

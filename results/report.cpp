@@ -6,6 +6,7 @@
 #include "report.h"
 
 #include <set>
+#include <sstream>
 
 #include "report_format.h"
 
@@ -23,7 +24,35 @@ struct ReaderState {
   int step_line;     // 0 after "[t = n]", then 1 ROW, 2 COL, 3 Act done
   bool saw_failure;  // "Error: route failed!"
   bool saw_summary;  // the keep-going summary: the run is over
+  // How the latest net's routing went, for a failure that only the diagnostics tell.
+  int routing_net = -1;  // the latest "** Routing net[i] **"
+  std::string reason;    // the latest line on why a search gave up
+  bool warned = false;   // a rip-up was tried after it: the net was not the first routed
+  bool limited = false;  // the rip-up limit was reached after it
 };
+
+// The line as router writes it, without its line end.
+std::string text_of(const ReportLine& l) {
+  std::ostringstream text;
+  write_report_line(text, l);
+  std::string line = text.str();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+// "net <name> (net[<i>]) not routed: <how>": the net and how, from router's keep-going line.
+void read_failure_text(const std::string& text, ReportSubproblem* sub) {
+  const std::string tag = ") not routed: ";
+  const size_t end = text.find(tag);
+  const size_t start = end == std::string::npos ? end : text.rfind("(net[", end);
+  sub->failure = end == std::string::npos ? text : text.substr(end + tag.size());
+  if (start == std::string::npos) return;
+  const std::string digits = text.substr(start + 5, end - start - 6);
+  if (!digits.empty() && digits.size() <= 3 &&
+      digits.find_first_not_of("0123456789") == std::string::npos) {
+    sub->failed_net = std::stoi(digits);
+  }
+}
 
 bool fail(ReaderState* s, const std::string& why) {
   *s->error = "line " + std::to_string(s->line_number) + ": " + why;
@@ -147,6 +176,12 @@ bool read_diagnostic(ReaderState* s, const ReportLine& l) {
         return fail(s, "route failure outside a subproblem's routing");
       }
       s->saw_failure = true;
+      sub->failed_net = s->routing_net;
+      if (!s->reason.empty()) {
+        sub->failure = s->reason + (s->limited  ? "; the rip-up limit was reached"
+                                    : s->warned ? "; no net was left to rip up"
+                                                : "; no net is routed before it");
+      }
       return true;
     case LINE_SUBPROBLEM_FAILED: {
       ReportSubproblem* failed = find(s, l.a);
@@ -154,8 +189,26 @@ bool read_diagnostic(ReaderState* s, const ReportLine& l) {
         return fail(s, "failure of subproblem " + std::to_string(l.a) + ", which is not unsolved");
       }
       failed->failed = true;
+      read_failure_text(l.text, failed);
       return true;
     }
+    case LINE_HEAP_EXCEEDED:
+    case LINE_TOO_MUCH_CONFLICT:
+    case LINE_CONFLICT_BY_NET:
+    case LINE_GIVE_UP:
+      s->reason = text_of(l);
+      s->warned = false;
+      s->limited = false;
+      return true;
+    case LINE_RIPUP_WARNING:
+      s->warned = true;
+      return true;
+    case LINE_RIPUP_LIMIT:
+      s->limited = true;
+      return true;
+    case LINE_QUALITY:
+      s->report->quality_mode = true;
+      return true;
     case LINE_SUMMARY:
       if (s->saw_summary) return fail(s, "the run's summary twice");
       s->saw_summary = true;
@@ -234,6 +287,10 @@ bool read_line(ReaderState* s, const std::string& text) {
   }
   if (sub->solved) return fail(s, "progress line after the solved banner");
   if (l.kind == LINE_RIPUP) sub->ripups += 1;
+  if (l.kind == LINE_ROUTING_NET) {
+    s->routing_net = l.a;
+    s->reason.clear();
+  }
   return true;
 }
 
@@ -289,13 +346,14 @@ class LineReader {
 
 }  // namespace
 
-bool read_report(std::istream& in, Report* report, std::string* error) {
-  return read_report(std::string(), in, report, error);
+bool read_report(std::istream& in, const Chip& chip, Report* report, std::string* error) {
+  return read_report(std::string(), in, chip, report, error);
 }
 
-bool read_report(const std::string& prefix, std::istream& in, Report* report, std::string* error) {
+bool read_report(const std::string& prefix, std::istream& in, const Chip& chip, Report* report,
+                 std::string* error) {
   *report = Report();
-  ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false, false};
+  ReaderState s{report, error, 0, BEFORE_ANY, -1, 0, false, false, -1, "", false, false};
   LineReader lines(prefix, &in);
   std::string line;
   bool cut = false;  // the text ends inside a line
@@ -331,8 +389,10 @@ bool read_report(const std::string& prefix, std::istream& in, Report* report, st
     sub->paths.clear();
     sub->steps.clear();
   }
-  for (const ReportSubproblem& k : report->subproblems) {
+  for (ReportSubproblem& k : report->subproblems) {
     if (k.failed && report->failed_id < 0) report->failed_id = k.id;
+    // The droplets at their own cells: the report prints each merge record over one.
+    if (k.solved && k.id >= 1 && k.id <= chip.num_subproblems) infer_merge_records(chip, &k);
   }
   // Under --keep-going a failure never ends the run: what is missing after it is cut off, not
   // left out by a failure.

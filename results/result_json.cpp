@@ -1,12 +1,13 @@
 #include "result_json.h"
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "check.h"
 #include "cli.h"
-#include "runner.h"
+#include "figures.h"
+#include "router_result.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -28,10 +29,10 @@ Json path_json(const std::vector<Point>& path) {
 }
 
 // The driven lines of one step as [index, "H" or "L"] pairs.
-Json values_json(const std::vector<COLOR>& colors) {
+Json values_json(const std::vector<std::pair<int, COLOR>>& values) {
   Json out = Json::array();
-  for (size_t i = 0; i < colors.size(); ++i) {
-    if (colors[i] != G) out.push_back(Json::array({static_cast<int>(i), color_string[colors[i]]}));
+  for (const std::pair<int, COLOR>& v : values) {
+    out.push_back(Json::array({v.first, color_string[v.second]}));
   }
   return out;
 }
@@ -50,6 +51,8 @@ const char* search_end_name(SearchEnd end) {
       return "too_much_conflict_by_net";
     case SEARCH_GAVE_UP:
       return "gave_up";
+    case SEARCH_STOPPED:
+      return "stopped";
   }
   return "?";
 }
@@ -82,7 +85,9 @@ Json failure_json(const RouteFailure& f, const Subproblem& prob) {
   return out;
 }
 
-Json net_json(const Net& net, int index, const RouteResult& result) {
+// Net index of a result, its droplets and merge as model (report_of the result) holds them when
+// the result is solved (model not null).
+Json net_json(const Net& net, int index, const RouteResult& result, const ReportSubproblem* model) {
   Json out;
   out["index"] = index;
   out["name"] = net.name;
@@ -95,7 +100,7 @@ Json net_json(const Net& net, int index, const RouteResult& result) {
   }
   out["droplets"] = Json::array();
   out["merge"] = nullptr;
-  if (!result.solved) return out;
+  if (model == nullptr) return out;
   const NetRoute& route = result.net_routes[index];
   for (int j = 0; j <= route.num_pins - 2; ++j) {
     Json droplet;
@@ -104,17 +109,18 @@ Json net_json(const Net& net, int index, const RouteResult& result) {
     droplet["target"] = cell_json(net.pins[net.num_pins - 1].pt);
     droplet["arrival"] = route.arrival[j];
     // Where the droplet really was at every step: the merge record is its own field.
-    droplet["path"] = path_json(route.committed_path(j));
+    droplet["path"] = path_json(model->paths[index][j]);
     out["droplets"].push_back(droplet);
   }
   if (route.num_pins == 3) {
     Json merge;
     merge["step"] = route.merge_time;
     merge["record"] = nullptr;
-    if (route.merge_overwritten) {
+    for (const MergeRecord& m : model->merge_records) {
+      if (m.net != index) continue;
       Json record;
-      record["subnet"] = route.first_routed;
-      record["cell"] = cell_json(route.paths[route.first_routed][route.merge_time]);
+      record["subnet"] = m.subnet;
+      record["cell"] = cell_json(m.recorded);
       merge["record"] = record;
     }
     out["merge"] = merge;
@@ -133,31 +139,40 @@ Json subproblem_json(const Chip& chip, const JsonSubproblem& s, int quality) {
   out["net_order"] = result.final_order;
   out["ripups"] = static_cast<int>(result.ripped.size());
   out["ripped_nets"] = result.ripped;
+  // What the readers of the document get back: the model of the result.
+  std::unique_ptr<ReportSubproblem> model;
+  if (result.solved) model.reset(new ReportSubproblem(report_of(result, s.id)));
   out["nets"] = Json::array();
-  for (int i = 0; i < prob.num_nets; ++i) out["nets"].push_back(net_json(prob.nets[i], i, result));
+  for (int i = 0; i < prob.num_nets; ++i) {
+    out["nets"].push_back(net_json(prob.nets[i], i, result, model.get()));
+  }
   out["steps"] = Json::array();
   out["statistics"] = nullptr;
-  if (result.solved) {
-    for (int t = 1; t <= result.T; ++t) {
+  // The figures that router-check gives the document, and that the quality mode chose by.
+  ResultFigures f;
+  if (model) {
+    for (const ReportStep& st : model->steps) {
       Json step;
-      step["t"] = t;
-      step["rows"] = values_json(result.row_colors[t - 1]);
-      step["columns"] = values_json(result.col_colors[t - 1]);
-      step["actuated"] = path_json(result.actuated[t - 1]);
+      step["t"] = st.t;
+      step["rows"] = values_json(st.rows);
+      step["columns"] = values_json(st.cols);
+      step["actuated"] = path_json(st.act);
       out["steps"].push_back(step);
     }
-    out["statistics"] = stats_to_json(check_subproblem(chip, s.id, report_of(result, s.id)).stats);
+    f = figures_of(chip, *model);
+    out["statistics"] = figures_to_json(f);
   }
+  // Only a run with a time limit writes it, so that other documents keep their bytes.
+  if (s.cut_short) out["time_limited"] = true;
   out["quality"] = nullptr;
   if (quality > 1) {
-    const ResultFigures f = result_figures(result);
     Json q;
     q["candidate"] = s.candidate;
     q["candidates"] = quality;
     q["strategy"] = s.strategy;
-    q["latest_arrival"] = f.solved ? Json(f.latest_arrival) : Json();
-    q["average_arrival"] = f.solved ? Json(f.average_arrival) : Json();
-    q["cells_used"] = f.solved ? Json(f.cells_used) : Json();
+    q["latest_arrival"] = result.solved ? Json(f.latest_arrival) : Json();
+    q["average_arrival"] = result.solved ? Json(f.average_arrival) : Json();
+    q["cells_used"] = result.solved ? Json(f.cells_used) : Json();
     out["quality"] = q;
   }
   return out;
@@ -461,10 +476,23 @@ bool read_subproblem(Reader* r, const Json& j, const std::string& where, const C
   const int T = chip.time_constraint;
   if (*status != "solved") {
     sub.failed = true;
+    // How it failed is for people: taken where it reads, never a reason to refuse the document.
+    const Json* failure = j.contains("failure") ? &j["failure"] : nullptr;
+    if (failure != nullptr && failure->is_object()) {
+      if (failure->contains("net") && (*failure)["net"].is_number_integer()) {
+        const long long net = (*failure)["net"].get<long long>();
+        if (net >= 0 && net < prob.num_nets) sub.failed_net = static_cast<int>(net);
+      }
+      if (failure->contains("message") && (*failure)["message"].is_string()) {
+        const std::string message = (*failure)["message"].get<std::string>();
+        const std::string tag = ") not routed: ";
+        const size_t at = message.find(tag);
+        sub.failure = at == std::string::npos ? message : message.substr(at + tag.size());
+      }
+    }
     return true;
   }
   sub.solved = true;
-  sub.records_apart = true;
   if (prob.num_nets > 0) sub.time_bound = T;
   for (size_t i = 0; i < nets->size(); ++i) {
     if (!read_net(r, (*nets)[i], where + ".nets[" + std::to_string(i) + "]", static_cast<int>(i),
@@ -495,36 +523,7 @@ bool read_subproblem(Reader* r, const Json& j, const std::string& where, const C
 
 }  // namespace
 
-ReportSubproblem report_of(const RouteResult& result, int id) {
-  ReportSubproblem sub;
-  sub.id = id;
-  sub.solved = true;
-  sub.ripups = static_cast<int>(result.ripped.size());
-  sub.time_bound = result.net_routes.empty() ? -1 : result.T;
-  sub.initial_order = result.initial_order;
-  sub.final_order = result.final_order;
-  for (const NetRoute& route : result.net_routes) {
-    sub.paths.emplace_back();
-    for (int j = 0; j <= route.num_pins - 2; ++j) sub.paths.back().push_back(route.paths[j]);
-  }
-  for (int t = 1; t <= result.T; ++t) {
-    ReportStep step;
-    step.t = t;
-    for (size_t y = 0; y < result.row_colors[t - 1].size(); ++y) {
-      const COLOR c = result.row_colors[t - 1][y];
-      if (c != G) step.rows.push_back(std::make_pair(static_cast<int>(y), c));
-    }
-    for (size_t x = 0; x < result.col_colors[t - 1].size(); ++x) {
-      const COLOR c = result.col_colors[t - 1][x];
-      if (c != G) step.cols.push_back(std::make_pair(static_cast<int>(x), c));
-    }
-    step.act = result.actuated[t - 1];
-    sub.steps.push_back(step);
-  }
-  return sub;
-}
-
-std::string result_to_json(const Chip& chip, const RunRequest& run,
+std::string result_to_json(const Chip& chip, const ResultRequest& run,
                            const std::vector<JsonSubproblem>& subproblems, int status) {
   Json doc;
   doc["format"] = FORMAT;
@@ -542,6 +541,9 @@ std::string result_to_json(const Chip& chip, const RunRequest& run,
   request["seed"] = run.seed;
   request["keep_going"] = run.keep_going;
   request["quality"] = run.quality;
+  // Written only when given, so that the documents of other runs keep their bytes.
+  if (run.time_limit > 0) request["time_limit"] = run.time_limit;
+  if (run.effort > 0) request["effort"] = run.effort;
   doc["request"] = request;
   doc["subproblems"] = Json::array();
   int solved = 0;
@@ -572,7 +574,7 @@ bool read_any_report(std::istream& in, const Chip& chip, Report* report, std::st
     *error = "read error";
     return false;
   }
-  if (!looks_like_json(prefix)) return read_report(prefix, in, report, error);
+  if (!looks_like_json(prefix)) return read_report(prefix, in, chip, report, error);
   std::string text = prefix;
   char buffer[65536];
   while (static_cast<long long>(text.size()) <= MAX_JSON_RESULT_BYTES &&
@@ -673,6 +675,9 @@ bool read_result_json(const std::string& text, const Chip& chip, Report* report,
     return false;
   }
   report->subproblems = std::move(subproblems);
+  const Json* quality = request->contains("quality") ? &(*request)["quality"] : nullptr;
+  report->quality_mode =
+      quality != nullptr && quality->is_number_integer() && quality->get<long long>() > 1;
   // Without keep-going a failure ends the run, as "Error: route failed!" does the text.
   const bool keep_going = keep->get<bool>();
   for (ReportSubproblem& sub : report->subproblems) {

@@ -2,18 +2,19 @@
 
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "report_format.h"
 #include "result_json.h"
+#include "router_result.h"
 
 namespace {
 
@@ -26,14 +27,18 @@ struct Attempt {
   long draws_before = 0;        // draws of the run's generator before it (candidate 0);
                                 // DREW_NOTHING: it made none, so it is right for any
   long draws = 0;               // draws it made itself
-  ResultFigures figures;
+  CandidateOutcome outcome;
+  bool stopped = false;  // the time limit cut it short
   bool done = false;
 };
 
 const long DREW_NOTHING = -1;
 
+const char* const QUALITY_HINT = "try --quality 8";
+
 // A seed of its own for candidate c of subproblem id: a fixed mix of the run's seed, so that a
-// candidate's draws depend on nothing that runs before it.
+// candidate's draws depend on nothing that runs before it. Candidate 0 draws from the run's
+// sequence; its seed here begins the sequence anew after a subproblem that was cut short.
 unsigned int candidate_seed(unsigned int seed, int id, int c) {
   uint64_t z = (static_cast<uint64_t>(seed) << 32) ^ (static_cast<uint64_t>(id) << 8) ^
                static_cast<uint64_t>(c);
@@ -43,13 +48,17 @@ unsigned int candidate_seed(unsigned int seed, int id, int c) {
   return static_cast<unsigned int>((z ^ (z >> 31)) & 0xffffffffu);
 }
 
-// Solves subproblem id on router as candidate c, in the candidate's rounds; candidate 0 starts
-// draws_before draws into the run's sequence, or, with a gate, as many as the gate returns when
-// its first draw comes. Every round starts from the same draws; only the last round's output
-// is kept.
-void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_before,
-                 Attempt* attempt, const std::function<long()>& gate = nullptr) {
-  const Candidate cand = candidate(c);
+// Solves subproblem id on router as candidate c of request, in the candidate's rounds;
+// candidate 0 starts draws_before draws into the run's sequence, which sequence_seed began, or,
+// with a gate, into the sequence of the request's seed as many draws as the gate returns when
+// its first draw comes. Every round starts from the same draws; only the last round's output is
+// kept.
+void run_attempt(Router* router, int id, int c, const RunRequest& request,
+                 unsigned int sequence_seed, long draws_before, Attempt* attempt,
+                 const std::function<long()>& gate = nullptr) {
+  const unsigned int seed = request.seed;
+  Candidate cand = candidate(c);
+  if (request.effort > 0) cand.strategy.ripup_limit_per_net = request.effort;
   std::unique_ptr<std::ostringstream> out;
   std::unique_ptr<std::ostringstream> err;
   std::vector<long> marks;
@@ -69,7 +78,7 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
       skipped = DREW_NOTHING;
       router->set_draw_gate([&] { return skipped = gate(); });
     } else {
-      router->seed_random(seed);
+      router->seed_random(sequence_seed);
       router->skip_random(draws_before);
     }
   };
@@ -77,7 +86,9 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
   router->set_draw_gate(nullptr);
   router->set_err_marks(nullptr);
   router->set_streams(&std::cout, &std::cerr);
-  attempt->figures = result_figures(result);
+  attempt->outcome.solved = result.solved;
+  if (result.solved) attempt->outcome.figures = figures_of(router->chip, report_of(result, id));
+  attempt->stopped = !result.solved && result.failure.search == SEARCH_STOPPED;
   attempt->result.reset(new RouteResult(std::move(result)));
   attempt->out = out->str();
   attempt->err = err->str();
@@ -88,10 +99,12 @@ void run_attempt(Router* router, int id, int c, unsigned int seed, long draws_be
 }
 
 // Writes an attempt's two streams line by line in the order they were written, each line
-// flushed, as the attempt would have printed them itself. With out null, only err.
-void replay(const Attempt& a, std::ostream* out_stream, std::ostream& err) {
+// flushed, as the attempt would have printed them itself. A stream that is null is left out.
+void replay(const Attempt& a, std::ostream* out_stream, std::ostream* err_stream) {
   std::ostringstream dropped;
+  std::ostringstream dropped_err;
   std::ostream& out = out_stream != nullptr ? *out_stream : dropped;
+  std::ostream& err = err_stream != nullptr ? *err_stream : dropped_err;
   size_t at_out = 0;
   size_t at_err = 0;
   auto lines_of_out_until = [&](size_t end) {
@@ -121,25 +134,26 @@ void replay(const Attempt& a, std::ostream* out_stream, std::ostream& err) {
 // The candidate that a subproblem keeps: the best solved one that is nowhere worse than
 // candidate 0 when candidate 0 solved it, else candidate 0.
 int choose_winner(const std::vector<Attempt>& attempts) {
-  const ResultFigures& base = attempts[0].figures;
+  const CandidateOutcome& base = attempts[0].outcome;
   int best = 0;
   for (int c = 1; c < static_cast<int>(attempts.size()); ++c) {
-    const ResultFigures& f = attempts[c].figures;
-    if (!f.solved) continue;
-    if (base.solved &&
-        (f.latest_arrival > base.latest_arrival ||
-         f.average_arrival > base.average_arrival + 1e-9 || f.cells_used > base.cells_used)) {
+    const CandidateOutcome& o = attempts[c].outcome;
+    if (!o.solved) continue;
+    const ResultFigures& f = o.figures;
+    if (base.solved && (f.latest_arrival > base.figures.latest_arrival ||
+                        f.average_arrival > base.figures.average_arrival + 1e-9 ||
+                        f.cells_used > base.figures.cells_used)) {
       continue;
     }
-    if (better_result(f, c, attempts[best].figures, best)) best = c;
+    if (better_result(o, c, attempts[best].outcome, best)) best = c;
   }
   return best;
 }
 
 std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
   const int k = static_cast<int>(attempts.size());
-  const ResultFigures& f = attempts[winner].figures;
-  if (!f.solved) {
+  const ResultFigures& f = attempts[winner].outcome.figures;
+  if (!attempts[winner].outcome.solved) {
     return "no candidate of " + std::to_string(k) + " solved it; candidate 0 kept";
   }
   char average[32];
@@ -149,14 +163,143 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
          ", average arrival " + average + ", cells used " + std::to_string(f.cells_used);
 }
 
+// The stop flag of each subproblem's attempts, and the clock that sets it once the subproblem's
+// time is up: time_limit seconds after its turn came (start_clock). Work done ahead of the
+// turn, in other threads, is not counted. stop_all sets every flag, for the end of the run.
+class StopFlags {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  StopFlags(size_t subproblems, double seconds)
+      : flags_(new std::atomic<bool>[subproblems]),
+        deadlines_(subproblems, Clock::time_point::max()),
+        limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
+        limited_(seconds > 0) {
+    for (size_t i = 0; i < subproblems; ++i) flags_[i].store(false);
+    if (limited_) clock_ = std::thread([this] { watch(); });
+  }
+  ~StopFlags() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    if (clock_.joinable()) clock_.join();
+  }
+  StopFlags(const StopFlags&) = delete;
+  StopFlags& operator=(const StopFlags&) = delete;
+
+  const std::atomic<bool>* flag(size_t i) const { return &flags_[i]; }
+
+  void start_clock(size_t i) {
+    if (!limited_) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      deadlines_[i] = Clock::now() + limit_;
+    }
+    changed_.notify_all();
+  }
+
+  void stop_all() {
+    for (size_t i = 0; i < deadlines_.size(); ++i) flags_[i].store(true);
+  }
+
+ private:
+  // Sets each flag when its deadline passes.
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ending_) {
+      Clock::time_point next = Clock::time_point::max();
+      for (size_t i = 0; i < deadlines_.size(); ++i) {
+        if (!flags_[i].load() && deadlines_[i] < next) next = deadlines_[i];
+      }
+      if (next == Clock::time_point::max()) {
+        changed_.wait(lock);
+      } else {
+        changed_.wait_until(lock, next);
+      }
+      const Clock::time_point now = Clock::now();
+      for (size_t i = 0; i < deadlines_.size(); ++i) {
+        if (deadlines_[i] <= now) flags_[i].store(true);
+      }
+    }
+  }
+
+  std::unique_ptr<std::atomic<bool>[]> flags_;
+  std::mutex mutex_;                          // guards deadlines_ and ending_
+  std::condition_variable changed_;           // a deadline was set, or the run ends
+  std::vector<Clock::time_point> deadlines_;  // max: the turn has not come
+  const Clock::duration limit_;
+  const bool limited_;
+  bool ending_ = false;
+  std::thread clock_;
+};
+
+// The run's status, called by one thread at a time; does nothing without one.
+class StatusGate {
+ public:
+  explicit StatusGate(RunStatus* status) : status_(status) {}
+  void run_started(const std::vector<int>& ids, int candidates) {
+    if (status_ == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_->run_started(ids, candidates);
+  }
+  void candidate_finished(size_t index, const Attempt& attempt) {
+    if (status_ == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_->candidate_finished(index, attempt.outcome, attempt.stopped);
+  }
+  void subproblem_finished(size_t index, int id, bool solved, bool cut_short) {
+    if (status_ == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_->subproblem_finished(index, id, solved, cut_short);
+  }
+  void run_finished(int status) {
+    if (status_ == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_->run_finished(status);
+  }
+
+ private:
+  RunStatus* const status_;
+  std::mutex mutex_;
+};
+
+// "0.5 s", "10 s": a time limit as the messages give it.
+std::string seconds_text(double seconds) {
+  char text[32];
+  snprintf(text, sizeof(text), "%g s", seconds);
+  return text;
+}
+
+// The line of a subproblem that the time limit cut short: which of its attempts stopped, and
+// that what is kept depends on time.
+std::string time_limit_text(const std::vector<Attempt>& attempts, int winner, double seconds) {
+  int stopped = 0;
+  for (const Attempt& a : attempts) stopped += a.stopped ? 1 : 0;
+  const int k = static_cast<int>(attempts.size());
+  if (!attempts[winner].outcome.solved) {
+    return (k == 1 ? std::string("stopped") : "every candidate stopped or failed") + " after " +
+           seconds_text(seconds) + ", unsolved; the result depends on time";
+  }
+  return std::to_string(stopped) + " of " + std::to_string(k) + " candidates stopped after " +
+         seconds_text(seconds) + "; which result is kept depends on time";
+}
+
 // The attempts of a whole request, solved by a pool of threads ahead of the subproblem whose
 // turn it is. Candidate 0 of subproblem i needs the number of draws that the subproblems before
 // it made, but only at its first draw: it waits there until they are known. Tasks are taken in
 // order, so the earliest unfinished candidate 0 never waits and the pool always moves on.
 class Pool {
  public:
-  Pool(const Chip& chip, const std::vector<int>& ids, const RunRequest& request)
-      : chip_(chip), ids_(ids), request_(request), candidates_(request.quality) {
+  Pool(const Chip& chip, const std::vector<int>& ids, const RunRequest& request, StopFlags* stops,
+       StatusGate* status)
+      : chip_(chip),
+        ids_(ids),
+        request_(request),
+        candidates_(request.quality),
+        stops_(stops),
+        status_(status) {
     attempts_.resize(ids.size());
     for (std::vector<Attempt>& a : attempts_) a.resize(candidates_);
     known_draws_.assign(ids.size(), -1);
@@ -167,7 +310,7 @@ class Pool {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    cancel_.store(true);
+    stops_->stop_all();
     done_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
@@ -190,7 +333,6 @@ class Pool {
   void work() {
     std::unique_ptr<Router> router(new Router());
     router->set_chip(chip_);
-    router->set_cancel(&cancel_);
     router->set_report(!request_.json);
     while (true) {
       size_t i = 0;
@@ -217,7 +359,9 @@ class Pool {
         return stopping_ ? 0 : sum;
       };
       Attempt attempt;
-      run_attempt(router.get(), ids_[i], c, request_.seed, 0, &attempt, draws_before);
+      router->set_cancel(stops_->flag(i));
+      run_attempt(router.get(), ids_[i], c, request_, request_.seed, 0, &attempt, draws_before);
+      status_->candidate_finished(i, attempt);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (c == 0) known_draws_[i] = attempt.draws;
@@ -239,94 +383,57 @@ class Pool {
   std::vector<std::vector<Attempt>> attempts_;  // [request][candidate]
   std::vector<long> known_draws_;               // draws of candidate 0 per request; -1 unknown
   std::vector<std::thread> threads_;
-  std::atomic<bool> cancel_{false};  // the run has ended: running attempts may stop
+  StopFlags* const stops_;  // each subproblem's: set at its time limit, and when the run ends
+  StatusGate* const status_;
 };
 
 }  // namespace
 
-ResultFigures result_figures(const RouteResult& result) {
-  ResultFigures f;
-  f.solved = result.solved;
-  std::set<Point> cells;
-  int droplets = 0;
-  long arrivals = 0;
-  for (const NetRoute& route : result.net_routes) {
-    for (int j = 0; j <= route.num_pins - 2 && j < 2; ++j) {
-      droplets += 1;
-      arrivals += route.arrival[j];
-      if (route.arrival[j] > f.latest_arrival) f.latest_arrival = route.arrival[j];
-      cells.insert(route.cells[j].begin(), route.cells[j].end());
-    }
-  }
-  f.average_arrival = droplets > 0 ? static_cast<double>(arrivals) / droplets : 0.0;
-  f.cells_used = static_cast<int>(cells.size());
-  return f;
-}
-
-bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number) {
+bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
+                   int b_number) {
   if (a.solved != b.solved) return a.solved;
-  if (a.latest_arrival != b.latest_arrival) return a.latest_arrival < b.latest_arrival;
-  if (a.average_arrival < b.average_arrival - 1e-9) return true;
-  if (a.average_arrival > b.average_arrival + 1e-9) return false;
-  if (a.cells_used != b.cells_used) return a.cells_used < b.cells_used;
+  const ResultFigures& fa = a.figures;
+  const ResultFigures& fb = b.figures;
+  if (fa.latest_arrival != fb.latest_arrival) return fa.latest_arrival < fb.latest_arrival;
+  if (fa.average_arrival < fb.average_arrival - 1e-9) return true;
+  if (fa.average_arrival > fb.average_arrival + 1e-9) return false;
+  if (fa.cells_used != fb.cells_used) return fa.cells_used < fb.cells_used;
   return a_number < b_number;
 }
 
-std::string describe_failure(const RouteFailure& failure, const Subproblem& prob) {
-  std::string text = "net ";
-  if (failure.net >= 0 && failure.net < prob.num_nets) text += prob.nets[failure.net].name;
-  text += " (net[" + std::to_string(failure.net) + "]) not routed: ";
-  switch (failure.search) {
-    case SEARCH_FOUND:
-      text += "its last search found a path";
-      break;
-    case SEARCH_QUEUE_EMPTY:
-      text += "its search tried every reachable state";
-      break;
-    case SEARCH_HEAP_EXCEEDED:
-      text += "heap size exceed";
-      break;
-    case SEARCH_TOO_MUCH_CONFLICT:
-      text += "Too much conflict";
-      break;
-    case SEARCH_TOO_MUCH_CONFLICT_BY_NET:
-      text += "Too much conflict by net [" + std::to_string(failure.conflict_net) + "]";
-      break;
-    case SEARCH_GAVE_UP:
-      text += "Give up: time left=" + std::to_string(failure.time_left) +
-              ", remaining MHT=" + std::to_string(failure.remaining);
-      break;
+std::string failure_hint(const RouteFailure& failure, const RunRequest& request) {
+  if (request.quality > 1 || failure.ripup == RIPUP_FIRST_IN_ORDER ||
+      failure.search == SEARCH_STOPPED) {
+    return "";
   }
-  switch (failure.ripup) {
-    case RIPUP_NOT_TRIED:
-      break;
-    case RIPUP_FIRST_IN_ORDER:
-      text += "; no net is routed before it";
-      break;
-    case RIPUP_NO_VICTIM:
-      text += "; no net was left to rip up";
-      break;
-    case RIPUP_LIMIT:
-      text += "; the rip-up limit was reached";
-      break;
-  }
-  return text;
+  return QUALITY_HINT;
 }
 
-int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
-                std::ostream& out, std::ostream& err) {
-  assert(request.quality >= 1 && request.quality <= candidate_count() && request.jobs >= 1);
+namespace {
+
+// run_request without its status's last call.
+int solve_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
+                  std::ostream& out, std::ostream& err, StatusGate* status) {
   const int k = request.quality;
-  const unsigned int seed = request.seed;
   std::unique_ptr<Router> router(new Router());
   router->set_chip(chip);
   // The document is written from the results: the text report would only be dropped.
   router->set_report(!request.json);
+  // Declared before the pool, which stops through them when it ends.
+  StopFlags stops(ids.size(), request.time_limit);
+  status->run_started(ids, k);
   std::unique_ptr<Pool> pool;
-  if (request.jobs > 1) pool.reset(new Pool(chip, ids, request));
+  if (request.jobs > 1) pool.reset(new Pool(chip, ids, request, &stops, status));
 
-  long draws = 0;  // of candidate 0 of every subproblem so far: the run's sequence
+  // The run's sequence of draws: candidate 0 of each subproblem takes up where the one before
+  // left it. The draws of a candidate 0 that the time limit stopped depend on when it stopped,
+  // so the subproblem after it starts a sequence of its own (sequence_seed), which repeats
+  // whenever the same subproblems are cut short.
+  unsigned int sequence_seed = request.seed;
+  bool sequence_restarted = false;  // the pool's candidates 0 drew from the run's seed
+  long draws = 0;                   // of candidate 0 of every subproblem since the sequence began
   int solved = 0;
+  bool hinted = false;  // a failure line gave the hint, which the summary repeats
   std::vector<std::unique_ptr<RouteResult>> kept_results;  // for the JSON document
   std::vector<JsonSubproblem> documented;
   auto finish = [&](int status) {
@@ -335,21 +442,37 @@ int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest&
   };
   for (size_t i = 0; i < ids.size(); ++i) {
     const int id = ids[i];
+    stops.start_clock(i);
+    router->set_cancel(stops.flag(i));
     std::vector<Attempt> attempts(k);
     if (pool) {
       attempts = pool->take(i);
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
-      if (attempts[0].draws_before != DREW_NOTHING && attempts[0].draws_before != draws)
-        run_attempt(router.get(), id, 0, seed, draws, &attempts[0]);
+      if (attempts[0].draws_before != DREW_NOTHING &&
+          (attempts[0].draws_before != draws || sequence_restarted)) {
+        run_attempt(router.get(), id, 0, request, sequence_seed, draws, &attempts[0]);
+      }
     } else {
-      for (int c = 0; c < k; ++c) run_attempt(router.get(), id, c, seed, draws, &attempts[c]);
+      for (int c = 0; c < k; ++c) {
+        run_attempt(router.get(), id, c, request, sequence_seed, draws, &attempts[c]);
+        status->candidate_finished(i, attempts[c]);
+      }
     }
-    draws += attempts[0].draws;
+    if (attempts[0].stopped && i + 1 < ids.size()) {
+      sequence_seed = candidate_seed(request.seed, ids[i + 1], 0);
+      sequence_restarted = true;
+      draws = 0;
+    } else {
+      draws += attempts[0].draws;
+    }
     const int winner = choose_winner(attempts);
     Attempt& kept = attempts[winner];
-    replay(kept, request.json ? nullptr : &out, err);
-    if (k > 1) write_quality(err, id, quality_text(attempts, winner));
+    bool cut_short = false;
+    for (const Attempt& a : attempts) cut_short = cut_short || a.stopped;
+    replay(kept, request.json ? nullptr : &out, request.quiet ? nullptr : &err);
+    if (k > 1 && !request.quiet) write_quality(err, id, quality_text(attempts, winner));
+    if (cut_short) write_time_limit(err, id, time_limit_text(attempts, winner, request.time_limit));
     // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
     if (out.fail()) return 1;
     kept_results.push_back(std::move(kept.result));
@@ -358,20 +481,39 @@ int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest&
     doc.result = kept_results.back().get();
     doc.candidate = winner;
     doc.strategy = candidate(winner).name;
+    doc.cut_short = cut_short;
     documented.push_back(doc);
+    status->subproblem_finished(i, id, doc.result->solved, cut_short);
     if (doc.result->solved) {
       solved += 1;
       continue;
     }
     if (!request.keep_going) {
-      const int status = finish(1);
+      const int status_code = finish(1);
       out.flush();
       err << ROUTE_FAILED_TEXT << std::endl;
-      return status;
+      return status_code;
     }
     if (!request.json) write_failed(out, id);
-    write_subproblem_failed(err, id, describe_failure(doc.result->failure, chip.subproblems[id]));
+    std::string why = describe_failure(doc.result->failure, chip.subproblems[id]);
+    const std::string hint = failure_hint(doc.result->failure, request);
+    if (!hint.empty()) why += "; " + hint;
+    hinted = hinted || !hint.empty();
+    write_subproblem_failed(err, id, why);
   }
-  if (request.keep_going) write_summary(err, solved, static_cast<int>(ids.size()));
+  if (request.keep_going) {
+    write_summary(err, solved, static_cast<int>(ids.size()), hinted ? QUALITY_HINT : "");
+  }
   return finish(solved == static_cast<int>(ids.size()) ? 0 : 1);
+}
+
+}  // namespace
+
+int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
+                std::ostream& out, std::ostream& err, RunStatus* status) {
+  assert(request.quality >= 1 && request.quality <= candidate_count() && request.jobs >= 1);
+  StatusGate gate(status);
+  const int code = solve_request(chip, ids, request, out, err, &gate);
+  gate.run_finished(code);
+  return code;
 }

@@ -1,7 +1,8 @@
 // Runs of a request beyond the specified one, all opt-in: going on past a failed subproblem,
 // trying each subproblem with several candidate strategies and keeping the best, and solving
 // in parallel threads. Whatever the options, the bytes written depend only on the problem, the
-// seed and the options, never on the thread count or the timing.
+// seed and the options, never on the thread count or the timing; the one exception is a time
+// limit, and only for the subproblems that it cuts short (which the run names).
 #ifndef ROUTER_RUNNER_H_
 #define ROUTER_RUNNER_H_
 
@@ -11,37 +12,56 @@
 
 #include "Router.h"
 #include "candidates.h"
+#include "figures.h"
 #include "header.h"
+#include "result_json.h"
 
 // A run as the command line asks for it: built once from the options and ROUTER_SEED, and
-// read by every part of the run, down to the JSON document that echoes it.
-struct RunRequest {
-  int subproblem = -1;      // the subproblem id asked for; -1: all
-  unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
-  bool keep_going = false;  // a failed subproblem is reported and the run goes on
-  int quality = 1;          // candidates per subproblem; 1 is the specified run alone
-  int jobs = 1;             // threads that solve subproblems and candidates
-  bool json = false;        // one JSON document on standard output in place of the reports
+// read by every part of the run, down to the JSON document that echoes what it asked for (the
+// fields of ResultRequest: subproblem, seed, keep_going, quality, time_limit, effort).
+struct RunRequest : ResultRequest {
+  int jobs = 1;        // threads that solve subproblems and candidates
+  bool json = false;   // one JSON document on standard output in place of the reports
+  bool quiet = false;  // standard error without the searches' reasons, rip-up warnings and
+                       // quality lines
 };
 const int MAX_JOBS = 256;
+const int MAX_EFFORT = 1000;
+const double MAX_TIME_LIMIT = 1e6;
 
-// Figures that the quality mode compares solved results by (all over the droplets of every
-// net): the latest and the mean arrival step, and the distinct cells of all paths.
-struct ResultFigures {
+// A candidate's result as the quality mode compares it: whether it solved the subproblem and,
+// when it did, the figures of its result (figures_of).
+struct CandidateOutcome {
   bool solved = false;
-  int latest_arrival = -1;
-  double average_arrival = 0.0;
-  int cells_used = 0;
+  ResultFigures figures;
 };
-ResultFigures result_figures(const RouteResult& result);
+
+// What a run reports as it goes, for a display of its progress: the command line draws it, the
+// run prints none of it. Calls come from the run's threads, one at a time.
+class RunStatus {
+ public:
+  virtual ~RunStatus() = default;
+  // Before anything is solved: the subproblems' ids in the order solved, and the candidates of
+  // each.
+  virtual void run_started(const std::vector<int>& ids, int candidates) = 0;
+  // A candidate of the subproblem at position index of the request ended with this outcome;
+  // stopped: the time limit cut it short.
+  virtual void candidate_finished(size_t index, const CandidateOutcome& outcome, bool stopped) = 0;
+  // The subproblem at position index, id in the file, is written out.
+  virtual void subproblem_finished(size_t index, int id, bool solved, bool cut_short) = 0;
+  // Everything is written; the run ends with status.
+  virtual void run_finished(int status) = 0;
+};
 
 // Whether a is the better of two candidates' results: solved first, then the earlier latest
 // arrival, the earlier average arrival, the fewer cells, the lower candidate number.
-bool better_result(const ResultFigures& a, int a_number, const ResultFigures& b, int b_number);
+bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
+                   int b_number);
 
-// How a failed subproblem's routing ended, for its line on standard error: "net <name>
-// (net[<i>]) not routed: <how the last search ended>; <why rip-up could not help>".
-std::string describe_failure(const RouteFailure& failure, const Subproblem& prob);
+// The advice for a subproblem that failed in a run without the quality mode, "try --quality 8",
+// or "" where it cannot help: the quality mode was used, the failed net was the first in the
+// order (no candidate routes it alone any better), or the time limit stopped it.
+std::string failure_hint(const RouteFailure& failure, const RunRequest& request);
 
 // Solves subproblems ids of chip, in order, as the command line does with request: each
 // subproblem's output is written to out and err when its turn comes, exactly as the chosen
@@ -49,10 +69,12 @@ std::string describe_failure(const RouteFailure& failure, const Subproblem& prob
 // "Error: route failed!"; with it, the failure is reported and the run goes on, and a summary
 // line ends it. With json, standard output gets one JSON document of every subproblem tried in
 // place of the progress lines and reports; standard error is as without it. Returns the exit
-// status: 0 when every subproblem was solved, else 1.
+// status: 0 when every subproblem was solved, else 1. With a time limit, the attempts at a
+// subproblem still running time_limit seconds after its turn came stop, the best solved so far
+// is kept, and a line on err names the subproblem. status, when given, hears how the run goes.
 // REQUIRES: every id is within 1..chip.num_subproblems; request.quality in
 // 1..candidate_count(); request.jobs >= 1.
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
-                std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err, RunStatus* status = nullptr);
 
 #endif  // ROUTER_RUNNER_H_

@@ -1,5 +1,6 @@
 #include "ConstraintGraph.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "util.h"
@@ -29,8 +30,11 @@ ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
   nodes.reserve(n);
   for (int y = 0; y < n_hline; ++y) nodes.push_back(GNode(HLINE, y));
   for (int x = 0; x < n_vline; ++x) nodes.push_back(GNode(VLINE, x));
-  cells_.assign(static_cast<size_t>(n) * n, Cell{0, NO_EDGE});
+  pairs_.assign(static_cast<size_t>(n_hline) * n_vline, 0);
   neighbours_.assign(static_cast<size_t>(n) * 2, 0);
+  component_.resize(n);
+  for (int s = 0; s < n; ++s) component_[s] = static_cast<uint8_t>(s);  // each line alone
+  components_valid_ = true;
 }
 
 GEdge ConstraintGraph::edge(int i, int j) const {
@@ -38,8 +42,9 @@ GEdge ConstraintGraph::edge(int i, int j) const {
   GEdge e;
   e.u = line_at(i);
   e.v = line_at(j);
-  e.type = static_cast<EType>(cell(i, j).type);
-  e.count = cell(i, j).count;
+  const uint32_t c = code(i, j);
+  e.type = type_of(c);
+  e.count = count_of(c);
   return e;
 }
 
@@ -47,17 +52,75 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
     : n_hline(o.n_hline),
       n_vline(o.n_vline),
       nodes(o.nodes),
-      cells_(o.cells_),
-      neighbours_(o.neighbours_) {}
+      pairs_(o.pairs_),
+      side_(o.side_),
+      neighbours_(o.neighbours_),
+      additions_(o.additions_),
+      driven_{o.driven_[0], o.driven_[1]},
+      component_(o.component_),
+      components_valid_(o.components_valid_) {}
 
 ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   assert(!journaling_);
   n_hline = o.n_hline;
   n_vline = o.n_vline;
   nodes = o.nodes;
-  cells_ = o.cells_;
+  pairs_ = o.pairs_;
+  side_ = o.side_;
   neighbours_ = o.neighbours_;
+  additions_ = o.additions_;
+  driven_[0] = o.driven_[0];
+  driven_[1] = o.driven_[1];
+  component_ = o.component_;
+  components_valid_ = o.components_valid_;
   return *this;
+}
+
+void ConstraintGraph::clear() {
+  assert(!journaling_);
+  // A pair holds an edge exactly when its neighbour bits are set, and a cell without an edge is
+  // already 0: the row lines' bits name every row-column cell to clear.
+  for (int y = 0; y < n_hline; ++y) {
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t bits = neighbours_[2 * y + w]; bits != 0; bits &= bits - 1) {
+        const int j = 64 * w + __builtin_ctzll(bits);
+        if (j >= n_hline) pairs_[pair_index(y, j)] = 0;
+      }
+    }
+  }
+  std::fill(neighbours_.begin(), neighbours_.end(), 0);
+  side_.clear();
+  additions_ = 0;
+  driven_[0] = driven_[1] = 0;
+  for (int s = 0; s < num_lines(); ++s) component_[s] = static_cast<uint8_t>(s);
+  components_valid_ = true;
+  for (GNode& n : nodes) {
+    n.color = G;
+    n.ecount = 0;
+  }
+}
+
+uint32_t ConstraintGraph::side_code(int i, int j) const {
+  const int low = std::min(i, j);
+  const int high = std::max(i, j);
+  for (const SideCell& c : side_) {
+    if (c.low == low && c.high == high) return c.code;
+  }
+  return 0;
+}
+
+void ConstraintGraph::put_side(int i, int j, uint32_t value) {
+  const int low = std::min(i, j);
+  const int high = std::max(i, j);
+  for (SideCell& c : side_) {
+    if (c.low == low && c.high == high) {
+      c.code = value;
+      return;
+    }
+  }
+  if (value != 0) {
+    side_.push_back(SideCell{static_cast<uint8_t>(low), static_cast<uint8_t>(high), value});
+  }
 }
 
 // ---- Trials ----
@@ -75,7 +138,7 @@ void ConstraintGraph::rollback() {
     const Change& ch = journal_[--journal_size_];
     switch (ch.what) {
       case COLOR_CHANGE:
-        nodes[ch.i].color = static_cast<COLOR>(ch.old_value);
+        put_color(ch.i, static_cast<COLOR>(ch.old_value));
         break;
       case ECOUNT_CHANGE:
         nodes[ch.i].ecount = ch.old_value;
@@ -85,7 +148,7 @@ void ConstraintGraph::rollback() {
         flip_driven(inversions_.data() + inversions_.size());
         break;
       default:
-        set_cell(ch.i, ch.j, ch.old_value, static_cast<EType>(ch.old_type));
+        set_code(ch.i, ch.j, static_cast<uint32_t>(ch.old_value));
         break;
     }
   }
@@ -94,19 +157,22 @@ void ConstraintGraph::rollback() {
 // ---- Edges ----
 
 bool ConstraintGraph::has_edge(const GNode& u, const GNode& v) const {
-  return cell(slot(u), slot(v)).type != NO_EDGE;
+  return code(slot(u), slot(v)) != 0;
 }
 
+// Both matrix cells of the pair gain one addition; a line paired with itself has one cell that
+// gains both.
 bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
   const int su = slot(u);
   const int sv = slot(v);
-  const EType current = static_cast<EType>(cell(su, sv).type);
+  const uint32_t c = code(su, sv);
+  const EType current = type_of(c);
   if (current != NO_EDGE && current != type) {
     _report_exit("ConstraintGraph:do_add_edge", "Trying to add incompatible edge type");
   }
-  set_cell(su, sv, cell(su, sv).count + 1, type);
+  set_code(su, sv, pack(count_of(c) + (su == sv ? 2 : 1), type));
+  ++additions_;
   add_ecount(su, 1);
-  set_cell(sv, su, cell(sv, su).count + 1, type);
   add_ecount(sv, 1);
   return true;
 }
@@ -114,25 +180,23 @@ bool ConstraintGraph::do_add_edge(const GNode& u, const GNode& v, EType type) {
 bool ConstraintGraph::remove_edge(const GNode& u, const GNode& v) {
   const int su = slot(u);
   const int sv = slot(v);
-  {
-    const Cell& uv = cell(su, sv);
-    const Cell& vu = cell(sv, su);
-    assert(uv.count == vu.count);
-    if (uv.count == 0) return false;
-  }
-  release_cell(su, sv);
-  release_cell(sv, su);
+  const uint32_t c = code(su, sv);
+  if (count_of(c) == 0) return false;
+  // The pair's two matrix cells are one cell here, so their counts are equal by construction.
+  // It loses one addition for each of them: a line paired with itself loses both on its one
+  // cell, as do_add_edge gave them. At zero it is NO_EDGE again.
+  const int count = count_of(c) - (su == sv ? 2 : 1);
+  set_code(su, sv, count <= 0 ? 0 : pack(count, type_of(c)));
+  release_line(su);
+  release_line(sv);
   return true;
 }
 
-// One half of a removal: the cell loses one addition, its row line one touch; either falls
-// back to empty (NO_EDGE, G) at zero. Values of lines that keep other edges are not recomputed.
-void ConstraintGraph::release_cell(int i, int j) {
-  const Cell& c = cell(i, j);
-  const int count = c.count - 1;
-  set_cell(i, j, count, count == 0 ? NO_EDGE : static_cast<EType>(c.type));
-  add_ecount(i, -1);
-  if (nodes[i].ecount == 0) erase_color(nodes[i]);
+// A line loses one touch; without any left it is undriven again. Values of lines that keep
+// other edges are not recomputed.
+void ConstraintGraph::release_line(int s) {
+  add_ecount(s, -1);
+  if (nodes[s].ecount == 0) erase_color(nodes[s]);
 }
 
 COLOR ConstraintGraph::erase_color(const GNode& n) {
@@ -147,7 +211,7 @@ COLOR ConstraintGraph::erase_color(const GNode& n) {
 bool ConstraintGraph::add_edge_color(const GNode& u, const GNode& v, EType type) {
   const int su = slot(u);
   const int sv = slot(v);
-  const EType existing = static_cast<EType>(cell(su, sv).type);
+  const EType existing = type_of(code(su, sv));
   if (existing != NO_EDGE) {
     if (existing != type) return false;
     return do_add_edge(u, v, type);
@@ -188,8 +252,8 @@ void ConstraintGraph::reverse_color(const GNode& n) {
 // instead of a scan of N cells. The visiting order cannot change the outcome: every line of the
 // component is inverted once. A trial journals the driven lines as one mask, flipped back on
 // rollback; an undriven line (it becomes H, so flipping would not undo it) gets its own entry.
-void ConstraintGraph::invert_component(int s) {
-  uint64_t component[2] = {0, 0};
+void ConstraintGraph::component_of(int s, uint64_t component[2]) const {
+  component[0] = component[1] = 0;
   component[s >> 6] = uint64_t{1} << (s & 63);
   uint64_t frontier[2] = {component[0], component[1]};
   while ((frontier[0] | frontier[1]) != 0) {
@@ -206,6 +270,11 @@ void ConstraintGraph::invert_component(int s) {
       component[w] |= frontier[w];
     }
   }
+}
+
+void ConstraintGraph::invert_component(int s) {
+  uint64_t component[2];
+  component_of(s, component);
   for (int w = 0; w < 2; ++w) {
     for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
       const int i = 64 * w + __builtin_ctzll(bits);
@@ -220,7 +289,7 @@ void ConstraintGraph::invert_component(int s) {
   if (journaling_) {
     inversions_.push_back(component[0]);
     inversions_.push_back(component[1]);
-    journal(INVERSION, 0, 0, 0, 0);
+    journal(INVERSION, 0, 0, 0);
   }
 }
 
@@ -240,7 +309,7 @@ void ConstraintGraph::recur_reverse_color(const GNode& n, std::vector<bool>& vis
   set_color(s, nodes[s].color == H ? L : H);
   const GNode& node = nodes[s];
   for (int i = 0; i < num_lines(); ++i) {
-    if (i == s || cell(s, i).type == NO_EDGE) continue;
+    if (i == s || code(s, i) == 0) continue;
     const GEdge e = edge(s, i);
     assert(e.v != node);
     recur_reverse_color(e.v, visited);
@@ -254,8 +323,9 @@ bool ConstraintGraph::recur_color(const GNode& n, COLOR to_assign) {
   if (nodes[s].color != G) return false;
   set_color(s, to_assign);
   for (int i = 0; i < num_lines(); ++i) {
-    if (i == s || cell(s, i).count <= 0) continue;
-    const COLOR next = cell(s, i).type == DIFF ? opposite(to_assign) : to_assign;
+    const uint32_t c = code(s, i);
+    if (i == s || count_of(c) <= 0) continue;
+    const COLOR next = type_of(c) == DIFF ? opposite(to_assign) : to_assign;
     if (!recur_color(line_at(i), next)) return false;
   }
   return true;
@@ -265,5 +335,62 @@ bool ConstraintGraph::try_coloring() {
   for (int i = 0; i < num_lines(); ++i) {
     if (nodes[i].ecount != 0 && nodes[i].color == G && !recur_color(nodes[i], H)) return false;
   }
+  return true;
+}
+
+// ---- Components ----
+
+void ConstraintGraph::label_components() const {
+  const int n = num_lines();
+  component_.assign(n, 0xff);
+  for (int s = 0; s < n; ++s) {
+    if (component_[s] != 0xff) continue;  // labelled from a smaller slot of its component
+    uint64_t component[2];
+    component_of(s, component);
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
+        component_[64 * w + __builtin_ctzll(bits)] = static_cast<uint8_t>(s);
+      }
+    }
+  }
+  components_valid_ = true;
+}
+
+// ---- Probe ----
+
+int ConstraintProbe::find(int x, int* parity) {
+  int p = 0;
+  while (true) {
+    if (seen_[x] != stamp_) {
+      seen_[x] = stamp_;
+      parent_[x] = static_cast<uint8_t>(x);
+      parity_[x] = 0;
+    }
+    if (parent_[x] == x) break;
+    p ^= parity_[x];
+    x = parent_[x];
+  }
+  *parity = p;
+  return x;
+}
+
+bool ConstraintProbe::add_edge_color(const GNode& u, const GNode& v, EType type) {
+  const int su = graph_->slot(u);
+  const int sv = graph_->slot(v);
+  assert(u != v);
+  int qu = 0;
+  int qv = 0;
+  const int ru = find(graph_->component(su), &qu);
+  const int rv = find(graph_->component(sv), &qv);
+  const int relation = parity_of(su) ^ qu ^ parity_of(sv) ^ qv;  // 1: u and v differ
+  const int wanted = type == DIFF ? 1 : 0;
+  if (ru == rv) {
+    if (relation != wanted) return false;
+  } else {
+    parent_[rv] = static_cast<uint8_t>(ru);
+    parity_[rv] = static_cast<uint8_t>(relation ^ wanted);
+  }
+  touched_[su >> 6] |= uint64_t{1} << (su & 63);
+  touched_[sv >> 6] |= uint64_t{1} << (sv & 63);
   return true;
 }

@@ -2,6 +2,7 @@
 #ifndef ROUTER_CONSTRAINTGRAPH_H_
 #define ROUTER_CONSTRAINTGRAPH_H_
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,7 @@ struct GNode {
 };
 
 // One cell of the adjacency matrix as the interface shows it: u and v name the lines of the
-// cell's matrix row and column.
+// cell's matrix row and column. The graph itself keeps one packed 4-byte cell per line pair.
 struct GEdge {
   GNode u;
   GNode v;
@@ -71,6 +72,24 @@ class ConstraintGraph {
   bool recur_color(const GNode& n, COLOR to_assign);
   bool try_coloring();
 
+  // Successful additions since construction or the last clear: a caller can tell whether a
+  // sequence of calls changed the graph.
+  long additions() const { return additions_; }
+  // A line with edges carries a driving value; one without is undriven (G).
+  bool driven(const GNode& n) const { return nodes[slot(n)].color != G; }
+  // Whether any of the count lines from slot first on is driven.
+  bool any_driven(int first, int count) const { return any_bit(driven_, first, count); }
+  static bool any_bit(const uint64_t words[2], int first, int count) {
+    const unsigned __int128 all = static_cast<unsigned __int128>(words[1]) << 64 | words[0];
+    return ((all >> first) & ((uint64_t{1} << count) - 1)) != 0;
+  }
+  // The component of slot s: the smallest slot joined to s by edges (s itself for a line
+  // without edges). Recomputed, at a cost of the lines and edges, when edges came or went since.
+  int component(int s) const {
+    if (!components_valid_) label_components();
+    return component_[s];
+  }
+
   // The matrix cell [slot u][slot v] with its endpoint lines.
   GEdge edge(int i, int j) const;
   int num_lines() const { return n_hline + n_vline; }
@@ -86,6 +105,9 @@ class ConstraintGraph {
   // exactly (values, counts, cells) as it was at begin_trial. Trials do not nest.
   void begin_trial();
   void rollback();
+  // Back to the state of a new graph of the same size, at a cost of the lines and the edges it
+  // holds rather than of the whole matrix. REQUIRES: no trial in progress.
+  void clear();
 
   // ---- State ----
   int n_hline;               // row lines: the array's height
@@ -93,59 +115,171 @@ class ConstraintGraph {
   std::vector<GNode> nodes;  // slot y = row line y, slot n_hline + x = column line x
 
  private:
-  struct Cell {
-    int32_t count;
-    int8_t type;  // EType
+  // One line pair's constraint, packed: count << 2 | (type + 1), 0 for NO_EDGE (whose count is
+  // always 0), so that a zero-filled table is an empty graph. The matrix is symmetric, so a pair
+  // has one cell: a row and a column share one in pairs_, [row * n_vline + column], the only
+  // pairs the router uses; two lines of one kind (the class allows any pair) have theirs in
+  // side_, looked up in a short list.
+  static uint32_t pack(int count, EType type) {
+    return type == NO_EDGE ? 0u : static_cast<uint32_t>(count) << 2 | (type + 1u);
+  }
+  static EType type_of(uint32_t code) {
+    return (code & 3) == 0 ? NO_EDGE : static_cast<EType>((code & 3) - 1);
+  }
+  static int count_of(uint32_t code) { return static_cast<int>(code >> 2); }
+  struct SideCell {
+    uint8_t low;  // the two slots, low <= high
+    uint8_t high;
+    uint32_t code;
   };
   // One journaled change: the slot(s) it touched and what was there before.
   struct Change {
     uint8_t what;       // a ChangeKind
-    uint8_t old_type;   // cell changes: the previous EType
-    uint8_t i;          // the slot, or the cell's matrix row
-    uint8_t j;          // the cell's matrix column
-    int32_t old_value;  // previous colour, ecount or cell count
+    uint8_t i;          // the slot, or the cell's first slot
+    uint8_t j;          // the cell's second slot
+    int32_t old_value;  // previous colour, ecount or cell code
   };
   // INVERSION: the driven lines of one component were inverted; their mask is the last pair
   // of words in inversions_.
   enum ChangeKind : uint8_t { COLOR_CHANGE, ECOUNT_CHANGE, CELL_CHANGE, INVERSION };
 
-  Cell& cell(int i, int j) { return cells_[i * num_lines() + j]; }
-  const Cell& cell(int i, int j) const { return cells_[i * num_lines() + j]; }
+  bool cross(int i, int j) const { return (i < n_hline) != (j < n_hline); }
+  // The pairs_ index of a row slot and a column slot, in either order.
+  int pair_index(int i, int j) const {
+    return i < n_hline ? i * n_vline + (j - n_hline) : j * n_vline + (i - n_hline);
+  }
+  uint32_t code(int i, int j) const {
+    if (cross(i, j)) return pairs_[pair_index(i, j)];
+    return side_code(i, j);
+  }
+  uint32_t side_code(int i, int j) const;
+  void put_side(int i, int j, uint32_t code);
 
   // Every change to values, counts and cells goes through these three or through
   // invert_component, so that a trial journals all of them.
-  void journal(ChangeKind what, int i, int j, int old_value, int old_type) {
+  void journal(ChangeKind what, int i, int j, int old_value) {
     if (journal_size_ == journal_.size()) journal_.resize(2 * journal_.size() + 64);
-    journal_[journal_size_++] = Change{what, static_cast<uint8_t>(old_type),
-                                       static_cast<uint8_t>(i), static_cast<uint8_t>(j), old_value};
+    journal_[journal_size_++] =
+        Change{what, static_cast<uint8_t>(i), static_cast<uint8_t>(j), old_value};
   }
   void set_color(int s, COLOR c) {
-    if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color, 0);
+    if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color);
+    put_color(s, c);
+  }
+  // Every write of a value goes through here, so that driven_ follows the values.
+  void put_color(int s, COLOR c) {
     nodes[s].color = c;
+    const uint64_t bit = uint64_t{1} << (s & 63);
+    driven_[s >> 6] = c == G ? driven_[s >> 6] & ~bit : driven_[s >> 6] | bit;
   }
   void add_ecount(int s, int delta) {
-    if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount, 0);
+    if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount);
     nodes[s].ecount += delta;
   }
-  void set_cell(int i, int j, int count, EType type) {
-    Cell& c = cell(i, j);
-    if (journaling_) journal(CELL_CHANGE, i, j, c.count, c.type);
-    c.count = count;
-    c.type = static_cast<int8_t>(type);
+  // The cell of the pair {i, j} (both of its matrix cells) becomes code.
+  void set_code(int i, int j, uint32_t value) {
+    if (journaling_) journal(CELL_CHANGE, i, j, static_cast<int32_t>(code(i, j)));
+    if (cross(i, j)) {
+      pairs_[pair_index(i, j)] = value;
+    } else {
+      put_side(i, j, value);
+    }
+    const bool linked = value != 0;
+    const bool was_linked = ((neighbours_[2 * i + (j >> 6)] >> (j & 63)) & 1) != 0;
+    set_neighbour(i, j, linked);
+    set_neighbour(j, i, linked);
+    if (linked && !was_linked) {
+      join_components(i, j);
+    } else if (!linked && was_linked) {
+      components_valid_ = false;  // a component may split: labelled again on the next use
+    }
+  }
+  // A new edge joins two components: the larger label gives way to the smaller.
+  void join_components(int i, int j) {
+    if (!components_valid_) return;
+    const uint8_t a = component_[i];
+    const uint8_t b = component_[j];
+    if (a == b) return;
+    const uint8_t keep = std::min(a, b);
+    const uint8_t drop = std::max(a, b);
+    for (uint8_t& c : component_) c = c == drop ? keep : c;
+  }
+  void set_neighbour(int i, int j, bool linked) {
     const uint64_t bit = uint64_t{1} << (j & 63);
     uint64_t& word = neighbours_[2 * i + (j >> 6)];
-    word = type == NO_EDGE ? word & ~bit : word | bit;
+    word = linked ? word | bit : word & ~bit;
   }
-  void release_cell(int i, int j);
+  void release_line(int s);
+  void label_components() const;
+  // The slots joined to s by edges, s included, as a mask.
+  void component_of(int s, uint64_t component[2]) const;
   void invert_component(int s);
   void flip_driven(const uint64_t component[2]);
 
-  std::vector<Cell> cells_;           // flat N x N matrix, symmetric
+  std::vector<uint32_t> pairs_;       // n_hline x n_vline row-column cells
+  std::vector<SideCell> side_;        // same-kind pairs that ever held an edge
   std::vector<uint64_t> neighbours_;  // per slot, two words: the slots it has an edge with
   bool journaling_ = false;
   std::vector<Change> journal_;       // grows, never shrinks: a trial allocates only at first
   size_t journal_size_ = 0;           // changes recorded in the current trial
   std::vector<uint64_t> inversions_;  // two words per INVERSION change of the current trial
+  long additions_ = 0;                      // see additions()
+  uint64_t driven_[2] = {0, 0};             // slots whose value is not G
+  mutable std::vector<uint8_t> component_;  // component(s), valid while components_valid_
+  mutable bool components_valid_ = false;
+};
+
+// What add_edge_color would answer on a copy of a graph that had taken every addition accepted
+// since start(), with the graph itself left untouched: the electrode check's trials. Whether a
+// constraint can be met depends only on the edges, not on the values that colour them (a
+// refusal is an odd cycle; both ways of colouring a component satisfy it), so the answers come
+// from the graph's components, its values as parities within each, and a union-find over the
+// components that the trial joined. Exactness, case by case of add_edge_color on the copy:
+// - a pair that holds an edge (stored, or accepted in this trial) lies in one component, whose
+//   parities agree with its type: the same type is accepted, the other refused, as the copy's
+//   first step does;
+// - a line without edges on the copy is its own set, not yet joined: accepted, as the copy's
+//   steps 4 and 5 do;
+// - two driven lines: the copy accepts unless inverting the second line's component changes
+//   the first, that is unless both lie in one component whose parities contradict the type,
+//   which is the union-find's answer (the copy's components are the graph's, joined by the
+//   trial's accepted edges; parities within a graph component are its values, which satisfy
+//   its edges, and each join records the parity between the two sets it joins).
+// A line is driven on the copy when the graph drives it or an accepted edge of the trial
+// touches it (refusals add no edge, and an inversion drives no new line).
+class ConstraintProbe {
+ public:
+  // Begins a trial on g, forgetting the last one. REQUIRES: g outlives the trial and is not
+  // changed during it.
+  void start(const ConstraintGraph& g) {
+    graph_ = &g;
+    if (++stamp_ == 0) {
+      std::fill(seen_, seen_ + MAX_LINES, 0);
+      stamp_ = 1;
+    }
+    touched_[0] = touched_[1] = 0;
+  }
+  bool driven(const GNode& n) const {
+    const int s = graph_->slot(n);
+    return graph_->nodes[s].color != G || ((touched_[s >> 6] >> (s & 63)) & 1) != 0;
+  }
+  bool any_driven(int first, int count) const {
+    return graph_->any_driven(first, count) || ConstraintGraph::any_bit(touched_, first, count);
+  }
+  int slot(const GNode& n) const { return graph_->slot(n); }
+  bool add_edge_color(const GNode& u, const GNode& v, EType type);
+
+ private:
+  // The set of x and x's parity relative to it.
+  int find(int x, int* parity);
+  int parity_of(int s) const { return graph_->nodes[s].color == L ? 1 : 0; }
+
+  const ConstraintGraph* graph_ = nullptr;
+  uint32_t stamp_ = 0;
+  uint32_t seen_[MAX_LINES] = {};  // entries of this trial carry its stamp
+  uint8_t parent_[MAX_LINES] = {};
+  uint8_t parity_[MAX_LINES] = {};  // relative to parent_
+  uint64_t touched_[2] = {0, 0};    // slots that an accepted edge of this trial touched
 };
 
 #endif  // ROUTER_CONSTRAINTGRAPH_H_

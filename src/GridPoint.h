@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -182,13 +183,41 @@ struct SearchNode {
   static const uint32_t NO_PARENT = ~uint32_t{0};
 };
 
+// The nodes of one search, numbered in push order, in blocks that stay where they are: growing
+// never copies the nodes already there, and holds at most one block more than it uses (a vector
+// would hold up to twice, and both copies while it moves).
+class NodeArena {
+ public:
+  static const int BLOCK_BITS = 15;  // 32768 nodes (384 KB) per block
+  // Empties the arena; its blocks are kept for the next search.
+  void clear() { size_ = 0; }
+  uint32_t size() const { return size_; }
+  SearchNode& operator[](uint32_t i) { return blocks_[i >> BLOCK_BITS][i & MASK]; }
+  const SearchNode& operator[](uint32_t i) const { return blocks_[i >> BLOCK_BITS][i & MASK]; }
+  // A new node at index size() - 1, its fields unset.
+  SearchNode& push() {
+    if ((size_ >> BLOCK_BITS) == blocks_.size()) {
+      blocks_.emplace_back(new SearchNode[size_t{1} << BLOCK_BITS]);
+    }
+    return (*this)[size_++];
+  }
+
+ private:
+  static const uint32_t MASK = (uint32_t{1} << BLOCK_BITS) - 1;
+  std::vector<std::unique_ptr<SearchNode[]>> blocks_;
+  uint32_t size_ = 0;
+};
+
 // A queued state: the packed order key of heap_key (weight | mht | 255 - t | id, most
 // significant first; every weight of a search is a whole number below 8192) and either the
-// index of its SearchNode or, with BARE set, the cell of a wait that can never be on a path.
+// index of its SearchNode or, with BARE set, the cell of a wait that can never be on a path, or,
+// with STREAM set, a stream of waits that leave the queue together (the search's wait streams:
+// bit 29 the store, the bits below the stream's number in it).
 struct QueueEntry {
   uint64_t key;
   uint32_t ref;
   static const uint32_t BARE = uint32_t{1} << 31;
+  static const uint32_t STREAM = uint32_t{1} << 30;
 
   static uint64_t pack(int weight, int mht, int t, int id) {
     return (static_cast<uint64_t>(weight) << 47) | (static_cast<uint64_t>(mht) << 39) |
@@ -199,10 +228,20 @@ struct QueueEntry {
   int t() const { return 255 - static_cast<int>((key >> 31) & 255); }
   int id() const { return static_cast<int>(key & 0x7fffffff); }
   bool bare() const { return (ref & BARE) != 0; }
+  bool stream() const { return (ref & STREAM) != 0; }
+  // The (weight, mht, t) of the key: the entries of one group differ in their ids only.
+  uint64_t group() const { return key >> 31; }
+  // A bare entry names its cell by where the cell's steps begin in a [MAX_GRID][MAX_GRID]
+  // [MAX_T + 2] table of the search, so that a lookup of (cell, t) is one addition.
   static uint32_t bare_ref(const Point& p) {
-    return BARE | (static_cast<uint32_t>(p.x) << 8) | static_cast<uint32_t>(p.y);
+    return BARE | static_cast<uint32_t>((p.x * MAX_GRID + p.y) * (MAX_T + 2));
   }
-  Point bare_cell() const { return Point(static_cast<int>((ref >> 8) & 255), ref & 255); }
+  static uint32_t bare_offset(uint32_t ref) { return ref & ~BARE; }
+  static Point bare_cell(uint32_t ref) {
+    const int cell = static_cast<int>(bare_offset(ref)) / (MAX_T + 2);
+    return Point(cell / MAX_GRID, cell % MAX_GRID);
+  }
+  Point bare_cell() const { return bare_cell(ref); }
 };
 
 // The search's priority queue: the same removal order as a heap under GPpointerCmp, kept as

@@ -31,10 +31,10 @@ Router::Router()
       MAX_SINGLE_CFLT(INITIAL_MAX_SINGLE_CFLT),
       out_(&std::cout),
       err_(&std::cerr) {
-  memset(visit_map, 0, sizeof(visit_map));
+  // visit_map and the search's tables are cleared by init and every search over the part that
+  // the subproblem reaches; nothing reads them before.
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
-  clear_congestion();
   for (int t = 0; t <= MAX_T; ++t) graph[t] = nullptr;
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
   seed_random(1);  // rand() before any srand() draws as if seeded with 1
@@ -98,17 +98,21 @@ std::string Router::check_request(int id) const {
 }
 
 void Router::read_file(int argc, char** argv) {
+  read_file(argc, argv, nullptr);
+}
+
+void Router::read_file(int argc, char** argv, FILE* input) {
   if (argc <= 1) _report_exit("Router:61", "Usage: \n$ ./router filename [subproblem id]");
   filename = argv[1];
   subprob_id = argc == 3 ? parse_id(argv[2]) : -1;
-  FILE* file = fopen(filename.c_str(), "r");
+  FILE* file = input != nullptr ? input : fopen(filename.c_str(), "r");
   if (file == nullptr) {
     std::string msg = "Open file '" + filename + "' error";
     _report_exit("Router:71", msg.c_str());
   }
   input_read = true;
   parse(file, &chip);
-  fclose(file);
+  if (input == nullptr) fclose(file);
 }
 
 namespace {
@@ -153,22 +157,36 @@ void Router::init() {
   ripup_count = 0;
   node_counter_ = 0;
   // The part of the table that this array and time bound reach; every search clears it again.
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) memset(visit_map[x][y], 0, T + 2);
-  }
+  clear_steps(visit_map, Point(0, 0), width + height);
   memset(cell_use, 0, sizeof(cell_use));
-  destroy_graph();
-  allocate_graph();
+  reset_graphs();
 }
 
 void Router::allocate_graph() {
-  for (int t = 1; t <= T; ++t) graph[t] = new ConstraintGraph(width, height);
+  for (int t = 1; t <= T; ++t) {
+    graph[t] = new ConstraintGraph(width, height);
+    involved_[t] = 0;
+  }
 }
 
+// Every slot, not only 1..T: a router given another chip may have had a larger time bound.
 void Router::destroy_graph() {
-  for (int t = 1; t <= T; ++t) {
+  for (int t = 1; t <= MAX_T; ++t) {
     delete graph[t];
     graph[t] = nullptr;
+  }
+}
+
+void Router::reset_graphs() {
+  for (int t = 1; t <= T; ++t) {
+    involved_[t] = 0;
+    ConstraintGraph*& g = graph[t];
+    if (g != nullptr && g->n_vline == width && g->n_hline == height) {
+      g->clear();
+    } else {
+      delete g;
+      g = new ConstraintGraph(width, height);
+    }
   }
 }
 
@@ -199,8 +217,14 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
   RouteResult result(T, width, height, pProb);
   result.initial_order.assign(net_order, net_order + num_nets);
   while (!net_queue.empty()) {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return result;
     const int net = net_queue.front();
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      result.failure = RouteFailure();
+      result.failure.net = net;
+      result.failure.search = SEARCH_STOPPED;
+      result.final_order.assign(net_order, net_order + num_nets);
+      return result;
+    }
     net_queue.pop_front();
     if (!route_net(net, result)) {
       tried_time += 1;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -59,6 +60,7 @@ enum SearchEnd {
   SEARCH_TOO_MUCH_CONFLICT,         // "Too much conflict"
   SEARCH_TOO_MUCH_CONFLICT_BY_NET,  // "Too much conflict by net [k]"
   SEARCH_GAVE_UP,                   // "Give up: time left=..., remaining MHT=..."
+  SEARCH_STOPPED,                   // the cancel flag stopped it (set_cancel); nothing printed
 };
 
 // Why rip-up could not help a net that failed.
@@ -132,6 +134,7 @@ struct Strategy {
   Order order = ORDER_SPECIFIED;
   int first_net = -1;       // the net that ORDER_FIRST_NET routes first
   bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
+  int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 
 // How a solve in rounds learns from a failed round before the next one; congestion is learnt
@@ -143,8 +146,13 @@ struct Rounds {
 
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
-const int INITIAL_MAXCFLT = 10000;   // every search starts with these conflict budgets
+static_assert(RIPUP_LIMIT_PER_NET == Strategy().ripup_limit_per_net, "the specified rip-up bound");
+const int INITIAL_MAXCFLT = 10000;  // every search starts with these conflict budgets
 const int INITIAL_MAX_SINGLE_CFLT = 1000;
+// The cost terms of a step, named here and applied in Router::step_cost only. A node's weight is
+// t + steps + FRESH_CELL_COST * (moves into cells that no routed subnet uses) + mht + congestion:
+// each step adds one through t, a move to another cell one more through steps.
+const int FRESH_CELL_COST = 10;
 // Learnt congestion: weight per learnt round of a state that a search enters, the rounds a state
 // learns at most, and the cap on a path's sum. With them every weight stays below 8192: at most
 // 1400 specified, 2000 learnt, and T * (1 + 3 * 12) more along a chain of repeated waits.
@@ -160,7 +168,9 @@ class Router {
   Router& operator=(const Router&) = delete;
 
   // ---- Command-line entry points: they end the process on a fatal condition ----
-  void read_file(int argc, char** argv);     // file name and optional subproblem id
+  void read_file(int argc, char** argv);  // file name and optional subproblem id
+  // The same with the problem read from input, which argv[1] names ("-": standard input).
+  void read_file(int argc, char** argv, FILE* input);
   std::vector<RouteResult> solve_cmdline();  // the id asked for, or all
   void solve_all();                          // subproblems 1..num_subproblems in order
 
@@ -172,8 +182,10 @@ class Router {
   // replayed in the order they were written (out must then be a stream that tells its
   // position, such as a std::ostringstream). nullptr stops it.
   void set_err_marks(std::vector<long>* marks) { err_marks_ = marks; }
-  // A flag that, once set, makes solve_subproblem stop before its next net, unsolved: for
-  // attempts whose result nobody will use. nullptr: never stopped.
+  // A flag that, once set, stops solve_subproblem unsolved, before its next net or within a
+  // running search (read every few thousand pops), printing nothing more; the result's failure
+  // is then SEARCH_STOPPED. For attempts whose result is no longer wanted, or whose time is up.
+  // Reading it changes nothing else: a solve that is never stopped is the same. nullptr: never.
   void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   // Seeds the rip-up choice's generator; the draws are those of srand(seed) and rand().
   void seed_random(unsigned int seed);
@@ -211,6 +223,9 @@ class Router {
   void apply_order_strategy();  // rearranges the sorted net_order as the solve's strategy asks
   void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
   void destroy_graph();         // frees graph[1..T]
+  // graph[1..T] empty graphs of the array's size: those already there are cleared over what
+  // they hold, the others made (the literal rebuild's destroy_graph and allocate_graph).
+  void reset_graphs();
   int get_maxt() const { return maxt; }
   void init_place(Subproblem* p);            // rebuilds blocked from p's blocks
   void sort_net(Subproblem* p, int* order);  // qsort_r with cmp_net
@@ -297,12 +312,16 @@ class Router {
   std::vector<Point> geometry_check_H(int hline, const Point& other_from, const Point& other_to);
   std::vector<Point> geometry_check_V(int vline, const Point& other_from, const Point& other_to);
 
+  // The step graphs 1..T as the literal rebuild would make them now, from fresh graphs and the
+  // nets in front of failed in net_order (all of them when failed is -1), each replayed as it
+  // was committed; for tests. The router's own graphs are left as they are.
+  std::vector<ConstraintGraph> TEST_literal_graphs(int failed, RouteResult& result);
   // The next draw of the rip-up generator, for tests.
   int TEST_next_random() { return next_random(); }
   // The learnt rounds of a state, read and set, for tests.
-  int TEST_congestion(const Point& p, int t) const { return congestion_[p.x][p.y][t]; }
+  int TEST_congestion(const Point& p, int t) const { return learnt_rounds(p, t); }
   void TEST_set_congestion(const Point& p, int t, int rounds) {
-    congestion_[p.x][p.y][t] = static_cast<uint8_t>(rounds);
+    congestion_tables().rounds[p.x][p.y][t] = static_cast<uint8_t>(rounds);
   }
 
   // ==== State ====
@@ -362,10 +381,19 @@ class Router {
   // routing order: every subnet of the nets in front of net, then net's other subnet. The list
   // is the search's precomputed one while a search of (net, subnet) runs, else it is gathered
   // anew. Returns how many; *list points at them until the next call.
-  int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list);
+  // *band, when not null, indexes the list (a search's): its 2 * MAX_GRID words by column x
+  // (two per x) and then 2 * MAX_GRID words by row y hold the bits of the droplets whose cell
+  // at t lies within two columns of x or two rows of y, and two more words those of the
+  // droplets that move at t.
+  int droplets_at(int net, int subnet, int t, const RouteResult& result, const OtherDroplet** list,
+                  const uint64_t** band = nullptr);
   int collect_droplets(int net, int subnet, int t, const RouteResult& result,
                        OtherDroplet out[2 * MAX_NETS]) const;
 
+  // Zeroes table[x][y][t] for the steps 0..T + 1 of the array's cells within Manhattan distance
+  // radius of center, with few and wide stores: 16 bytes at a time while they stay within a
+  // cell's row of steps, else a column's rows whole.
+  void clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& center, int radius) const;
   // The candidate cells of one step into out; returns how many (2 to 5), in get_neighbour order.
   int neighbours(const Point& p, Point out[5]) const;
   // The cells of a line next to the other droplet into out; returns how many (at most 4).
@@ -389,8 +417,31 @@ class Router {
   template <class Push>
   bool expand(int net, int subnet, const Point& p, int s, const Point& dst, RouteResult& result,
               ConflictSet& conflict_set, uint8_t* wait, Push push);
+  // The electrode check's constraints of one move on the step's lines: the graph itself (commit
+  // mode) or a probe of it (check mode); both offer driven and add_edge_color.
+  template <class Lines>
+  bool move_constraints(Lines& g, const ConstraintGraph& stored, int net, int subnet,
+                        const Point& cur, const Point& prev, int t, const RouteResult& result,
+                        ConflictSet& conflict_set);
+  template <class Lines>
+  bool droplet_constraints(Lines& g, const Point& from, const Point& to, const Point& other_from,
+                           const Point& other_to);
+  template <class Lines>
+  bool line_constraints(Lines& g, NType kind, int line, const Point& other_from,
+                        const Point& other_to);
+  ConstraintProbe probe_;  // the check mode's trials
+  // [t]: bit k set when a droplet of net k took part in a commit's addition of an edge to
+  // graph[t] (its own move's constraint, or one between it and another droplet) since the graph
+  // was last cleared. Rip-up rebuilds only the steps where the nets it takes away took part.
+  uint64_t involved_[MAX_T + 1] = {};
+  static_assert(MAX_NETS <= 64, "a step's involved nets fit one word");
+  // Rebuilds the step graphs after victim was ripped up for failed (see the block above it).
+  void rebuild_graphs(int failed, int victim, RouteResult& result);
   // Replays a kept net's committed moves, subnets in the order they were committed.
   void recommit_net(int net, RouteResult& result);
+  // Hands commit(subnet, path) each subnet of net as it was committed, in that order.
+  template <class Commit>
+  void replay_as_committed(int net, RouteResult& result, Commit commit);
 
   // ---- Per solve ----
   Strategy strategy;  // how the solve departs from the specified one; set by solve_subproblem
@@ -416,6 +467,9 @@ class Router {
   const RouteResult* roster_result_ = nullptr;    // into this result
   int roster_count_[MAX_T + 1];                   // droplets at each step
   OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
+  uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID + 2];  // their index by column and row
+                                                       // and their moves (droplets_at)
+  static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");
   // [t]: bit x * MAX_GRID + y is set when (x, y) lies within one cell of an earlier net's
   // droplet at t or t - 1, the cells where the fluidic check can find a conflict at t.
   uint64_t crowded_[MAX_T + 1][MAX_GRID * MAX_GRID / 64];
@@ -429,26 +483,67 @@ class Router {
   // The pool and numbering of the running search. A pop of a (cell, step) already popped can
   // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
   // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
-  std::vector<SearchNode> nodes_;  // every node of the search; emptied as one block at its end
-  SearchQueue open_;               // queued states
+  NodeArena nodes_;                // every node of the search; emptied as one block at its end
+  SearchQueue open_;               // queued states, and a token for each wait stream
   int node_counter_ = 0;           // creation number of the next state
+  uint32_t next_key_id_ = 0;       // the id of the next queue key: queue entries and tokens count
+  int queued_ = 0;                 // states queued: queue entries and stream members, no tokens
+  // Wait streams (see route_subnet): the members of the streams of one weight, SearchNode
+  // indices or bare cells, one stream after another in push order, in the store of the weight's
+  // parity; where each stream begins; and the weight each store holds (-1: none).
+  std::vector<uint32_t> stream_store_[2];
+  std::vector<uint32_t> stream_begin_[2];
+  int store_weight_[2] = {-1, -1};
   // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
   uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
   uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)
   ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 
   // ---- Congestion: kept from solve to solve, changed by learn_congestion only ----
-  uint8_t congestion_[MAX_GRID][MAX_GRID][MAX_T + 2];   // learnt rounds of demand near [x][y][t]
-  uint8_t conflict_at_[MAX_GRID][MAX_GRID][MAX_T + 2];  // 1: a failed search recorded there
+  // Made at the first record or learnt round: a run that never learns never touches them.
+  struct CongestionTables {
+    uint8_t rounds[MAX_GRID][MAX_GRID][MAX_T + 2];       // learnt rounds of demand near [x][y][t]
+    uint8_t conflict_at[MAX_GRID][MAX_GRID][MAX_T + 2];  // 1: a failed search recorded there
+  };
+  std::unique_ptr<CongestionTables> congestion_;  // null: nothing learnt or recorded
+  CongestionTables& congestion_tables() {
+    if (congestion_ == nullptr) congestion_.reset(new CongestionTables());  // zero-filled
+    return *congestion_;
+  }
+  int learnt_rounds(const Point& p, int t) const {
+    return congestion_ == nullptr ? 0 : congestion_->rounds[p.x][p.y][t];
+  }
   std::vector<uint32_t> search_conflicts_;  // states where the running search recorded, packed
+  // A check of the running search recorded a conflict at (p, t): kept while the strategy learns.
   void note_conflict(const Point& p, int t) {
+    if (!strategy.congestion) return;
     search_conflicts_.push_back(static_cast<uint32_t>(p.x) << 16 | static_cast<uint32_t>(p.y) << 8 |
                                 static_cast<uint32_t>(t));
   }
-  // What entering (x, y) at t costs a search beyond the specified weight.
-  int congestion_cost(int x, int y, int t) const {
-    return strategy.congestion ? CONGESTION_COST * congestion_[x][y][t] : 0;
+  // ---- The cost of a step: every push of a search takes its weight from here ----
+  // What a step into q at step s adds to a path: a move (to another cell), a move into a cell
+  // that no routed subnet uses, and the learnt congestion of the state (0 unless the strategy
+  // learns congestion).
+  struct StepCost {
+    int moves;
+    int fresh;
+    int congestion;
+  };
+  StepCost step_cost(const Point& q, int s, bool moved) const {
+    StepCost c;
+    c.moves = moved ? 1 : 0;
+    c.fresh = moved && cell_use[q.x][q.y] <= 0 ? 1 : 0;
+    c.congestion = strategy.congestion ? CONGESTION_COST * learnt_rounds(q, s) : 0;
+    return c;
   }
+  // The weight of a node from its terms.
+  static int path_weight(int t, int steps, int fresh, int mht, int congestion) {
+    return t + steps + FRESH_CELL_COST * fresh + mht + congestion;
+  }
+  // The weight of a repeat's wait: its own plus the step and the state's congestion (uncapped:
+  // a repeat keeps no sum, and a wait child of the first pop never pays more, so it still comes
+  // first).
+  static int repeat_wait_weight(int weight, const StepCost& c) { return weight + 1 + c.congestion; }
 };
 
 #endif  // ROUTER_ROUTER_H_

@@ -23,12 +23,14 @@ int Router::collect_droplets(int net, int subnet, int t, const RouteResult& resu
 }
 
 int Router::droplets_at(int net, int subnet, int t, const RouteResult& result,
-                        const OtherDroplet** list) {
+                        const OtherDroplet** list, const uint64_t** band) {
   if (roster_active_ && net == roster_net_ && subnet == roster_subnet_ &&
       &result == roster_result_) {
     *list = roster_[t];
+    if (band != nullptr) *band = roster_band_[t];
     return roster_count_[t];
   }
   *list = gathered_;
+  if (band != nullptr) *band = nullptr;
   return collect_droplets(net, subnet, t, result, gathered_);
 }

@@ -14,7 +14,8 @@ bool Router::route_net(int net, RouteResult& result) {
                                                        : route_3pin(net, result, conflict_set);
     if (routed) return true;
     last_failure.net = net;
-    if (net_order[0] == net) {  // nothing is routed before it
+    if (last_failure.search == SEARCH_STOPPED) return false;  // no rip-up: the solve is over
+    if (net_order[0] == net) {                                // nothing is routed before it
       last_failure.ripup = RIPUP_FIRST_IN_ORDER;
       return false;
     }

@@ -13,8 +13,8 @@ RouteResult Router::solve_in_rounds(int id, const Strategy& strategy_of_first, c
   for (int round = 0;; ++round) {
     if (begin_round) begin_round(round);
     RouteResult result = solve_subproblem(id, strategy_of_round);
-    // failure.net < 0: the solve was stopped before it routed anything.
-    bool last = result.solved || !learns || round + 1 >= rounds.limit || result.failure.net < 0;
+    bool last = result.solved || !learns || round + 1 >= rounds.limit ||
+                result.failure.search == SEARCH_STOPPED;
     if (!last && strategy_of_round.congestion && learn_congestion() == 0 &&
         !rounds.failed_net_first) {
       last = true;

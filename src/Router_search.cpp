@@ -24,6 +24,26 @@ int Router::neighbours(const Point& p, Point out[5]) const {
   return n;
 }
 
+void Router::clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& center,
+                         int radius) const {
+  const int span = T + 2;
+  const int rounded = (span + 15) & ~15;
+  for (int x = std::max(center.x - radius, 0); x <= std::min(center.x + radius, width - 1); ++x) {
+    const int reach = radius - abs(x - center.x);
+    const int low = std::max(center.y - reach, 0);
+    const int high = std::min(center.y + reach, height - 1);
+    if (low > high) continue;
+    if (rounded <= MAX_T + 2) {
+      // The bytes past span that a piece also clears belong to steps this bound never uses.
+      for (int y = low; y <= high; ++y) {
+        for (int k = 0; k < rounded; k += 16) memset(&table[x][y][k], 0, 16);
+      }
+    } else {
+      memset(&table[x][low][0], 0, static_cast<size_t>(high - low) * (MAX_T + 2) + span);
+    }
+  }
+}
+
 std::vector<Point> Router::get_neighbour(const Point& p) {
   Point cells[5];
   const int n = neighbours(p, cells);
@@ -44,7 +64,7 @@ uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteRe
   seen.total = 0;
   seen.worst_net = -1;
   conflict_set.record(k);
-  if (strategy.congestion) note_conflict(p, s);
+  note_conflict(p, s);
   return static_cast<uint8_t>(k);
 }
 
@@ -69,7 +89,7 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
       const int before = conflict_set.total;
       if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
           !electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) {
-        if (strategy.congestion && conflict_set.total != before) note_conflict(q, s);
+        if (conflict_set.total != before) note_conflict(q, s);
         continue;
       }
     } else {
@@ -100,21 +120,51 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
 //   weight offset and an older id (or a lighter weight), so it or an earlier node of that state
 //   is popped first. Repeats and their waits never reach the accepted path, which needs no
 //   parent links through them; a bare entry (key and cell) is all they need.
+//
+// Wait streams. Most pops are repeats whose wait passes and that push the next wait and nothing
+// else (a chain of them follows a state from a wait into it until its wait is refused or it runs
+// out of time). They leave the queue in streams instead of one entry each:
+//
+// Pre: entries leave in key order (weight, mht, t descending, id), ids rise with every push, and
+// every push weighs at least one more than the entry whose pop made it (a wait adds 1 plus its
+// congestion, a move 2 + 10 per fresh cell + its congestion - 1 or + 1 for mht, which a move
+// always changes by one).
+// Call the entries of equal (weight, mht, t) a group; they leave together, by id. A group
+// (W + 1, m, u + 1) is filled by
+//   A: pushes made before the group (W, m, u) began to leave (they were made at weights below W),
+//   B: the waits of weight + 1 pushed while (W, m, u) was leaving, in that order,
+//   C: pushes made after it: those weighing one more than their parent are only moves towards
+//      the destination out of (W, m + 1, u), a later group than (W, m, u).
+// No other push lands there: at weight W only pushes of weight + 1 reach W + 1, a move changes
+// mht, and a wait keeps mht and adds one step. So by id the group is A, then B, then C.
+// The search keeps B as one stream, in push order, and queues one token for it with an id taken
+// when its first member is pushed, while (W, m, u) leaves: above A's ids and below C's. A and C
+// stay queue entries. So the group leaves in the same order: A by id, the stream's members in
+// push order (which was their id order), C by id. Only the relative order of ids within a group
+// decides anything, and the queue keys still take their ids in push order, so by induction over
+// the pops every pop, check, record and push happens as with one entry per state.
+// Post, and what the loop keeps for it: queued_ counts what the one-entry queue would hold
+// (entries and stream members, not tokens) for the heap limit, the empty test and the "Give up"
+// test; node_counter_ counts every push as a creation number, as before. A run of members that
+// are bare, passing, expandable repeats off the destination changes nothing but the count of
+// creation numbers (each takes one out and puts one in, so queued_ and the conflict set stay,
+// and the tests before every pop give what they gave before the first of them): such a run
+// moves to the next stream as one block.
 bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult& result,
                           ConflictSet& conflict_set) {
   assert(in_grid(src) && in_grid(dst));
-  // Only the part of the tables that this array and time bound reach is read.
-  for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) {
-      memset(visit_map[x][y], 0, T + 2);
-      memset(state_[x][y], 0, T + 2);
-    }
-  }
+  // Only the part of the tables that this search can reach is read: a state (p, t) is popped
+  // only when p lies within t moves of src, and the visit map is read only at the steps and
+  // cells that such a state's candidates enter, so within T moves of src.
+  clear_steps(visit_map, src, T);
+  clear_steps(state_, src, T);
   MAXCFLT = INITIAL_MAXCFLT * strategy.budget_scale;
   MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT * strategy.budget_scale;
   nodes_.clear();
   open_.clear();
   node_counter_ = 0;
+  next_key_id_ = 0;
+  queued_ = 0;
 
   for (int t = 0; t <= T; ++t) {
     roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
@@ -132,16 +182,97 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       mark(roster_[t][i].cur);
       if (t > 0) mark(roster_[t][i].prev);
     }
+    // Each droplet's bit goes to the windows of the five columns and five rows around its cell.
+    uint64_t* band = roster_band_[t];
+    uint64_t* rows = band + 2 * MAX_GRID;
+    uint64_t* moving = rows + 2 * MAX_GRID;
+    memset(band, 0, 2 * width * sizeof(uint64_t));
+    memset(rows, 0, 2 * height * sizeof(uint64_t));
+    moving[0] = moving[1] = 0;
+    for (int i = 0; i < roster_count_[t]; ++i) {
+      const OtherDroplet& d = roster_[t][i];
+      const uint64_t bit = uint64_t{1} << (i & 63);
+      const int word = i >> 6;
+      for (int x = std::max(d.cur.x - 2, 0); x <= std::min(d.cur.x + 2, width - 1); ++x) {
+        band[2 * x + word] |= bit;
+      }
+      for (int y = std::max(d.cur.y - 2, 0); y <= std::min(d.cur.y + 2, height - 1); ++y) {
+        rows[2 * y + word] |= bit;
+      }
+      if (d.prev != d.cur) moving[word] |= bit;
+    }
   }
   roster_net_ = net;
   roster_subnet_ = subnet;
   roster_result_ = &result;
   roster_active_ = true;
 
+  // The group leaving now, and whether its waits of weight + 1 have their stream yet.
+  uint64_t group = ~uint64_t{0};
+  int group_weight = 0;
+  int group_mht = 0;
+  int group_t = 0;
+  std::vector<uint32_t>* next_members = nullptr;  // the store its stream is at the end of
+  // The stream leaving now: its members [cursor_pos, cursor_end) in cursor_members.
+  const std::vector<uint32_t>* cursor_members = nullptr;
+  size_t cursor_pos = 0;
+  size_t cursor_end = 0;
+  for (int k = 0; k < 2; ++k) {
+    stream_store_[k].clear();
+    stream_begin_[k].clear();
+    store_weight_[k] = -1;
+  }
+
+  auto enter_group = [&](const QueueEntry& e) {
+    if (e.group() == group) return;
+    group = e.group();
+    group_weight = e.weight();
+    group_mht = e.mht();
+    group_t = e.t();
+    next_members = nullptr;
+  };
+  auto queue = [&](int weight, int mht, int t, uint32_t ref) {
+    open_.push(QueueEntry::pack(weight, mht, t, static_cast<int>(next_key_id_++)), ref);
+    ++queued_;
+    ++node_counter_;
+  };
+  // The streams of one weight are filled one after another (each while its group leaves), so
+  // they lie one after another in that weight's store; the two stores take turns by the parity
+  // of the weight. When the first stream of weight w is made, during weight w - 1, every stream
+  // of weight w - 2 has left, so its store can be emptied; a store is read only while its weight
+  // leaves, when every stream of that weight is complete and the other store takes the appends.
+  auto stream = [&]() -> std::vector<uint32_t>& {
+    if (next_members == nullptr) {
+      const int weight = group_weight + 1;
+      const int k = weight & 1;
+      if (store_weight_[k] != weight) {
+        stream_store_[k].clear();
+        stream_begin_[k].clear();
+        store_weight_[k] = weight;
+      }
+      const uint32_t index = static_cast<uint32_t>(stream_begin_[k].size());
+      stream_begin_[k].push_back(static_cast<uint32_t>(stream_store_[k].size()));
+      next_members = &stream_store_[k];
+      open_.push(QueueEntry::pack(weight, group_mht, group_t + 1, static_cast<int>(next_key_id_++)),
+                 QueueEntry::STREAM | static_cast<uint32_t>(k) << 29 | index);
+    }
+    return *next_members;
+  };
+  // A wait out of the group leaving now: into its stream when it weighs one more.
+  auto push_wait = [&](int weight, uint32_t ref) {
+    if (weight != group_weight + 1) {
+      queue(weight, group_mht, group_t + 1, ref);
+      return;
+    }
+    stream().push_back(ref);
+    ++queued_;
+    ++node_counter_;
+  };
+
   // The source keeps weight 0 although its mht is set.
-  nodes_.push_back(SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
-                              static_cast<uint8_t>(src.y), 0, 0, 0, 0});
-  open_.push(QueueEntry{QueueEntry::pack(0, manhattan(src, dst), 0, node_counter_++), 0});
+  nodes_.push() = SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
+                             static_cast<uint8_t>(src.y), 0, 0, 0, 0};
+  queue(0, manhattan(src, dst), 0, 0);
 
   // How the search ends, for the caller that reports a failed net.
   RouteFailure& end = last_failure;
@@ -152,9 +283,17 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   // Only a record changes the set during a search, and every record raises its total: while the
   // total stays where the budgets were last found kept, they still are.
   int within_budgets = -1;
+  // A search can run for seconds on its own: a stop is looked for every 4096 turns of this loop
+  // (pops, or runs of bare waits). Only the flag is read, so a search that is not stopped is
+  // the same.
+  uint32_t pops = 0;
   while (true) {
-    if (open_.empty()) break;
-    if (open_.size() > HEAP_LIMIT) {
+    if (queued_ == 0) break;
+    if ((++pops & 4095) == 0 && cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      end.search = SEARCH_STOPPED;
+      break;
+    }
+    if (queued_ > HEAP_LIMIT) {
       write_heap_exceeded(err());
       end.search = SEARCH_HEAP_EXCEEDED;
       break;
@@ -174,12 +313,58 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       }
       within_budgets = conflict_set.total;
     }
-    const QueueEntry cur = open_.pop();
-    const int t = cur.t();
-    const Point p = cur.bare() ? cur.bare_cell() : Point(nodes_[cur.ref].x, nodes_[cur.ref].y);
+    // The next pop: the leaving stream's next member, or the queue's front.
+    uint32_t ref = 0;
+    if (cursor_members != nullptr) {
+      const std::vector<uint32_t>& members = *cursor_members;
+      const int t = group_t;
+      if (group_mht > 0 && group_mht <= T - t && t + 1 <= T && !strategy.congestion) {
+        // A run of bare members whose waits pass: each pushes its next wait and nothing else.
+        size_t i = cursor_pos;
+        const size_t n = cursor_end;
+        const uint8_t* at_t = &state_[0][0][0] + t;
+        while (i < n) {
+          const uint32_t r = members[i];
+          if ((r & QueueEntry::BARE) == 0 ||
+              at_t[QueueEntry::bare_offset(r)] != (POPPED | VERDICT_PASS)) {
+            break;
+          }
+          ++i;
+        }
+        if (i > cursor_pos) {
+          std::vector<uint32_t>& next = stream();
+          next.insert(next.end(), members.begin() + cursor_pos, members.begin() + i);
+          node_counter_ += static_cast<int>(i - cursor_pos);
+          cursor_pos = i;
+        }
+      }
+      if (cursor_pos == cursor_end) {
+        cursor_members = nullptr;
+        continue;
+      }
+      ref = members[cursor_pos++];
+    } else {
+      const QueueEntry e = open_.pop();
+      enter_group(e);
+      if (e.stream()) {
+        const int k = static_cast<int>((e.ref >> 29) & 1);
+        const uint32_t index = e.ref & ((uint32_t{1} << 29) - 1);
+        const std::vector<uint32_t>& begins = stream_begin_[k];
+        cursor_members = &stream_store_[k];
+        cursor_pos = begins[index];
+        cursor_end = index + 1 < begins.size() ? begins[index + 1] : cursor_members->size();
+        continue;
+      }
+      ref = e.ref;
+    }
+    --queued_;
+
+    const bool bare = (ref & QueueEntry::BARE) != 0;
+    const int t = group_t;
+    const Point p = bare ? QueueEntry::bare_cell(ref) : Point(nodes_[ref].x, nodes_[ref].y);
     uint8_t& state = state_[p.x][p.y][t];
     const bool repeat = (state & POPPED) != 0;
-    assert(repeat || !cur.bare());
+    assert(repeat || !bare);
     state |= POPPED;
 
     if (p == dst) {
@@ -196,7 +381,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         if (verdict == VERDICT_PASS) {
           write_find(out(), dst, t);
           if (maxt < t) maxt = t;
-          backtrack(net, subnet, cur.ref, result);
+          backtrack(net, subnet, ref, result);
           found = true;
           end.search = SEARCH_FOUND;
           break;
@@ -211,26 +396,24 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint8_t verdict = state & ~POPPED;
         replay(verdict, conflict_set);
         if (verdict == VERDICT_PASS) {
-          // A wait child of the first pop pays the same congestion cost, so it still comes first.
-          const int weight = cur.weight() + 1 + congestion_cost(p.x, p.y, t + 1);
-          open_.push(QueueEntry::pack(weight, cur.mht(), t + 1, node_counter_++),
-                     QueueEntry::bare_ref(p));
+          push_wait(repeat_wait_weight(group_weight, step_cost(p, t + 1, false)),
+                    QueueEntry::bare_ref(p));
         }
       } else {
-        const uint32_t parent = cur.ref;
+        const uint32_t parent = ref;
         const SearchNode node = nodes_[parent];
         uint8_t wait = VERDICT_REFUSED;
         expand(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
                [&](const Point& q, bool moved) {
-                 const int fresh = node.fresh + (moved && cell_use[q.x][q.y] <= 0 ? 1 : 0);
-                 const int steps = node.steps + (moved ? 1 : 0);
+                 const StepCost step = step_cost(q, t + 1, moved);
+                 const int fresh = node.fresh + step.fresh;
+                 const int steps = node.steps + step.moves;
                  const int mht = manhattan(q, dst);
-                 const int congestion = std::min(node.congestion + congestion_cost(q.x, q.y, t + 1),
-                                                 CONGESTION_COST_CAP);
-                 const int weight = (t + 1) + steps + 10 * fresh + mht + congestion;
-                 const uint32_t index = static_cast<uint32_t>(nodes_.size());
-                 nodes_.emplace_back();
-                 SearchNode& child = nodes_.back();
+                 const int congestion =
+                     std::min(node.congestion + step.congestion, CONGESTION_COST_CAP);
+                 const int weight = path_weight(t + 1, steps, fresh, mht, congestion);
+                 const uint32_t index = nodes_.size();
+                 SearchNode& child = nodes_.push();
                  child.parent = parent;
                  child.x = static_cast<uint8_t>(q.x);
                  child.y = static_cast<uint8_t>(q.y);
@@ -238,11 +421,15 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                  child.steps = static_cast<uint8_t>(steps);
                  child.fresh = static_cast<uint16_t>(fresh);
                  child.congestion = static_cast<uint16_t>(congestion);
-                 open_.push(QueueEntry::pack(weight, mht, t + 1, node_counter_++), index);
+                 if (moved) {
+                   queue(weight, mht, t + 1, index);
+                 } else {
+                   push_wait(weight, index);
+                 }
                });
         state = POPPED | wait;
       }
-    } else if (open_.empty()) {
+    } else if (queued_ == 0) {
       write_give_up(err(), left, remaining);
       end.search = SEARCH_GAVE_UP;
       end.time_left = left;
@@ -252,9 +439,10 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   }
   roster_active_ = false;
   // Only where a search failed is there room to learn about.
-  if (!found) {
+  if (!found && !search_conflicts_.empty()) {
+    CongestionTables& tables = congestion_tables();
     for (uint32_t state : search_conflicts_) {
-      conflict_at_[state >> 16][(state >> 8) & 255][state & 255] = 1;
+      tables.conflict_at[state >> 16][(state >> 8) & 255][state & 255] = 1;
     }
   }
   search_conflicts_.clear();
@@ -270,11 +458,12 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
   const int s = node->t + 1;
   return expand(net, subnet, p, s, dst, result, conflict_set, nullptr,
                 [&](const Point& q, bool moved) {
-                  const double cell = moved && cell_use[q.x][q.y] <= 0 ? 10.0 : 0.0;
+                  const StepCost step = step_cost(q, s, moved);
+                  const double cell = FRESH_CELL_COST * static_cast<double>(step.fresh);
                   // clang-format off
                   assert(cell>=0);
                   // clang-format on
-                  queue.push(new GridPoint(q, node, s, node->steps + (moved ? 1 : 0),
+                  queue.push(new GridPoint(q, node, s, node->steps + step.moves,
                                            node->cost + cell, manhattan(q, dst), node_counter_++));
                 });
 }

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+
+#include "parser.h"
 
 #ifndef ROUTER_VERSION_STRING
 #define ROUTER_VERSION_STRING "unknown"
@@ -36,6 +39,54 @@ void guard_standard_descriptors() {
 bool looks_like_option(const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '-') return false;
   return !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+// The words of text, a group in brackets ("[--seed S]") taken as one where it fits in room.
+std::vector<std::string> wrap_units(const std::string& text, size_t room) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<std::string> units;
+  for (size_t i = 0; i < words.size(); ++i) {
+    int depth = 0;
+    size_t end = i;
+    for (size_t j = i; j < words.size(); ++j) {
+      for (char c : words[j]) depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+      end = j;
+      if (depth <= 0) break;
+    }
+    std::string unit = words[i];
+    for (size_t j = i + 1; j <= end; ++j) unit += " " + words[j];
+    if (end > i && unit.size() > room) {
+      units.push_back(words[i]);
+      continue;
+    }
+    units.push_back(unit);
+    i = end;
+  }
+  return units;
+}
+
+// One logical line: head (kept as it is) followed by the words of rest, wrapped at width, the
+// continuations indented by hang.
+std::string wrap_line(const std::string& head, const std::string& rest, size_t hang, size_t width) {
+  if (hang + 20 > width) hang = std::min<size_t>(head.find_first_not_of(' '), 8) + 4;
+  std::string out;
+  std::string line = head;
+  bool line_has_word = false;
+  for (const std::string& unit : wrap_units(rest, width > hang ? width - hang : 1)) {
+    const size_t needed = line.size() + (line_has_word ? 1 : 0) + unit.size();
+    if (line_has_word && needed > width) {
+      out += line + "\n";
+      line.assign(hang, ' ');
+      line_has_word = false;
+    }
+    if (line_has_word) line += ' ';
+    line += unit;
+    line_has_word = true;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return out + line + "\n";
 }
 
 // CLI11 messages are one line already; this keeps them so whatever they hold.
@@ -76,22 +127,79 @@ bool cli_plain_digits(const std::string& text) {
   return true;
 }
 
+int cli_help_width() {
+  struct winsize size;
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return std::max(39, std::min(119, static_cast<int>(size.ws_col) - 1));
+  }
+  return 79;
+}
+
+std::string cli_wrap(const std::string& text, int width) {
+  std::string out;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    const std::string line = text.substr(at, eol - at);
+    const size_t lead = std::min(line.find_first_not_of(' '), line.size());
+    // A label and two or more blanks before the text: the continuations line up with the text.
+    size_t hang = lead;
+    const size_t gap = line.find("  ", lead);
+    if (gap != std::string::npos && gap < 40) {
+      const size_t text_start = line.find_first_not_of(' ', gap);
+      if (text_start != std::string::npos) hang = text_start;
+    }
+    if (line.size() <= static_cast<size_t>(width) || lead == line.size()) {
+      out += line;
+    } else {
+      out += wrap_line(line.substr(0, hang), line.substr(hang), hang, width);
+      out.pop_back();
+    }
+    if (eol == text.size()) break;
+    out += '\n';
+    at = eol + 1;
+  }
+  return out;
+}
+
 void cli_init(CLI::App* app, const std::string& usage, const std::string& footer) {
   app->allow_extras();
   app->set_version_flag("--version",
                         app->get_name() + " " + ROUTER_VERSION + "\n" + ROUTER_LICENSE);
   app->footer(footer);
-  app->formatter_fn([usage](const CLI::App* a, std::string, CLI::AppFormatMode mode) {
+  app->formatter_fn([usage](const CLI::App* a, std::string, CLI::AppFormatMode) {
+    const size_t width = static_cast<size_t>(cli_help_width());
     CLI::Formatter stock;
-    std::string text = stock.make_description(a);
-    text += "Usage: " + usage + "\n";
-    text += stock.make_groups(a, mode);
-    text += "\n" + stock.make_footer(a);
+    std::string text = cli_wrap(a->get_description(), static_cast<int>(width)) + "\n";
+    text += wrap_line("Usage: ", usage, 7, width) + "\nOptions:\n";
+    // Each description starts in one column, two blanks past the longest name; a name too long
+    // for it (more than 22 characters) has its description start on the line below.
+    const std::vector<const CLI::Option*> options =
+        a->get_options([](const CLI::Option* o) { return !o->get_group().empty(); });
+    std::vector<std::string> names;
+    size_t column = 0;
+    for (const CLI::Option* o : options) {
+      names.push_back("  " + stock.make_option_name(o, false) + stock.make_option_opts(o));
+      if (names.back().size() <= 24) column = std::max(column, names.back().size() + 2);
+    }
+    for (size_t i = 0; i < options.size(); ++i) {
+      std::string head = names[i];
+      if (head.size() + 2 > column) {
+        text += head + "\n";
+        head.clear();
+      }
+      head.resize(column, ' ');
+      text += wrap_line(head, options[i]->get_description(), column, width);
+    }
+    if (!a->get_footer().empty()) {
+      text += "\n" + cli_wrap(a->get_footer(), static_cast<int>(width)) + "\n";
+    }
     return text;
   });
 }
 
-CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_operands,
+CliOutcome cli_parse(CLI::App* app, int argc, char** argv, CliUnknown unknown,
                      std::vector<std::string>* operands, std::string* error) {
   guard_standard_descriptors();
   operands->clear();
@@ -126,7 +234,8 @@ CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_opera
       options_ended = true;
       continue;
     }
-    if (!options_ended && !unknown_as_operands && looks_like_option(arg)) {
+    const bool refused = unknown == CLI_UNKNOWN_REFUSED || arg.compare(0, 2, "--") == 0;
+    if (!options_ended && refused && looks_like_option(arg)) {
       *error = "unknown option " + arg;
       return CLI_USAGE_ERROR;
     }
@@ -171,6 +280,13 @@ bool cli_subproblem_id(const std::string& text, int num_subproblems, int* id, st
              std::to_string(num_subproblems);
   }
   return false;
+}
+
+std::string cli_input_fault(const std::string& tool, const std::string& what,
+                            const std::string& path, const std::string& message) {
+  std::string line = message;
+  if (locate_message(path, &line)) return line;
+  return tool + ": " + (what.empty() ? message : what + " '" + path + "': " + message);
 }
 
 bool finish_standard_output(std::string* error) {

@@ -18,9 +18,21 @@ extern const char* const ROUTER_LICENSE;
 const int EXIT_USAGE = 2;
 
 // Sets the conventions on a tool's app: its usage line ("router-check problem.txt [report]
-// [id ...]", printed after "Usage: ") and a paragraph on its operands and statuses for the end
-// of --help. Options are added by the tool before cli_parse.
+// [id ...]", printed after "Usage: ") and the text on its operands and statuses for the end of
+// --help. Options are added by the tool before cli_parse. --help is wrapped as cli_wrap does
+// (the description, the usage, every option's description and the footer), at
+// cli_help_width(): the footer is written one logical line per paragraph or table row.
 void cli_init(CLI::App* app, const std::string& usage, const std::string& footer);
+
+// The width that --help is wrapped at: the terminal's columns less one when standard output is
+// a terminal (at least 39, at most 119), else 79, so that every line fits 80 columns.
+int cli_help_width();
+
+// Wraps every line of text at spaces so that no line is longer than width, unless a single word
+// is. A line's continuations are indented as its text is: to the column where the text after a
+// leading label and two or more spaces starts ("  -j N    Solve ...", "  1  a fatal error"),
+// else to its own leading blanks. Text between '[' and ']' is kept on one line where it fits.
+std::string cli_wrap(const std::string& text, int width);
 
 enum CliOutcome {
   CLI_GO_ON,        // options read; the operands are ready
@@ -28,11 +40,18 @@ enum CliOutcome {
   CLI_USAGE_ERROR,  // *error names the bad option or value
 };
 
+// What cli_parse makes of an argument before "--" that looks like an option (it starts with
+// '-' but is neither "-" nor a negative number) and is no option of the app.
+enum CliUnknown {
+  CLI_UNKNOWN_REFUSED,         // an unknown option, whatever its form
+  CLI_UNKNOWN_SHORT_OPERANDS,  // "--name" is an unknown option; "-x" stays an operand (router:
+                               // its subproblem id is read as atoi reads it)
+};
+
 // Reads the options of argv wherever they stand before "--"; what is not an option becomes an
-// operand, in order, as does everything after "--". An argument that starts with '-' but is
-// neither "-" nor a negative number, and is no option of the app, is an unknown option unless
-// unknown_as_operands (router keeps such arguments as its specified operands).
-CliOutcome cli_parse(CLI::App* app, int argc, char** argv, bool unknown_as_operands,
+// operand, in order, as does everything after "--". An unknown option is a usage error, as
+// unknown says; *error is then "unknown option <arg>".
+CliOutcome cli_parse(CLI::App* app, int argc, char** argv, CliUnknown unknown,
                      std::vector<std::string>* operands, std::string* error);
 
 // Whether text is one or more decimal digits and nothing else.
@@ -46,6 +65,12 @@ bool cli_int(const std::string& what, const std::string& text, int lo, int hi, i
 // A subproblem id as every companion tool reads it: plain positive decimal digits naming one of
 // the file's subproblems; otherwise *error says which ids exist.
 bool cli_subproblem_id(const std::string& text, int num_subproblems, int* id, std::string* error);
+
+// The line that names a fault in an input of a tool: a fault in one of its lines as compilers
+// name it ("chip.txt:10: expected \"NUMNETS:\"", see locate_message), any other after the tool's
+// name and, when what is given, what the input is ("router-view: report 'r.json': ...").
+std::string cli_input_fault(const std::string& tool, const std::string& what,
+                            const std::string& path, const std::string& message);
 
 // "-" names standard output (or input) wherever a file operand or -o takes a path.
 inline bool cli_is_stdio(const std::string& path) {

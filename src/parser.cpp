@@ -305,6 +305,20 @@ bool load_problem(const std::string& path, Chip* chip, std::string* err) {
   return read_problem_file(path, chip, err);
 }
 
+bool locate_message(const std::string& path, std::string* message) {
+  const std::string error = "Error: ";
+  const size_t start = message->compare(0, error.size(), error) == 0 ? error.size() : 0;
+  const std::string line = "line ";
+  if (message->compare(start, line.size(), line) != 0) return false;
+  const size_t digits = start + line.size();
+  size_t end = digits;
+  while (end < message->size() && (*message)[end] >= '0' && (*message)[end] <= '9') ++end;
+  if (end == digits || message->compare(end, 2, ": ") != 0) return false;
+  *message = (path == "-" ? "<stdin>" : path) + ":" + message->substr(digits, end - digits) +
+             message->substr(end);
+  return true;
+}
+
 std::string write_problem(const Chip& chip) {
   std::ostringstream o;
   o << "ARRAY: " << chip.width << " " << chip.height << "\n";

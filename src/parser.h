@@ -15,9 +15,14 @@
 bool read_problem(FILE* file, Chip* chip, std::string* err);
 // The same from the file at path; an unopenable file gives "cannot open '<path>': <reason>".
 bool read_problem_file(const std::string& path, Chip* chip, std::string* err);
-// The problem at path, or on standard input when path is "-", as every companion tool names
+// The problem at path, or on standard input when path is "-", as every companion tool reads
 // it: read_problem_file's and read_problem's errors.
 bool load_problem(const std::string& path, Chip* chip, std::string* err);
+// A reader's message about a line of the file at path, "line <n>: <what>" or "Error: line <n>:
+// <what>", in the form compilers give it: "<path>:<n>: <what>" ("chip.txt:10: expected
+// \"NUMNETS:\""), with "<stdin>" for the path "-". False, the message left as it was, for any
+// other text. The companion tools name faults in their inputs' lines so.
+bool locate_message(const std::string& path, std::string* message);
 // The chip as a problem file in the layout of examples/chip.txt: every value the reader keeps,
 // nothing else, so that reading it back gives the same chip.
 std::string write_problem(const Chip& chip);

@@ -158,13 +158,32 @@ bool parse_line(const std::string& text, ReportLine* l) {
   }
   c.pos = 0;
   if (eat(&c, "solved ") && read_int(&c, &l->a) && eat(&c, " of ") && read_int(&c, &l->b) &&
-      eat(&c, l->b == 1 ? " subproblem" : " subproblems") && at_end(c)) {
-    return is(l, LINE_SUMMARY);
+      eat(&c, l->b == 1 ? " subproblem" : " subproblems")) {
+    if (at_end(c)) return is(l, LINE_SUMMARY);
+    if (eat(&c, "; ") && !at_end(c)) {
+      l->text = text.substr(c.pos);
+      return is(l, LINE_SUMMARY);
+    }
+    return false;
   }
   c.pos = 0;
   if (eat(&c, "quality: subproblem ") && read_int(&c, &l->a) && eat(&c, ": ")) {
     l->text = text.substr(c.pos);
     return is(l, LINE_QUALITY);
+  }
+  c.pos = 0;
+  if (eat(&c, "time limit: subproblem ") && read_int(&c, &l->a) && eat(&c, ": ")) {
+    l->text = text.substr(c.pos);
+    return is(l, LINE_TIME_LIMIT);
+  }
+  c.pos = 0;
+  if (eat(&c, "seed: ")) {
+    l->text = text.substr(c.pos);
+    return is(l, LINE_SEED);
+  }
+  if (eat(&c, "progress: ")) {
+    l->text = text.substr(c.pos);
+    return is(l, LINE_PROGRESS);
   }
   return false;
 }
@@ -283,13 +302,26 @@ void write_subproblem_failed(std::ostream& os, int id, const std::string& why) {
   os << "Error: subproblem " << id << " failed: " << why << std::endl;
 }
 
-void write_summary(std::ostream& os, int solved, int total) {
-  os << "solved " << solved << " of " << total << (total == 1 ? " subproblem" : " subproblems")
-     << std::endl;
+void write_summary(std::ostream& os, int solved, int total, const std::string& hint) {
+  os << "solved " << solved << " of " << total << (total == 1 ? " subproblem" : " subproblems");
+  if (!hint.empty()) os << "; " << hint;
+  os << std::endl;
 }
 
 void write_quality(std::ostream& os, int id, const std::string& text) {
   os << "quality: subproblem " << id << ": " << text << std::endl;
+}
+
+void write_time_limit(std::ostream& os, int id, const std::string& text) {
+  os << "time limit: subproblem " << id << ": " << text << std::endl;
+}
+
+void write_seed(std::ostream& os, const std::string& text) {
+  os << "seed: " << text << std::endl;
+}
+
+void write_progress(std::ostream& os, const std::string& text) {
+  os << "progress: " << text << std::endl;
 }
 
 void write_report_line(std::ostream& os, const ReportLine& l) {
@@ -344,9 +376,15 @@ void write_report_line(std::ostream& os, const ReportLine& l) {
     case LINE_SUBPROBLEM_FAILED:
       return write_subproblem_failed(os, l.a, l.text);
     case LINE_SUMMARY:
-      return write_summary(os, l.a, l.b);
+      return write_summary(os, l.a, l.b, l.text);
     case LINE_QUALITY:
       return write_quality(os, l.a, l.text);
+    case LINE_TIME_LIMIT:
+      return write_time_limit(os, l.a, l.text);
+    case LINE_SEED:
+      return write_seed(os, l.text);
+    case LINE_PROGRESS:
+      return write_progress(os, l.text);
     case NUM_LINE_KINDS:
       break;
   }

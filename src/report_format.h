@@ -40,8 +40,12 @@ enum LineKind {
   LINE_RIPUP_LIMIT,        // "** Warning: rip-up limit of a reached **"
   LINE_ROUTE_FAILED,       // "Error: route failed!"
   LINE_SUBPROBLEM_FAILED,  // "Error: subproblem a failed: " then text (--keep-going)
-  LINE_SUMMARY,            // "solved a of b subproblems" ("subproblem" when b is 1)
+  LINE_SUMMARY,            // "solved a of b subproblems" ("subproblem" when b is 1), then
+                           // "; " and text when text (a hint) is not empty
   LINE_QUALITY,            // "quality: subproblem a: " then text (--quality)
+  LINE_TIME_LIMIT,         // "time limit: subproblem a: " then text (--time-limit)
+  LINE_SEED,               // "seed: " then text (a run with options given no seed)
+  LINE_PROGRESS,           // "progress: " then text (--progress, standard error no terminal)
   NUM_LINE_KINDS
 };
 
@@ -92,8 +96,11 @@ void write_ripup_warning(std::ostream& os, int net);
 void write_ripup_limit(std::ostream& os, int limit);
 void write_failed(std::ostream& os, int id);
 void write_subproblem_failed(std::ostream& os, int id, const std::string& why);
-void write_summary(std::ostream& os, int solved, int total);
+void write_summary(std::ostream& os, int solved, int total, const std::string& hint = "");
 void write_quality(std::ostream& os, int id, const std::string& text);
+void write_time_limit(std::ostream& os, int id, const std::string& text);
+void write_seed(std::ostream& os, const std::string& text);
+void write_progress(std::ostream& os, const std::string& text);
 
 // The text of the fatal end of a run whose net could not be routed.
 extern const char* const ROUTE_FAILED_TEXT;  // "Error: route failed!"

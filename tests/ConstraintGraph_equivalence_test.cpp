@@ -1,5 +1,6 @@
 // The compact graph against a literal dense-matrix colouring, and trials (begin_trial ...
-// rollback) against the same calls on a copy, over long random sequences.
+// rollback, and the probe that the electrode check uses) against the same calls on a copy, over
+// long random sequences.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -260,7 +261,8 @@ struct Size {
 };
 const Size kSizes[] = {{1, 1}, {2, 3}, {5, 4}, {7, 12}, {16, 16}, {48, 1}, {48, 48}};
 
-// Stored additions go to both graphs, which must agree after every call, refusals included.
+// Stored additions go to both graphs, which must agree after every call, refusals included,
+// and after the compact graph is cleared for reuse.
 TEST(ConstraintGraphEquivalence, MatchesTheLiteralColouringStepByStep) {
   for (const Size& size : kSizes) {
     for (bool with_removals : {false, true}) {
@@ -269,6 +271,12 @@ TEST(ConstraintGraphEquivalence, MatchesTheLiteralColouringStepByStep) {
       OpSource ops(size.width, size.height, 1000u * size.width + size.height + with_removals);
       int refusals = 0;
       for (int step = 0; step < 3000; ++step) {
+        if (step % 1000 == 999) {
+          // A cleared graph is a new one, however full it was.
+          g.clear();
+          reference = LiteralGraph(size.width, size.height);
+          ASSERT_EQ(first_difference(g, reference), "") << "cleared at step " << step;
+        }
         const Op op = ops.next(with_removals);
         const bool got = apply(g, op);
         const bool want = apply(reference, op);
@@ -278,6 +286,9 @@ TEST(ConstraintGraphEquivalence, MatchesTheLiteralColouringStepByStep) {
                                   std::to_string(step) + ": " + describe(op);
         ASSERT_EQ(got, want) << where;
         ASSERT_EQ(first_difference(g, reference), "") << where;
+        for (int i = 0; i < g.num_lines(); ++i) {
+          ASSERT_EQ(g.any_driven(i, 1), g.nodes[i].color != G) << where << ": slot " << i;
+        }
       }
       if (size.width * size.height > 1) {
         EXPECT_GT(refusals, 0) << size.width << "x" << size.height << ": no refusal exercised";
@@ -323,6 +334,55 @@ TEST(ConstraintGraphEquivalence, TrialsBehaveLikeACopyAndRollBackExactly) {
     }
     if (size.width * size.height > 1) {
       EXPECT_GT(trial_refusals, 0) << size.width << "x" << size.height;
+    }
+  }
+}
+
+// The electrode check's trials as a probe: between stored additions, random trials of the
+// router's form (a column and a row), each asked of a probe of the graph and of a copy, must get
+// the same answers and see the same lines driven, and the graph must stay untouched.
+TEST(ConstraintGraphEquivalence, ProbeAnswersAsACopyWould) {
+  for (const Size& size : kSizes) {
+    ConstraintGraph g(size.width, size.height);
+    OpSource ops(size.width, size.height, 31u * size.width + size.height);
+    ConstraintProbe probe;
+    int refusals = 0;
+    int accepted = 0;
+    for (int step = 0; step < 1500; ++step) {
+      const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                ", step " + std::to_string(step);
+      if (ops.pick(3) == 0) {
+        // A stored change, now and then a removal or an inversion (the probe must follow both).
+        const Op op = ops.next(true);
+        apply(g, op);
+        continue;
+      }
+      const State before = state_of(g);
+      ConstraintGraph copy(g);
+      probe.start(g);
+      const int calls = 1 + ops.pick(12);
+      for (int c = 0; c < calls; ++c) {
+        Op op = ops.next(false);
+        if (op.kind != ADD || op.u.type == op.v.type) {
+          op.kind = ADD;
+          op.u = ops.line(VLINE);
+          op.v = ops.line(HLINE);
+        }
+        const bool want = copy.add_edge_color(op.u, op.v, op.type);
+        ASSERT_EQ(probe.add_edge_color(op.u, op.v, op.type), want)
+            << where << ", trial call " << c << ": " << describe(op);
+        (want ? accepted : refusals) += 1;
+        for (int i = 0; i < copy.num_lines(); ++i) {
+          const GNode line = copy.line_at(i);
+          ASSERT_EQ(probe.driven(line), copy.driven(line))
+              << where << ", trial call " << c << ": " << name(line);
+        }
+      }
+      ASSERT_EQ(first_difference(g, before), "") << where << ": the probe wrote to the graph";
+    }
+    if (size.width * size.height > 1) {
+      EXPECT_GT(refusals, 0) << size.width << "x" << size.height;
+      EXPECT_GT(accepted, 0) << size.width << "x" << size.height;
     }
   }
 }

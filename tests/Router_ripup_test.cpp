@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,6 +326,53 @@ TEST_F(RipupTest, RebuildRestoresTheGraphsOfTheKeptNets) {
   // The kept net's merge record is untouched by the replay.
   EXPECT_EQ(result->net_routes[0].paths[0][3], Point(4, 5));
   EXPECT_TRUE(result->net_routes[0].routed);
+}
+
+// Rip-up rebuilds only the steps where the nets it takes away took part: after every routed
+// net, rip-ups included, each step graph must be, values and counts, what discarding all graphs
+// and replaying the routed nets in order gives.
+TEST_F(RipupTest, PartialRebuildGivesTheGraphsOfTheLiteralRebuild) {
+  std::mt19937 rng(20261230);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int ripups = 0;
+  int compared = 0;
+  for (int b = 0; b < 40; ++b) {
+    const int side = 7 + pick(6);
+    Board board = {side, side, 8 + pick(10), Point(pick(side), pick(side)), {}, {}};
+    const int nets = 4 + pick(6);
+    for (int i = 0; i < nets; ++i) {
+      std::vector<Point> pins = {Point(pick(side), pick(side)), Point(pick(side), pick(side))};
+      if (pick(3) == 0) pins.push_back(Point(pick(side), pick(side)));
+      board.nets.push_back(pins);
+    }
+    start(board);
+    router->seed_random(static_cast<unsigned>(b + 1));
+    for (int i = 0; i < nets; ++i) router->net_queue.push_back(router->net_order[i]);
+    while (!router->net_queue.empty()) {
+      const int net = router->net_queue.front();
+      router->net_queue.pop_front();
+      CaptureStdout();
+      CaptureStderr();
+      const bool ok = router->route_net(net, *result);
+      const std::string out = GetCapturedStdout();
+      GetCapturedStderr();
+      for (size_t at = out.find("** ripup"); at != std::string::npos;
+           at = out.find("** ripup", at + 1)) {
+        ++ripups;
+      }
+      if (!ok) break;
+      result->net_routes[net].routed = true;
+      const int next = router->net_queue.empty() ? -1 : router->net_queue.front();
+      const std::vector<ConstraintGraph> literal = router->TEST_literal_graphs(next, *result);
+      for (int t = 1; t <= router->T; ++t) {
+        ASSERT_TRUE(snapshot(*router->graph[t]) == snapshot(literal[t - 1]))
+            << "board " << b << ", after net " << net << ", step " << t;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(ripups, 20);
+  EXPECT_GT(compared, 100);
 }
 
 TEST_F(RipupTest, LimitOfTwentyRipupsPerNetEndsTheRetries) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -644,6 +646,132 @@ TEST_F(SearchTest, CommittingARefusedMoveStops) {
   place(0, 0, walk(Point(0, 0), "r", 5), 1);
   const std::vector<Point> bad = walk(Point(2, 2), "d", 5);
   EXPECT_DEATH(router->update_graph(1, 0, bad, *result), "success == true");
+}
+
+// The search as written out plainly: a node for every push, one binary heap, every check run
+// again at every pop. The router's search (repeats replayed from verdicts, wait chains moved as
+// streams) must end the same way, with the same records, the same path and as many nodes.
+struct LiteralEnd {
+  bool found = false;
+  std::vector<Point> path;
+  int nodes = 0;
+  std::string err;
+};
+
+LiteralEnd literal_search(Router& r, Point src, Point dst, int net, int subnet,
+                          RouteResult& result, ConflictSet& cs) {
+  LiteralEnd end;
+  memset(r.visit_map, 0, sizeof(r.visit_map));
+  // The boards search with the default strategy, whose budgets are the initial ones.
+  const int max_total = INITIAL_MAXCFLT;
+  const int max_single = INITIAL_MAX_SINGLE_CFLT;
+  GridHeap queue;
+  GridPoint* source = new GridPoint(src, nullptr, 0, 0, 0.0, 0, -1);
+  source->mht = manhattan(src, dst);
+  queue.push(source);
+  std::ostringstream err;
+  while (!queue.empty()) {
+    if (queue.size() > HEAP_LIMIT) {
+      err << "heap size exceed\n";
+      break;
+    }
+    if (cs.total > max_total) {
+      err << "Too much conflict\n";
+      break;
+    }
+    if (cs.worst_net >= 0 && cs.conflicts[cs.worst_net] > max_single) {
+      err << "Too much conflict by net [" << cs.worst_net << "]\n";
+      break;
+    }
+    GridPoint* cur = queue.top();
+    queue.pop();
+    if (cur->pt == dst) {
+      bool stays = true;
+      for (int s = cur->t + 1; dst != r.chip.wat && stays && s <= r.T; ++s) {
+        stays = r.fluidic_check(net, subnet, dst, s, result, cs) != 1 &&
+                r.electrode_check(net, subnet, dst, dst, s, result, cs, 0);
+      }
+      if (stays) {
+        for (GridPoint* n = cur; n != nullptr; n = n->parent) end.path.insert(end.path.begin(), n->pt);
+        while (dst != r.chip.wat && static_cast<int>(end.path.size()) < r.T + 1) {
+          end.path.push_back(dst);
+        }
+        end.found = true;
+        break;
+      }
+    }
+    const int left = r.T - cur->t;
+    const int remaining = manhattan(cur->pt, dst);
+    if (remaining <= left && cur->t + 1 <= r.T) {
+      r.propagate_nbrs(net, subnet, cur, dst, result, queue, cs);
+    } else if (queue.empty()) {
+      err << "Give up: time left=" << left << ", remaining MHT=" << remaining << "\n";
+    }
+  }
+  end.nodes = static_cast<int>(queue.resource.size());
+  end.err = err.str();
+  return end;
+}
+
+TEST_F(SearchTest, MatchesTheLiteralSearchOnRandomBoards) {
+  std::mt19937 rng(20261230);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int searches = 0;
+  int found = 0;
+  int gave_up = 0;
+  int over_budget = 0;
+  for (int board = 0; board < 60; ++board) {
+    const int side = 8 + pick(7);
+    const int T = 14 + pick(24);
+    const Point wat(pick(side), pick(side));
+    std::vector<std::vector<Point>> nets;
+    const int num_nets = 3 + pick(7);
+    for (int i = 0; i < num_nets; ++i) {
+      const Point from(pick(side), pick(side));
+      const Point to = pick(5) == 0 ? wat : Point(pick(side), pick(side));
+      nets.push_back({from, to});
+    }
+    std::vector<std::pair<Point, Point>> blocks;
+    for (int b = pick(3); b > 0; --b) {
+      const Point ll(pick(side - 1), pick(side - 1));
+      blocks.push_back({ll, Point(ll.x + pick(2), ll.y + pick(2))});
+    }
+    build(side, side, T, wat, nets, blocks);
+    for (int i = 0; i < num_nets; ++i) {
+      const int net = router->net_order[i];
+      const Point src = nets[net][0];
+      const Point dst = nets[net][1];
+      ConflictSet cs(num_nets);
+      // Now and then a set near its budgets, so that the budgets end some searches.
+      if (pick(6) == 0) {
+        cs.worst_net = router->net_order[0];
+        cs.conflicts[cs.worst_net] = INITIAL_MAX_SINGLE_CFLT - pick(4);
+        cs.total = cs.conflicts[cs.worst_net];
+      }
+      ConflictSet literal_cs = cs;
+      const LiteralEnd want = literal_search(*router, src, dst, net, 0, *result, literal_cs);
+      const Captured got = route_between(src, dst, net, 0, cs);
+      const std::string where = "board " + std::to_string(board) + " net " + std::to_string(net);
+      ASSERT_EQ(got.found, want.found) << where;
+      EXPECT_EQ(got.err, want.err) << where;
+      EXPECT_EQ(cs.total, literal_cs.total) << where;
+      EXPECT_EQ(cs.worst_net, literal_cs.worst_net) << where;
+      EXPECT_EQ(cs.conflicts, literal_cs.conflicts) << where;
+      EXPECT_EQ(router->nodes_created(), want.nodes) << where;
+      if (got.found) {
+        EXPECT_EQ(result->net_routes[net].paths[0], want.path) << where;
+      }
+      ++searches;
+      found += got.found;
+      gave_up += got.err.rfind("Give up", 0) == 0;
+      over_budget += got.err.rfind("Too much", 0) == 0;
+    }
+  }
+  // The boards reach every way a search ends.
+  EXPECT_GT(found, searches / 3);
+  EXPECT_GT(gave_up, 0);
+  EXPECT_GT(over_budget, 0);
+  EXPECT_GT(searches - found - gave_up - over_budget, 0) << "searches that end on an empty queue";
 }
 
 }  // namespace

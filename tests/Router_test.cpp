@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -327,6 +328,61 @@ TEST_F(RouterTest, RouteFailureEndsTheWholeRun) {
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(out.find("subproblem [3]"), std::string::npos);
+}
+
+// A set cancel flag stops a solve before its next net, and a search within a few thousand
+// pops, printing nothing more: the result says SEARCH_STOPPED and names the net. A flag that
+// stays clear changes nothing.
+TEST_F(RouterTest, CancelFlagStopsTheSolveAndARunningSearch) {
+  // The target is walled in: the search tries every state it can reach, far more than 4096.
+  const Board walled{48,
+                     48,
+                     100,
+                     Point(47, 0),
+                     {{39, 39, 41, 39}, {39, 41, 41, 41}, {39, 40, 39, 40}, {41, 40, 41, 40}},
+                     {{Point(0, 0), Point(40, 40)}, {Point(2, 0), Point(9, 0)}}};
+  std::atomic<bool> cancel(true);
+  std::ostringstream out;
+  std::ostringstream err;
+  router->set_streams(&out, &err);
+  load_subproblem(router.get(), problem_text(walled));
+  router->set_cancel(&cancel);
+  const RouteResult stopped = router->solve_subproblem(1);
+  EXPECT_FALSE(stopped.solved);
+  EXPECT_EQ(stopped.failure.search, SEARCH_STOPPED);
+  EXPECT_EQ(stopped.failure.net, 1);  // the first in the order: the shorter net
+  EXPECT_EQ(out.str(), "--- Solving subproblem [1] ---\nnet order: [ 1 0 ]\n");
+  EXPECT_EQ(err.str(), "");
+
+  // The search itself: stopped while it runs, without its give-up line.
+  load_subproblem(router.get(), problem_text(walled));
+  out.str("");
+  RouteResult result(router->T, router->width, router->height, router->pProb);
+  ConflictSet conflicts(router->num_nets);
+  EXPECT_FALSE(router->route_subnet(Point(0, 0), Point(40, 40), 0, 0, result, conflicts));
+  EXPECT_EQ(router->last_failure.search, SEARCH_STOPPED);
+  EXPECT_EQ(out.str() + err.str(), "");
+
+  // A clear flag: the search ends as it always does.
+  cancel.store(false);
+  Router plain;
+  std::ostringstream plain_out;
+  std::ostringstream plain_err;
+  plain.set_streams(&plain_out, &plain_err);
+  load_subproblem(&plain, problem_text(walled));
+  RouteResult plain_result(plain.T, plain.width, plain.height, plain.pProb);
+  ConflictSet plain_conflicts(plain.num_nets);
+  EXPECT_FALSE(plain.route_subnet(Point(0, 0), Point(40, 40), 0, 0, plain_result, plain_conflicts));
+  load_subproblem(router.get(), problem_text(walled));
+  RouteResult again(router->T, router->width, router->height, router->pProb);
+  ConflictSet again_conflicts(router->num_nets);
+  EXPECT_FALSE(router->route_subnet(Point(0, 0), Point(40, 40), 0, 0, again, again_conflicts));
+  EXPECT_NE(router->last_failure.search, SEARCH_STOPPED);
+  EXPECT_EQ(router->last_failure.search, plain.last_failure.search);
+  EXPECT_EQ(router->nodes_created(), plain.nodes_created());
+  EXPECT_EQ(out.str(), plain_out.str());
+  EXPECT_EQ(err.str(), plain_err.str());
+  EXPECT_NE(err.str(), "");
 }
 
 }  // namespace

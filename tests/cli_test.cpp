@@ -20,7 +20,7 @@ struct Parsed {
   std::string value;
 };
 
-Parsed parse(std::vector<std::string> args, bool unknown_as_operands = false) {
+Parsed parse(std::vector<std::string> args, CliUnknown unknown = CLI_UNKNOWN_REFUSED) {
   CLI::App app("Test tool.", "tool");
   cli_init(&app, "tool file [id]", "Statuses: 0 fine.");
   Parsed p;
@@ -30,8 +30,8 @@ Parsed parse(std::vector<std::string> args, bool unknown_as_operands = false) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   testing::internal::CaptureStdout();
-  p.outcome = cli_parse(&app, static_cast<int>(argv.size()), argv.data(), unknown_as_operands,
-                        &p.operands, &p.error);
+  p.outcome =
+      cli_parse(&app, static_cast<int>(argv.size()), argv.data(), unknown, &p.operands, &p.error);
   p.out = testing::internal::GetCapturedStdout();
   return p;
 }
@@ -61,9 +61,13 @@ TEST(CliTest, UnknownOptionsAreNamedOrKeptAsOperands) {
   EXPECT_EQ(bad.error, "unknown option --nope");
   EXPECT_EQ(parse({"-x"}).error, "unknown option -x");
 
-  const Parsed kept = parse({"--nope", "a.txt"}, true);
-  ASSERT_EQ(kept.outcome, CLI_GO_ON);
-  EXPECT_EQ(kept.operands, (std::vector<std::string>{"--nope", "a.txt"}));
+  // Router's form: "--name" is refused, "-x" and "-1" stay operands, and after "--" all do.
+  const Parsed long_form = parse({"--nope", "a.txt"}, CLI_UNKNOWN_SHORT_OPERANDS);
+  EXPECT_EQ(long_form.outcome, CLI_USAGE_ERROR);
+  EXPECT_EQ(long_form.error, "unknown option --nope");
+  const Parsed kept = parse({"a.txt", "-x", "-1", "-", "--", "--nope"}, CLI_UNKNOWN_SHORT_OPERANDS);
+  ASSERT_EQ(kept.outcome, CLI_GO_ON) << kept.error;
+  EXPECT_EQ(kept.operands, (std::vector<std::string>{"a.txt", "-x", "-1", "-", "--nope"}));
 }
 
 TEST(CliTest, MissingOrRepeatedValueIsAUsageError) {

@@ -84,6 +84,11 @@ TEST(FuzzRegressionTest, SolvedSubproblemsObeyTheRules) {
       // as a record, the droplet appears to wait on (1,0) next to net 1 and beside an
       // electrode actuated for nobody.
       {"merge_record_real.txt", 1, "merge record on the droplet's real cell"},
+      // Net 2's droplet from (1,2) starts on its target and waits there; its record of step 1
+      // shows its partner's cell (1,1). Nets 0 and 1 start on the reservoir next to (1,2) and
+      // drain at step 0, yet were counted as its neighbours at step 0, so that a step aside to
+      // (2,2), with no electrode actuated there, was read as its cell.
+      {"merge_record_drained.txt", 1, "merge record beside droplets drained before it"},
   };
   for (const Case& c : cases) {
     const std::string path = case_path(c.file);
@@ -101,7 +106,7 @@ TEST(FuzzRegressionTest, SolvedSubproblemsObeyTheRules) {
     Report report;
     std::string error;
     std::istringstream out(run.out);
-    ASSERT_TRUE(read_report(out, &report, &error)) << c.what << ": " << error;
+    ASSERT_TRUE(read_report(out, chip, &report, &error)) << c.what << ": " << error;
     for (const ReportSubproblem& sub : report.subproblems) {
       if (!sub.solved) continue;
       const CheckResult result = check_subproblem(chip, sub.id, sub);

@@ -1,6 +1,6 @@
 # The man pages: every long option that a tool's --help prints is in its page, the statuses
-# of the tools are those their pages list, and every page formats without warnings within 80
-# columns (skipped without groff).
+# of the tools are those their pages list, every tool's --help fits 80 columns, and every page
+# formats without warnings within 80 columns (skipped without groff).
 set(MAN_TOOL_FILES "")
 foreach(tool ${ROUTER_TOOLS})
   list(APPEND MAN_TOOL_FILES $<TARGET_FILE:${tool}>)
@@ -11,6 +11,8 @@ add_test(NAME man.options
 add_test(NAME man.status
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man/check.sh status ${CMAKE_BINARY_DIR}/man
                  ${MAN_TOOL_FILES})
+add_test(NAME man.help
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man/check.sh help ${MAN_TOOL_FILES})
 add_test(NAME man.format
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/man/check.sh format ${CMAKE_BINARY_DIR}/man
                  ${ROUTER_TOOLS})

@@ -576,4 +576,29 @@ TEST(LoadProblem, PathOrStandardInput) {
   unlink(path);
 }
 
+TEST(LoadProblem, MessagesAboutALineAsCompilersWriteThem) {
+  const struct {
+    const char* path;
+    const char* message;
+    bool located;
+    const char* result;
+  } cases[] = {
+      {"chip.txt", "Error: line 10: expected \"NUMNETS:\"", true,
+       "chip.txt:10: expected \"NUMNETS:\""},
+      {"r.txt", "line 301: unrecognised line", true, "r.txt:301: unrecognised line"},
+      {"-", "line 2: x", true, "<stdin>:2: x"},
+      {"a:b.txt", "Error: line 7: a: b", true, "a:b.txt:7: a: b"},
+      {"chip.txt", "Error: too many subproblems", false, "Error: too many subproblems"},
+      {"chip.txt", "line x: y", false, "line x: y"},
+      {"chip.txt", "line 3 no colon", false, "line 3 no colon"},
+      {"chip.txt", "format: expected \"router-result\"", false,
+       "format: expected \"router-result\""},
+  };
+  for (const auto& c : cases) {
+    std::string message = c.message;
+    EXPECT_EQ(locate_message(c.path, &message), c.located) << c.message;
+    EXPECT_EQ(message, c.result);
+  }
+}
+
 }  // namespace

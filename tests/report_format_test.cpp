@@ -67,7 +67,11 @@ TEST(ReportFormat, EveryKindParsesWhatItsWriterWrote) {
        0},
       {"solved 26 of 28 subproblems", LINE_SUMMARY, 26, 28},
       {"solved 0 of 1 subproblem", LINE_SUMMARY, 0, 1},
+      {"solved 2 of 3 subproblems; try --quality 8", LINE_SUMMARY, 2, 3},
       {"quality: subproblem 2: candidate 3 won", LINE_QUALITY, 2, 0},
+      {"time limit: subproblem 5: stopped after 2 s", LINE_TIME_LIMIT, 5, 0},
+      {"seed: 1712345678 (the calendar time)", LINE_SEED, 0, 0},
+      {"progress: 3/10 subproblems", LINE_PROGRESS, 0, 0},
   };
   bool seen[NUM_LINE_KINDS] = {};
   for (const Case& c : cases) {
@@ -113,6 +117,10 @@ TEST(ReportFormat, OtherTextIsNotALine) {
                            "Error: route failed",
                            "solved 1 of 2 subproblem",
                            "solved 1 of 1 subproblems",
+                           "solved 1 of 2 subproblems;",
+                           "solved 1 of 2 subproblems; ",
+                           "solved 1 of 2 subproblems, try",
+                           "time limit: subproblem x: stopped",
                            "Error: subproblem 2 failed:"}) {
     ReportLine line;
     EXPECT_FALSE(parse_report_line(text, &line)) << "'" << text << "'";
@@ -202,18 +210,21 @@ TEST(ReportFormat, WholeReportsReadBackAsTheRouterHeldThem) {
     std::istringstream in(got.out + got.err + (got.failed ? "Error: route failed!\n" : ""));
     Report report;
     std::string error;
-    ASSERT_TRUE(read_report(in, &report, &error)) << error;
+    ASSERT_TRUE(read_report(in, *chip_of(problem_text(c.board)), &report, &error)) << error;
     EXPECT_EQ(report.route_failed, got.failed);
     ASSERT_EQ(report.subproblems.size(), 1u);
     const ReportSubproblem& sub = report.subproblems[0];
     const RouteResult& result = got.results[0];
     EXPECT_EQ(sub.solved, result.solved);
     if (!result.solved) continue;
-    ASSERT_EQ(sub.paths.size(), result.net_routes.size());
-    for (size_t i = 0; i < sub.paths.size(); ++i) {
+    // The paths as printed: each merge record over the cell read for its droplet.
+    Paths printed = sub.paths;
+    for (const MergeRecord& m : sub.merge_records) printed[m.net][m.subnet][m.step] = m.recorded;
+    ASSERT_EQ(printed.size(), result.net_routes.size());
+    for (size_t i = 0; i < printed.size(); ++i) {
       const NetRoute& route = result.net_routes[i];
-      ASSERT_EQ(sub.paths[i].size(), static_cast<size_t>(route.num_pins - 1));
-      for (size_t j = 0; j < sub.paths[i].size(); ++j) EXPECT_EQ(sub.paths[i][j], route.paths[j]);
+      ASSERT_EQ(printed[i].size(), static_cast<size_t>(route.num_pins - 1));
+      for (size_t j = 0; j < printed[i].size(); ++j) EXPECT_EQ(printed[i][j], route.paths[j]);
     }
     ASSERT_EQ(sub.steps.size(), static_cast<size_t>(result.T));
     for (int t = 1; t <= result.T; ++t) {

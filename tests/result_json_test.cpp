@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "check.h"
+#include "gen.h"
 #include "parser.h"
+#include "router_result.h"
 #include "runner.h"
 #include "test_support.h"
 #include "view.h"
@@ -83,7 +85,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
     Report from_json;
     std::string error;
     std::istringstream text_in(f.text);
-    ASSERT_TRUE(read_report(text_in, &from_text, &error)) << error;
+    ASSERT_TRUE(read_report(text_in, *chip, &from_text, &error)) << error;
     ASSERT_TRUE(read_result_json(f.json, *chip, &from_json, &error)) << error;
     const std::vector<CheckResult> checked_text = check_report(*chip, from_text, {});
     const std::vector<CheckResult> checked_json = check_report(*chip, from_json, {});
@@ -99,7 +101,7 @@ TEST(ResultJson, BothFormsGiveTheSameVerdictStatisticsAndPage) {
       for (const CheckResult& r : checked_text) {
         if (r.subproblem != sub["id"]) continue;
         if (sub["status"] == "solved") {
-          EXPECT_EQ(sub["statistics"].dump(), stats_to_json(r.stats).dump());
+          EXPECT_EQ(sub["statistics"].dump(), figures_to_json(r.stats).dump());
         } else {
           EXPECT_TRUE(sub["statistics"].is_null());
         }
@@ -142,6 +144,80 @@ TEST(ResultJson, DropletsAtRealCellsAndTheMergeApart) {
     EXPECT_EQ(droplet["path"].size(), droplet["arrival"].get<size_t>() + 1);
     EXPECT_EQ(droplet["path"].back(), Json::array({3, 5}));
   }
+}
+
+// What the reader of a document gets is the model of the result the router wrote it from,
+// exactly: every droplet's committed cells, each merge record with the cell it replaced, the line
+// values and actuated electrodes, the orders and the rip-ups; and the document's statistics are
+// router-check's figures of what it reads. Over generated problems with many three-pin nets, some
+// into the reservoir, so that records of every kind come by.
+TEST(ResultJson, RoundTripGivesTheRouterModelExactly) {
+  int records = 0;
+  int records_off_the_shown_cell = 0;
+  int solved = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    GenOptions o;
+    o.width = o.height = 12 + seed % 3 * 4;
+    o.time_constraint = 30;
+    o.subproblems = 2;
+    o.min_nets = 3;
+    o.max_nets = 7;
+    o.three_pin_fraction = 0.6;
+    o.three_pin_waste_fraction = 0.2;
+    o.seed = static_cast<uint64_t>(seed);
+    std::unique_ptr<Chip> chip(new Chip());
+    std::string error;
+    ASSERT_TRUE(generate_chip(o, chip.get(), &error)) << error;
+    Router router;
+    router.set_chip(*chip);
+    router.seed_random(static_cast<unsigned>(seed));
+    std::ostringstream sink;
+    router.set_streams(&sink, &sink);
+    router.set_report(false);
+    for (int id = 1; id <= chip->num_subproblems; ++id) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", subproblem " + std::to_string(id));
+      const RouteResult result = router.solve_subproblem(id);
+      if (!result.solved) continue;
+      solved += 1;
+      ResultRequest request;
+      request.subproblem = id;
+      const std::string doc = result_to_json(*chip, request, {{id, &result, 0, ""}}, 0);
+      Report report;
+      ASSERT_TRUE(read_result_json(doc, *chip, &report, &error)) << error;
+      ASSERT_EQ(report.subproblems.size(), 1u);
+      const ReportSubproblem& read = report.subproblems[0];
+      const ReportSubproblem model = report_of(result, id);
+      EXPECT_EQ(read.paths, model.paths);
+      ASSERT_EQ(read.merge_records.size(), model.merge_records.size());
+      for (size_t k = 0; k < model.merge_records.size(); ++k) {
+        const MergeRecord& a = read.merge_records[k];
+        const MergeRecord& b = model.merge_records[k];
+        EXPECT_EQ(std::vector<int>({a.net, a.subnet, a.step}),
+                  std::vector<int>({b.net, b.subnet, b.step}));
+        EXPECT_EQ(a.recorded, b.recorded);
+        EXPECT_EQ(a.real, b.real);
+        EXPECT_EQ(a.real, result.net_routes[a.net].merge_cell) << "the committed cell";
+        records += 1;
+        records_off_the_shown_cell += a.real != a.recorded ? 1 : 0;
+      }
+      ASSERT_EQ(read.steps.size(), model.steps.size());
+      for (size_t k = 0; k < model.steps.size(); ++k) {
+        EXPECT_EQ(read.steps[k].rows, model.steps[k].rows);
+        EXPECT_EQ(read.steps[k].cols, model.steps[k].cols);
+        EXPECT_EQ(read.steps[k].act, model.steps[k].act);
+      }
+      EXPECT_EQ(read.initial_order, model.initial_order);
+      EXPECT_EQ(read.final_order, model.final_order);
+      EXPECT_EQ(read.ripups, model.ripups);
+
+      const CheckResult checked = check_subproblem(*chip, id, read);
+      EXPECT_TRUE(checked.violations.empty()) << results_to_text({checked}, report);
+      EXPECT_EQ(Json::parse(doc)["subproblems"][0]["statistics"].dump(),
+                figures_to_json(checked.stats).dump());
+    }
+  }
+  EXPECT_GE(solved, 20);
+  EXPECT_GE(records_off_the_shown_cell, 40) << "of " << records << " merge records";
 }
 
 // A document's cells are checked as it gives them: a droplet moved at the step of its net's merge
@@ -205,7 +281,7 @@ TEST(ResultJson, CellsAtMergeStepsAreCheckedAsGiven) {
   Report report;
   std::string error;
   ASSERT_TRUE(read_result_json(moved.dump(), *chip, &report, &error)) << error;
-  EXPECT_EQ(real_paths(*chip, report.subproblems[0])[1][first][step], Point(-5, -5));
+  EXPECT_EQ(report.subproblems[0].paths[1][first][step], Point(-5, -5));
   EXPECT_NE(view_json(*chip, report, "p.txt").find("(-5,-5)"), std::string::npos);
   EXPECT_NE(biogram_obstacle(*chip, report.subproblems[0]).find("(-5,-5), off the array"),
             std::string::npos);

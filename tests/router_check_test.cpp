@@ -117,13 +117,24 @@ std::string report_text(const Chip& chip, const Paths& paths, int id = 1) {
   return o.str();
 }
 
-ReportSubproblem read_one(const std::string& text) {
+ReportSubproblem read_one(const Chip& chip, const std::string& text) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  EXPECT_TRUE(read_report(in, &report, &error)) << error;
+  EXPECT_TRUE(read_report(in, chip, &report, &error)) << error;
   EXPECT_EQ(report.subproblems.size(), 1u);
   return report.subproblems.empty() ? ReportSubproblem() : report.subproblems[0];
+}
+
+// A problem file without subproblems, for tests of the reader's lines alone: no subproblem read
+// is the chip's, so no merge record is inferred.
+const Chip& no_problem() {
+  static const std::unique_ptr<Chip> chip = [] {
+    std::unique_ptr<Chip> c = make_chip(4, 4, 3, Point(3, 3), {});
+    c->num_subproblems = 0;
+    return c;
+  }();
+  return *chip;
 }
 
 bool has_kind(const CheckResult& r, ViolationKind kind) {
@@ -210,7 +221,7 @@ Fixture main_fixture() {
 
 TEST(RouterCheck, RightRoutingPassesWithExactStatistics) {
   Fixture f = main_fixture();
-  ReportSubproblem sub = read_one(report_text(*f.chip, f.paths));
+  ReportSubproblem sub = read_one(*f.chip, report_text(*f.chip, f.paths));
   sub.ripups = 2;
   CheckResult r = check_subproblem(*f.chip, 1, sub);
   EXPECT_TRUE(r.checked);
@@ -312,7 +323,7 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
   for (const BrokenCase& bc : cases) {
     Fixture f = main_fixture();
     if (bc.break_paths) bc.break_paths(f.chip.get(), &f.paths);
-    ReportSubproblem sub = read_one(report_text(*f.chip, f.paths));
+    ReportSubproblem sub = read_one(*f.chip, report_text(*f.chip, f.paths));
     if (bc.break_report) bc.break_report(&sub);
     CheckResult r = check_subproblem(*f.chip, 1, sub);
     bool named = false;
@@ -335,7 +346,7 @@ TEST(RouterCheck, EachBrokenRuleIsNamed) {
 
 TEST(RouterCheck, StrayActuationNextToNobodyIsCountedNotReported) {
   Fixture f = main_fixture();
-  ReportSubproblem sub = read_one(report_text(*f.chip, f.paths));
+  ReportSubproblem sub = read_one(*f.chip, report_text(*f.chip, f.paths));
   sub.steps[0].cols.push_back({8, L});  // row 5 H and column 8 L also actuate (8,5)
   sub.steps[0].act.push_back(Point(8, 5));
   CheckResult r = check_subproblem(*f.chip, 1, sub);
@@ -371,7 +382,7 @@ TEST(RouterCheck, FluidicSpacingAtTheSameAndThePreviousStep) {
         8, 8, 4, wat, {two_pin(Point(2, 2), Point(2, 2)), two_pin(sc.b_source, sc.b_target)});
     Paths paths = {{moves_from(Point(2, 2), "", 4)},
                    {moves_from(sc.b_source, sc.b_moves, 4, sc.b_pad)}};
-    CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
+    CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, paths)));
     int first = -1;
     for (const Violation& v : r.violations) {
       EXPECT_EQ(v.kind, V_FLUIDIC) << sc.name << ": " << v.text;
@@ -393,7 +404,7 @@ TEST(RouterCheck, ReservoirIsFreeOnlyAfterTheDropletLeft) {
                   {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), Point(6, 1))});
     Paths paths = {{moves_from(Point(7, 2), "DD", 6, false)},
                    {moves_from(Point(4, 1), c.second == 3 ? "R.R" : "RR", 6)}};
-    CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
+    CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, paths)));
     if (c.second == 3) {
       EXPECT_TRUE(r.violations.empty()) << c.first << "\n" << all_text(r);
     } else {
@@ -426,7 +437,7 @@ TEST(RouterCheck, NeighbourOfADrainedDropletIsANote) {
         8, 8, 6, Point(7, 0), {two_pin(Point(7, 2), Point(7, 0)), two_pin(Point(4, 1), c.target)});
     Paths paths = {{moves_from(Point(7, 2), c.note_step == 4 ? ".DD" : "DD", 6, false)},
                    {moves_from(Point(4, 1), c.moves, 6)}};
-    const CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, paths)));
+    const CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, paths)));
     EXPECT_TRUE(r.violations.empty()) << c.name << "\n" << all_text(r);
     if (c.note_step < 0) {
       EXPECT_TRUE(r.notes.empty()) << c.name << ": " << r.notes[0].text;
@@ -448,7 +459,7 @@ TEST(RouterCheck, NeighbourOfADrainedDropletIsANote) {
       make_chip(8, 8, 6, Point(7, 0), {three_pin(Point(7, 2), Point(5, 0), Point(7, 0))});
   const Paths both = {
       {moves_from(Point(7, 2), "DD", 6, false), moves_from(Point(5, 0), ".RR", 6, false)}};
-  const CheckResult r = check_subproblem(*chip, 1, read_one(report_text(*chip, both)));
+  const CheckResult r = check_subproblem(*chip, 1, read_one(*chip, report_text(*chip, both)));
   EXPECT_TRUE(r.violations.empty()) << all_text(r);
   EXPECT_TRUE(r.notes.empty());
 }
@@ -457,7 +468,7 @@ TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
   // Net 0 runs along row 0 through the reservoir at (4,0) to (6,0).
   std::unique_ptr<Chip> chip = make_chip(8, 8, 8, Point(4, 0), {two_pin(Point(2, 0), Point(6, 0))});
   Paths paths = {{moves_from(Point(2, 0), "RRRR", 8)}};
-  const ReportSubproblem sub = read_one(report_text(*chip, paths));
+  const ReportSubproblem sub = read_one(*chip, report_text(*chip, paths));
   CheckResult r = check_subproblem(*chip, 1, sub);
   ASSERT_EQ(r.violations.size(), 1u) << all_text(r);
   EXPECT_EQ(r.violations[0].kind, V_WASTE);
@@ -468,7 +479,8 @@ TEST(RouterCheck, PassingOverTheReservoirIsAViolationUnlessAllowed) {
       make_chip(8, 8, 8, Point(2, 0), {two_pin(Point(2, 0), Point(6, 0))});
   CheckResult leaving = check_subproblem(
       *from_reservoir, 1,
-      read_one(report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
+      read_one(*from_reservoir,
+               report_text(*from_reservoir, {{moves_from(Point(2, 0), ".RRRR", 8)}})));
   EXPECT_TRUE(leaving.violations.empty()) << all_text(leaving);
 
   CheckOptions allow;
@@ -493,9 +505,10 @@ TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {
   std::vector<Point> second = moves_from(Point(6, 3), "LLL", T);
   std::vector<Point> recorded = first;
   recorded[2] = second[2];
-  ReportSubproblem sub = read_one(report_text(*chip, {{first, second}}));
+  ReportSubproblem sub = read_one(*chip, report_text(*chip, {{first, second}}));
   // The lines are those of the real moves; only the path shows the record.
   sub.paths[0][0] = recorded;
+  infer_merge_records(*chip, &sub);
   CheckResult r = check_subproblem(*chip, 1, sub);
   EXPECT_TRUE(r.violations.empty()) << all_text(r);
   EXPECT_EQ(r.stats.moves, 6);
@@ -504,7 +517,8 @@ TEST(RouterCheck, ThreePinPartnersMayTouchButOtherNetsMayNot) {
   // The same paths as two different nets break the spacing rule at step 3.
   std::unique_ptr<Chip> two = make_chip(
       8, 8, T, Point(7, 7), {two_pin(Point(0, 3), Point(3, 3)), two_pin(Point(6, 3), Point(3, 3))});
-  CheckResult apart = check_subproblem(*two, 1, read_one(report_text(*two, {{first}, {second}})));
+  CheckResult apart =
+      check_subproblem(*two, 1, read_one(*two, report_text(*two, {{first}, {second}})));
   EXPECT_TRUE(has_kind(apart, V_FLUIDIC)) << all_text(apart);
 }
 
@@ -512,12 +526,13 @@ TEST(RouterCheck, ReportNotFittingTheProblemIsAShapeViolation) {
   Fixture f = main_fixture();
   Paths fewer = f.paths;
   fewer.pop_back();
-  CheckResult r = check_subproblem(*f.chip, 1, read_one(report_text(*f.chip, fewer)));
+  CheckResult r = check_subproblem(*f.chip, 1, read_one(*f.chip, report_text(*f.chip, fewer)));
   ASSERT_EQ(r.violations.size(), 1u);
   EXPECT_EQ(r.violations[0].kind, V_SHAPE);
 
   f.chip->time_constraint = 11;
-  r = check_subproblem(*f.chip, 1, read_one(report_text(*main_fixture().chip, f.paths)));
+  r = check_subproblem(*f.chip, 1,
+                       read_one(*main_fixture().chip, report_text(*main_fixture().chip, f.paths)));
   ASSERT_EQ(r.violations.size(), 1u);
   EXPECT_EQ(r.violations[0].kind, V_SHAPE);
 }
@@ -548,7 +563,7 @@ TEST(ReportReader, ReadsProgressPathsAndSteps) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  ASSERT_TRUE(read_report(in, no_problem(), &report, &error)) << error;
   ASSERT_EQ(report.subproblems.size(), 1u);
   const ReportSubproblem& s = report.subproblems[0];
   EXPECT_TRUE(s.solved);
@@ -576,7 +591,7 @@ TEST(ReportReader, ThreePinNetGivesTwoSubnetsAndNoNetsGiveOnlySteps) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  ASSERT_TRUE(read_report(in, no_problem(), &report, &error)) << error;
   ASSERT_EQ(report.subproblems.size(), 2u);
   ASSERT_EQ(report.subproblems[0].paths.size(), 1u);
   EXPECT_EQ(report.subproblems[0].paths[0].size(), 2u);
@@ -597,7 +612,7 @@ TEST(ReportReader, FailedRunLeavesTheLastSubproblemUnsolved) {
     Report report;
     std::string error;
     std::istringstream in(text);
-    ASSERT_TRUE(read_report(in, &report, &error)) << error;
+    ASSERT_TRUE(read_report(in, *make_chip(4, 4, 3, Point(3, 3), {}), &report, &error)) << error;
     EXPECT_TRUE(report.route_failed);
     // Only the failure line tells a failed run from one that was stopped.
     EXPECT_EQ(report.failure_reported, text != stdout_only);
@@ -648,7 +663,7 @@ TEST(ReportReader, RejectsTextThatIsNotARouterReport) {
     Report report;
     std::string error;
     std::istringstream in(c.text);
-    EXPECT_FALSE(read_report(in, &report, &error)) << c.name;
+    EXPECT_FALSE(read_report(in, no_problem(), &report, &error)) << c.name;
     EXPECT_EQ(error.find("line " + std::to_string(c.line) + ":"), 0u) << c.name << ": " << error;
   }
 }
@@ -779,7 +794,7 @@ TEST(ReportReader, ReportThatEndsEarlyIsCutOff) {
     Report report;
     std::string error;
     std::istringstream in(c.text);
-    ASSERT_TRUE(read_report(in, &report, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(read_report(in, no_problem(), &report, &error)) << c.name << ": " << error;
     ASSERT_EQ(report.subproblems.size(), c.subproblems) << c.name;
     EXPECT_FALSE(report.failure_reported) << c.name;
     EXPECT_EQ(report.route_failed, c.failed_id >= 0) << c.name;
@@ -904,7 +919,7 @@ TEST(RouterCheck, VerdictTellsValidBrokenFailedAndIncomplete) {
     Report report;
     std::string error;
     std::istringstream in(c.text);
-    ASSERT_TRUE(read_report(in, &report, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(read_report(in, *chip, &report, &error)) << c.name << ": " << error;
     const std::vector<CheckResult> results = check_report(*chip, report, c.ids);
     EXPECT_EQ(verdict_of(results), c.verdict) << c.name;
     ASSERT_EQ(results.size(), c.coverage.size()) << c.name;
@@ -938,18 +953,19 @@ Join join_fixture() {
   return j;
 }
 
-// The report of the join, lines from the real moves, with the record written in.
+// The report of the join as read, lines from the real moves, with the record written in.
 ReportSubproblem join_report(const Join& j) {
-  ReportSubproblem sub = read_one(report_text(*j.chip, {{j.first, j.second}}));
+  ReportSubproblem sub = read_one(*j.chip, report_text(*j.chip, {{j.first, j.second}}));
   sub.paths[0][0][3] = j.second[3];
+  infer_merge_records(*j.chip, &sub);
   return sub;
 }
 
 TEST(MergeRecord, ReadAsTheCellTheDropletReallyHeld) {
   const Join j = join_fixture();
   const ReportSubproblem sub = join_report(j);
-  std::vector<MergeRecord> records;
-  const Paths real = real_paths(*j.chip, sub, &records);
+  const std::vector<MergeRecord>& records = sub.merge_records;
+  const Paths& real = sub.paths;
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].net, 0);
   EXPECT_EQ(records[0].subnet, first_subnet(j.chip->subproblems[1].nets[0]));
@@ -1017,10 +1033,10 @@ TEST(MergeRecord, TheElectrodesTellWhichCellItHeld) {
     ASSERT_EQ(first_subnet(chip->subproblems[1].nets[0]), 0);
     const std::vector<Point> first = moves_from(Point(2, 4), c.first_moves, T);
     const std::vector<Point> second = moves_from(Point(4, 1), "...UUU", T);
-    ReportSubproblem sub = read_one(report_text(*chip, {{first, second}}));
+    ReportSubproblem sub = read_one(*chip, report_text(*chip, {{first, second}}));
     sub.paths[0][0][c.record] = second[c.record];
-    const Paths real = real_paths(*chip, sub);
-    EXPECT_EQ(real[0][0], first) << c.name;
+    infer_merge_records(*chip, &sub);
+    EXPECT_EQ(sub.paths[0][0], first) << c.name;
     const CheckResult r = check_subproblem(*chip, 1, sub);
     EXPECT_TRUE(r.violations.empty()) << c.name << "\n" << all_text(r);
   }
@@ -1039,10 +1055,9 @@ TEST(MergeRecord, NoneOnTheReservoir) {
   ASSERT_EQ(first.back(), Point(3, 5));
   ASSERT_EQ(second.back(), Point(3, 5));
   const std::string text = report_text(*chip, {{first, second}});
-  const ReportSubproblem drained = read_one(text);
-  std::vector<MergeRecord> records;
-  EXPECT_EQ(real_paths(*chip, drained, &records), drained.paths);
-  EXPECT_TRUE(records.empty());
+  const ReportSubproblem drained = read_one(*chip, text);
+  EXPECT_EQ(drained.paths, (Paths{{first, second}}));
+  EXPECT_TRUE(drained.merge_records.empty());
   const CheckResult good = check_subproblem(*chip, 1, drained);
   EXPECT_TRUE(good.violations.empty()) << all_text(good);
   EXPECT_EQ(good.stats.latest_arrival, 8);
@@ -1175,7 +1190,7 @@ TEST(MergeRecord, GeneratedReservoirNetsObeyTheRules) {
     for (const std::string* text : {&run.report, &run.old_form}) {
       Report report;
       std::istringstream in(*text);
-      ASSERT_TRUE(read_report(in, &report, &err)) << err;
+      ASSERT_TRUE(read_report(in, *chip, &report, &err)) << err;
       const std::vector<CheckResult> results = check_report(*chip, report, {});
       if (text == &run.report) {
         EXPECT_EQ(verdict_of(results), VERDICT_VALID) << "seed " << seed << "\n"
@@ -1305,7 +1320,7 @@ TEST(RouterCheck, KeepGoingRunStoppedAfterAFailureIsCutOff) {
   Report report;
   std::string error;
   std::istringstream in(text);
-  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  ASSERT_TRUE(read_report(in, *chip, &report, &error)) << error;
   const std::vector<CheckResult> results = check_report(*chip, report, {});
   EXPECT_EQ(verdict_of(results), VERDICT_INCOMPLETE);
   const std::string out = results_to_text(results, report);
@@ -1360,6 +1375,19 @@ TEST(RouterCheckCommand, KeepGoingRunReadsAsFailedAndComplete) {
         << out;
   }
   EXPECT_EQ(run(router + " 2>&1 | " + check + " 1 3", &out), 0) << out;
+  // The lines of a run with options on standard error (the seed it took, its progress, the
+  // hint) are router's too: the readers take them as they come.
+  const std::string unseeded = std::string("env -u ROUTER_SEED '") + ROUTER_BINARY +
+                               "' --keep-going --progress --effort 5 '" + problem + "' 2>&1";
+  std::string mixed;
+  run(unseeded, &mixed);
+  EXPECT_EQ(mixed.rfind("seed: ", 0), 0u) << mixed;
+  EXPECT_NE(mixed.find("\nprogress: done in "), std::string::npos) << mixed;
+  EXPECT_EQ(run(unseeded + " | " + check, &out), 3) << out;
+  EXPECT_NE(out.find("router-check: 2 subproblems checked, 0 violations, the route failed in "
+                     "subproblem 2\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
@@ -1385,13 +1413,15 @@ TEST(RouterCheckCommand, UsageErrorsAreOneLineWithStatusTwo) {
        "router-check: subproblem id must be a positive decimal number, got '2abc'"},
       {"both from standard input", "- -",
        "router-check: the problem file and the report cannot both be standard input"},
+      // A fault in a line of an input is named as compilers name it.
       {"report not router output", problem + " " + dir / "garbage.txt",
-       "router-check: report '" + dir / "garbage.txt" +
-           "': line 1: expected \"--- Solving subproblem [\""},
+       dir / "garbage.txt" + ":1: expected \"--- Solving subproblem [\""},
       {"problem not readable", dir / "bad_problem.txt" + " " + report,
-       "router-check: problem file '" + dir / "bad_problem.txt" + "': line 2: "},
+       dir / "bad_problem.txt" + ":2: expected an integer for the array height"},
+      {"problem from standard input", "- " + report + " < " + dir / "bad_problem.txt",
+       "<stdin>:2: expected an integer for the array height"},
       {"problem missing", dir / "none.txt" + " " + report,
-       "router-check: problem file '" + dir / "none.txt" + "': cannot open"},
+       "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
       {"report missing", problem + " " + dir / "none.txt",
        "router-check: cannot open '" + dir / "none.txt" + "': No such file or directory"},
   };
@@ -1431,12 +1461,12 @@ TEST(RouterCheckCommand, HostileReportsEndWithOneLine) {
     std::string message;
   } cases[] = {
       {"four lines naming net -1", dir / "four_lines.txt", "",
-       "report '" + std::string(dir / "four_lines.txt") +
-           "': line 4: net header net[-1] out of sequence (expected net[0])"},
+       std::string(dir / "four_lines.txt") +
+           ":4: net header net[-1] out of sequence (expected net[0])"},
       {"nested 60000 deep", dir / "deep.json", "",
        "the JSON result: nested deeper than the 9 levels of a result"},
-      {"yes", "-", "yes | ", "report '-': line 1: expected \"--- Solving subproblem [\""},
-      {"/dev/zero", "/dev/zero", "", "line 1: longer than 65536 bytes"},
+      {"yes", "-", "yes | ", "<stdin>:1: expected \"--- Solving subproblem [\""},
+      {"/dev/zero", "/dev/zero", "", "/dev/zero:1: longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     for (const char* tool_name : {"router-check", "router-view"}) {
@@ -1444,7 +1474,11 @@ TEST(RouterCheckCommand, HostileReportsEndWithOneLine) {
       const int status =
           run(c.prefix + "timeout 60 " + tool(tool_name) + " " + problem + " " + c.report, &out);
       EXPECT_EQ(status, std::string(tool_name) == "router-check" ? 2 : 1) << c.name << ": " << out;
-      EXPECT_EQ(out.rfind(std::string(tool_name) + ": ", 0), 0u) << c.name << ": " << out;
+      // A fault in a line is named as compilers name it; any other after the tool's name.
+      const bool located = c.message.find(".json") == std::string::npos &&
+                           c.message.find("JSON") == std::string::npos;
+      EXPECT_EQ(out.rfind(located ? c.message : std::string(tool_name) + ": ", 0), 0u)
+          << c.name << ": " << out;
       EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
       EXPECT_EQ(out.find('\n'), out.size() - 1) << c.name << ": " << out;
     }

@@ -731,7 +731,7 @@ TEST(RouterGenPlanted, PlanReportReadsBackAsASolvedRun) {
   std::istringstream text(plans_to_report(plans));
   Report report;
   std::string error;
-  ASSERT_TRUE(read_report(text, &report, &error)) << error;
+  ASSERT_TRUE(read_report(text, *chip, &report, &error)) << error;
   ASSERT_EQ(report.subproblems.size(), plans.size());
   for (size_t k = 0; k < plans.size(); ++k) {
     EXPECT_TRUE(report.subproblems[k].solved);

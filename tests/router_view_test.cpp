@@ -20,6 +20,8 @@
 #include "output_file.h"
 #include "parser.h"
 #include "report.h"
+#include "result_json.h"
+#include "runner.h"
 #include "test_support.h"
 #include "view.h"
 
@@ -43,11 +45,11 @@ std::unique_ptr<Chip> read_chip(const std::string& path) {
   return chip;
 }
 
-Report read_report_file(const std::string& path) {
+Report read_report_file(const Chip& chip, const std::string& path) {
   std::ifstream in(path);
   Report report;
   std::string error;
-  EXPECT_TRUE(read_report(in, &report, &error)) << path << ": " << error;
+  EXPECT_TRUE(read_report(in, chip, &report, &error)) << path << ": " << error;
   return report;
 }
 
@@ -150,7 +152,7 @@ TEST(MergeStep, FirstStepOfTheCommonTail) {
 
 TEST(ReportMismatch, NamesWhatDoesNotFit) {
   const auto chip = read_chip(SOURCE + "/examples/chip.txt");
-  const Report good = read_report_file(FIXTURES + "/chip_hand.report");
+  const Report good = read_report_file(*chip, FIXTURES + "/chip_hand.report");
   ASSERT_EQ(report_mismatch(*chip, good), "");
 
   struct Case {
@@ -184,7 +186,7 @@ TEST(ReportMismatch, NamesWhatDoesNotFit) {
 
 TEST(ReportMismatch, UnsolvedSubproblemNeedsNoPaths) {
   const auto chip = read_chip(FIXTURES + "/names.txt");
-  const Report report = read_report_file(FIXTURES + "/names.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/names.report");
   ASSERT_EQ(report.subproblems.size(), 2u);
   EXPECT_FALSE(report.subproblems[1].solved);
   EXPECT_EQ(report_mismatch(*chip, report), "");
@@ -205,7 +207,7 @@ std::string page_data(const std::string& page) {
 
 TEST(Page, InputNamesStayInsideTheirStrings) {
   const auto chip = read_chip(FIXTURES + "/names.txt");
-  const Report report = read_report_file(FIXTURES + "/names.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/names.report");
   std::ostringstream out;
   write_view_html(out, *chip, report, "a<b>&\"'.txt");
   const std::string page = out.str();
@@ -232,7 +234,7 @@ TEST(Page, InputNamesStayInsideTheirStrings) {
 
 TEST(Page, FailedRunAndItsSubproblems) {
   const auto chip = read_chip(FIXTURES + "/names.txt");
-  const Report report = read_report_file(FIXTURES + "/names.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/names.report");
   const std::string data = view_json(*chip, report, "names.txt");
   EXPECT_NE(data.find("\"failed\":true,\"failed_id\":2"), std::string::npos) << data.substr(0, 200);
   EXPECT_NE(data.find("{\"id\":1,\"solved\":true,\"failed\":false,\"ripups\":0"),
@@ -251,7 +253,7 @@ TEST(Page, KeepGoingRunNamesEveryFailedSubproblem) {
   std::istringstream in(file_text(ROUTER_SOURCE_DIR "/tests/e2e/keep_going/stdout"));
   Report report;
   std::string error;
-  ASSERT_TRUE(read_report(in, &report, &error)) << error;
+  ASSERT_TRUE(read_report(in, *chip, &report, &error)) << error;
   const std::string data = view_json(*chip, report, "three.txt");
   EXPECT_NE(data.find("\"failed_ids\":[2]"), std::string::npos) << data.substr(0, 300);
   EXPECT_NE(data.find("\"cut_off\":false"), std::string::npos);
@@ -259,30 +261,100 @@ TEST(Page, KeepGoingRunNamesEveryFailedSubproblem) {
   EXPECT_NE(data.find("{\"id\":3,\"solved\":true,\"failed\":false"), std::string::npos);
 }
 
+// The router's standard output, then its standard error, as one report (the readers take the
+// failure lines wherever they stand).
+Report report_of_case(const Chip& chip, const std::string& e2e_case) {
+  const std::string dir = SOURCE + "/tests/e2e/" + e2e_case;
+  std::istringstream in(file_text(dir + "/stdout") + file_text(dir + "/stderr"));
+  Report report;
+  std::string error;
+  EXPECT_TRUE(read_report(in, chip, &report, &error)) << e2e_case << ": " << error;
+  return report;
+}
+
+// A subproblem that was not solved names the net that failed and how its routing ended, from
+// the text report with standard error mixed in and from the JSON result alike, and the page
+// gives router's advice where the quality mode may help.
+TEST(Page, FailedSubproblemNamesItsNetWhyAndTheHint) {
+  const auto hopeless = read_chip(SOURCE + "/tests/runner/one_hopeless.txt");
+  const std::string limit_reached =
+      "\"failure\":\"net net1 (net[1]) not routed: its search tried every reachable state; the "
+      "rip-up limit was reached\",\"hint\":";
+  const std::string text = view_json(
+      *hopeless, read_report_file(*hopeless, FIXTURES + "/hopeless.report"), "one_hopeless.txt");
+  EXPECT_NE(text.find(limit_reached + "\"try router --quality 8\""), std::string::npos) << text;
+  for (int quality : {1, 2}) {
+    RunRequest request;
+    request.keep_going = true;
+    request.effort = 1;
+    request.json = true;
+    request.seed = 1;
+    request.quality = quality;
+    std::ostringstream out;
+    std::ostringstream err;
+    run_request(*hopeless, {2}, request, out, err);
+    std::istringstream in(out.str());
+    Report report;
+    std::string error;
+    ASSERT_TRUE(read_any_report(in, *hopeless, &report, &error)) << error;
+    const std::string data = view_json(*hopeless, report, "one_hopeless.txt");
+    // Candidate 1 of the quality mode fails the same way here.
+    EXPECT_NE(data.find(limit_reached + (quality == 1 ? "\"try router --quality 8\"" : "\"\"")),
+              std::string::npos)
+        << quality << ": " << data.substr(0, 400);
+  }
+  // The first net of the order failing alone: no candidate routes it better, no hint.
+  const auto three = read_chip(SOURCE + "/tests/e2e/keep_going/three.txt");
+  EXPECT_NE(view_json(*three, report_of_case(*three, "keep_going"), "three.txt")
+                .find("\"failure\":\"net too_far (net[0]) not routed: Give up: time left=16, "
+                      "remaining MHT=22; no net is routed before it\",\"hint\":\"\""),
+            std::string::npos);
+  // A run that ended with "Error: route failed!": the diagnostics before it tell the same.
+  const auto failed = read_chip(SOURCE + "/tests/e2e/route_failed/fail.txt");
+  const Report fatal = report_of_case(*failed, "route_failed");
+  EXPECT_NE(view_json(*failed, fatal, "fail.txt")
+                .find("not routed: Give up: time left=4, remaining MHT=9; no net is routed "
+                      "before it\",\"hint\":\"\""),
+            std::string::npos);
+  const auto cycle = read_chip(SOURCE + "/tests/e2e/regress_ripup_limit/cycle.txt");
+  EXPECT_NE(view_json(*cycle, report_of_case(*cycle, "regress_ripup_limit"), "cycle.txt")
+                .find("(net[2]) not routed: "),
+            std::string::npos);
+  // Without standard error the report does not say: nothing is made up.
+  const std::string bare = view_json(
+      *failed, read_report_file(*failed, SOURCE + "/tests/e2e/route_failed/stdout"), "fail.txt");
+  EXPECT_NE(bare.find("\"failure\":\"\",\"hint\":\"\""), std::string::npos) << bare;
+}
+
 TEST(Page, PathsShowWhereDropletsReallyAre) {
   // Runs are written once with their length. Net 1's droplet from pin 1 is routed first; the
   // report records it on its partner's cell (10,13) at step 32, one step before the partner
   // arrives, while it waited on the target (10,12): the page shows the wait.
   const auto chip = read_chip(SOURCE + "/examples/chip.txt");
-  const Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/chip_hand.report");
   const std::string data = view_json(*chip, report, "chip.txt");
-  const std::vector<Point>& first = report.subproblems[0].paths[1][1];
-  ASSERT_EQ(first[32], Point(10, 13));
-  ASSERT_EQ(report.subproblems[0].paths[1][0][32], Point(10, 13));
+  const ReportSubproblem& sub = report.subproblems[0];
+  ASSERT_EQ(sub.merge_records.size(), 1u);
+  const MergeRecord& record = sub.merge_records[0];
+  ASSERT_EQ(std::vector<int>({record.net, record.subnet, record.step}),
+            std::vector<int>({1, 1, 32}));
+  ASSERT_EQ(record.recorded, Point(10, 13));
+  ASSERT_EQ(sub.paths[1][0][32], Point(10, 13));
+  EXPECT_EQ(sub.paths[1][1][32], Point(10, 12));
   // 15 waits, 6 right, 2 up onto the target, and waits there to the end.
   EXPECT_NE(data.find("[4,10,\".15R6U2.17\"]"), std::string::npos) << data;
   // They join when the partner arrives.
   EXPECT_NE(data.find("\"merge\":33"), std::string::npos);
   EXPECT_NE(data.find("\"act_report\":{}"), std::string::npos) << "Act: lines agree here";
   // Steps that are no single move are written as cells.
-  const Report broken = read_report_file(FIXTURES + "/chip_broken.report");
+  const Report broken = read_report_file(*chip, FIXTURES + "/chip_broken.report");
   EXPECT_NE(view_json(*chip, broken, "chip.txt").find("[0,0,\"R4(5,2)(6,0)R6U3.25\"]"),
             std::string::npos);
 }
 
 TEST(Page, ActLineThatDisagreesIsShownAsReported) {
   const auto chip = read_chip(SOURCE + "/examples/chip.txt");
-  Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  Report report = read_report_file(*chip, FIXTURES + "/chip_hand.report");
   report.subproblems[0].steps[4].act = {Point(1, 1)};
   const std::string data = view_json(*chip, report, "chip.txt");
   EXPECT_NE(data.find("\"act_report\":{\"5\":[[1,1]]}"), std::string::npos);
@@ -360,7 +432,7 @@ TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
     const char* name;
     std::string args;
     int status;        // 2 bad usage, 1 an input or output that fails
-    const char* want;  // start of the message
+    std::string want;  // start of the message
   };
   const Case cases[] = {
       {"no arguments", "", 2, "router-view: no problem file; usage: router-view problem.txt"},
@@ -375,15 +447,15 @@ TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
        "router-view: --biogram expects a value"},
       {"both from standard input", "- -", 2, "router-view: the problem file and the report"},
       {"problem missing", quoted(dir / "none.txt") + " " + report, 1,
-       "router-view: problem file '"},
+       "router-view: cannot open '" + dir / "none.txt" + "': No such file or directory"},
       {"report missing", chip + " " + quoted(dir / "none.report"), 1,
-       "router-view: cannot open report"},
+       "router-view: cannot open '" + dir / "none.report" + "': No such file or directory"},
+      // A fault in a line of an input is named as compilers name it.
       {"report not router output", chip + " " + quoted(dir / "garbage.report"), 1,
-       "router-view: report '"},
+       dir / "garbage.report" + ":1: expected"},
       {"report of another problem", chip + " " + quoted(FIXTURES + "/names.report"), 1,
        "router-view: report does not fit the problem"},
-      {"problem not readable", quoted(dir / "bad.txt") + " " + report, 1,
-       "router-view: problem file '"},
+      {"problem not readable", quoted(dir / "bad.txt") + " " + report, 1, dir / "bad.txt" + ":1: "},
       {"page not writable", chip + " " + report + " -o " + quoted(dir / "no/such/dir/v.html"), 1,
        "router-view: cannot write"},
       {"page on a full disk", chip + " " + report + " -o /dev/full", 1,
@@ -401,8 +473,7 @@ TEST(CommandLine, BadUseGivesOneLineAndItsStatus) {
     EXPECT_EQ(run.err.rfind(c.want, 0), 0u) << c.name << ": " << run.err;
   }
   const RunResult bad_problem = run_view(dir, quoted(dir / "bad.txt") + " " + report);
-  EXPECT_EQ(bad_problem.err, "router-view: problem file '" + dir / "bad.txt" +
-                                 "': line 1: expected an integer for the array width\n")
+  EXPECT_EQ(bad_problem.err, dir / "bad.txt" + ":1: expected an integer for the array width\n")
       << "the reader's own message, once";
 }
 
@@ -715,7 +786,7 @@ void check_biogram(const std::string& text, const std::string& name, const Chip&
   // Nets and routes: droplet ids in net order, one per subnet, routes equal to the droplets'
   // real paths shifted by one, T + 1 positions unless the droplet ends in the waste reservoir,
   // one cell at most from each position to the next.
-  const Paths real = real_paths(chip, sp);
+  const Paths& real = sp.paths;
   ASSERT_EQ(bio.sections.count("nets"), prob.num_nets > 0 ? 1u : 0u);
   ASSERT_EQ(bio.sections.at("nets").size(), static_cast<size_t>(prob.num_nets));
   const auto& routes = bio.sections.at("routes");
@@ -805,7 +876,7 @@ TEST(BioGram, WrittenFilesFollowTheGrammarAndTheReport) {
     }
     EXPECT_EQ(written, c.files) << c.problem << ": one file per solved subproblem";
     const auto chip = read_chip(SOURCE + c.problem);
-    const Report report = read_report_file(SOURCE + c.report);
+    const Report report = read_report_file(*chip, SOURCE + c.report);
     for (size_t k = 0; k < c.files.size(); k++) {
       check_biogram(file_text(dir / ("bio/" + c.files[k])), c.files[k], *chip,
                     report.subproblems[k]);
@@ -851,15 +922,13 @@ int export_routing(const TempDir& dir, const std::string& name, unsigned seed) {
                         quoted(dir / (name + ".html")) + " --biogram " + quoted(dir / "bio"));
   EXPECT_EQ(run.status, 0) << name << ": " << run.err;
   const auto chip = read_chip(problem);
-  const Report routed = read_report_file(report);
+  const Report routed = read_report_file(*chip, report);
   int records = 0;
   bool solved = false;
   for (const ReportSubproblem& sp : routed.subproblems) {
     if (!sp.solved) continue;
     solved = true;
-    std::vector<MergeRecord> found;
-    real_paths(*chip, sp, &found);
-    for (const MergeRecord& r : found) records += r.recorded != r.real ? 1 : 0;
+    for (const MergeRecord& r : sp.merge_records) records += r.recorded != r.real ? 1 : 0;
   }
   return solved ? records : -1;
 }
@@ -928,7 +997,7 @@ TEST(BioGram, ExportedRoutesMoveOneCellAtMost) {
 
 TEST(BioGram, ReservoirSinkBlockagesAndMergingNet) {
   const auto chip = read_chip(FIXTURES + "/names.txt");
-  const Report report = read_report_file(FIXTURES + "/names.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/names.report");
   std::ostringstream out;
   write_biogram(out, *chip, report.subproblems[0], "names.txt");
   const BioFile bio = parse_bio(out.str(), "names");
@@ -951,7 +1020,7 @@ TEST(BioGram, SinkDirectionFollowsTheEdge) {
                         {Point(5, 15), "N"}, {Point(0, 0), "W"},  {Point(5, 5), ""},
                         {Point(16, 5), ""}};
   auto chip = read_chip(SOURCE + "/examples/chip.txt");
-  const Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/chip_hand.report");
   for (const Case& c : cases) {
     chip->wat = c.wat;
     std::ostringstream out;
@@ -970,7 +1039,7 @@ TEST(BioGram, SinkDirectionFollowsTheEdge) {
 
 TEST(BioGram, BlocksAreCutToTheArrayAndEmptyOnesLeftOut) {
   auto chip = read_chip(SOURCE + "/examples/chip.txt");
-  const Report report = read_report_file(FIXTURES + "/chip_hand.report");
+  const Report report = read_report_file(*chip, FIXTURES + "/chip_hand.report");
   Subproblem& prob = chip->subproblems[1];
   prob.blocks[0].ll = Point(8, 9);  // corners swapped: covers no cell
   prob.blocks[0].ur = Point(6, 6);

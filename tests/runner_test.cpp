@@ -12,6 +12,7 @@
 
 #include "Router.h"
 #include "parser.h"
+#include "router_result.h"
 #include "test_support.h"
 
 namespace {
@@ -172,11 +173,12 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
     std::ostringstream sink;
     router.set_streams(&sink, &sink);
     router.seed_random(3);
-    const ResultFigures plain = result_figures(router.solve_subproblem(id));
+    const RouteResult result = router.solve_subproblem(id);
     const Output got = run(*chip, {id}, 3, options);
     const std::string kept = "quality: subproblem " + std::to_string(id) + ": candidate ";
     const size_t at = got.err.find(kept);
-    if (!plain.solved) continue;
+    if (!result.solved) continue;
+    const ResultFigures plain = figures_of(*chip, report_of(result, id));
     ASSERT_NE(at, std::string::npos) << got.err;
     int latest = 0;
     double average = 0;
@@ -193,21 +195,117 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   }
 }
 
+// "Error: subproblem <id> failed: ..." as the run wrote it, or "".
+std::string failure_line(const std::string& err, int id) {
+  const std::string start = "Error: subproblem " + std::to_string(id) + " failed: ";
+  const size_t at = err.find(start);
+  if (at == std::string::npos) return "";
+  return err.substr(at, err.find('\n', at) - at);
+}
+
+// The lines that subproblem id printed on standard output, up to the next subproblem's.
+std::string section_of(const std::string& out, int id) {
+  const size_t at = out.find("--- Solving subproblem [" + std::to_string(id) + "] ---\n");
+  if (at == std::string::npos) return "";
+  const size_t next = out.find("--- Solving subproblem [", at + 1);
+  return out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+// Subproblem 2 of this file cannot be routed, and with --effort 1000 it rips up for half a
+// minute (router-gen --size 20x20 --time 40 --subproblems 4 --nets 12-16 --blocks 0-2
+// --crowd 0.3 --seed 1): a time limit cuts it short and says so, keeps what the other
+// subproblems solved, and what follows it does not depend on where it was cut. Nothing here
+// reads the clock: the checks are on the messages and the results.
+TEST(Runner, TimeLimitCutsAHopelessSubproblemShort) {
+  const std::unique_ptr<Chip> chip =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/runner/one_hopeless.txt"));
+  RunRequest unlimited;
+  unlimited.keep_going = true;
+  const Output first = run(*chip, {1}, 1, unlimited);
+  ASSERT_EQ(first.status, 0) << first.err;
+  Output cut[2];
+  for (int j = 0; j < 2; ++j) {
+    RunRequest options = unlimited;
+    options.effort = 1000;
+    options.time_limit = 0.3;
+    options.jobs = j == 0 ? 1 : 3;
+    cut[j] = run(*chip, all_ids(*chip), 1, options);
+    const Output& got = cut[j];
+    EXPECT_EQ(got.status, 1);
+    EXPECT_NE(got.err.find("time limit: subproblem 2: stopped after 0.3 s, unsolved; the result "
+                           "depends on time\n"),
+              std::string::npos)
+        << got.err;
+    const std::string failed = failure_line(got.err, 2);
+    EXPECT_NE(failed.find(") not routed: stopped by the time limit"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find("try --quality"), std::string::npos) << failed;
+    EXPECT_NE(got.out.find("*** Subproblem [2] failed! ***\n--- Solving subproblem [3] ---\n"),
+              std::string::npos);
+    // The subproblem before the cut one, unless the limit cut it too on a slow machine, is
+    // what the run without a limit prints.
+    if (got.err.find("time limit: subproblem 1: ") == std::string::npos) {
+      EXPECT_EQ(got.out.compare(0, first.out.size(), first.out), 0);
+    }
+  }
+  // The subproblems after the cut one continue the draws from a seed of their own: one that
+  // the limit cut in neither run, after the same cuts in both, printed the same in both,
+  // whatever a loaded machine cut (a cut subproblem's lines depend on where it was cut).
+  auto was_cut = [&](int j, int id) {
+    return cut[j].err.find("time limit: subproblem " + std::to_string(id) + ": ") !=
+           std::string::npos;
+  };
+  for (int id = 3; id <= 4; ++id) {
+    bool same_cuts_before = true;
+    for (int k = 3; k < id; ++k)
+      same_cuts_before = same_cuts_before && was_cut(0, k) == was_cut(1, k);
+    if (!same_cuts_before || was_cut(0, id) || was_cut(1, id)) continue;
+    EXPECT_EQ(section_of(cut[0].out, id), section_of(cut[1].out, id)) << "subproblem " << id;
+    EXPECT_EQ(failure_line(cut[0].err, id), failure_line(cut[1].err, id)) << "subproblem " << id;
+  }
+}
+
+// --effort bounds the rip-ups in counts: the hopeless subproblem gives up at N per net, the
+// same bytes at any thread count.
+TEST(Runner, EffortBoundsTheRipUps) {
+  const std::unique_ptr<Chip> chip =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/runner/one_hopeless.txt"));
+  RunRequest options;
+  options.keep_going = true;
+  options.effort = 1;
+  const Output sequential = run(*chip, {2}, 1, options);
+  EXPECT_EQ(sequential.status, 1);
+  // Subproblem 2 has 16 nets.
+  EXPECT_NE(sequential.err.find("** Warning: rip-up limit of 16 reached **\n"), std::string::npos)
+      << sequential.err;
+  EXPECT_NE(failure_line(sequential.err, 2).find("; the rip-up limit was reached; try --quality 8"),
+            std::string::npos);
+  EXPECT_NE(sequential.err.find("solved 0 of 1 subproblem; try --quality 8\n"), std::string::npos);
+  size_t ripups = 0;
+  for (size_t at = 0; (at = sequential.out.find("** ripup net [", at)) != std::string::npos; ++at) {
+    ripups += 1;
+  }
+  EXPECT_EQ(ripups, 16u);
+  options.jobs = 3;
+  const Output parallel = run(*chip, {2}, 1, options);
+  EXPECT_EQ(parallel.out, sequential.out);
+  EXPECT_EQ(parallel.err, sequential.err);
+}
+
 TEST(Runner, BetterResultOrder) {
-  ResultFigures failed;
-  ResultFigures a;
+  CandidateOutcome failed;
+  CandidateOutcome a;
   a.solved = true;
-  a.latest_arrival = 20;
-  a.average_arrival = 10.5;
-  a.cells_used = 40;
-  ResultFigures later = a;
-  later.latest_arrival = 21;
-  later.average_arrival = 5;
-  ResultFigures slower = a;
-  slower.average_arrival = 10.75;
-  slower.cells_used = 10;
-  ResultFigures bigger = a;
-  bigger.cells_used = 41;
+  a.figures.latest_arrival = 20;
+  a.figures.average_arrival = 10.5;
+  a.figures.cells_used = 40;
+  CandidateOutcome later = a;
+  later.figures.latest_arrival = 21;
+  later.figures.average_arrival = 5;
+  CandidateOutcome slower = a;
+  slower.figures.average_arrival = 10.75;
+  slower.figures.cells_used = 10;
+  CandidateOutcome bigger = a;
+  bigger.figures.cells_used = 41;
   EXPECT_TRUE(better_result(a, 5, failed, 0));
   EXPECT_TRUE(better_result(a, 1, later, 0));
   EXPECT_TRUE(better_result(a, 1, slower, 0));

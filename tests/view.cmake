@@ -11,6 +11,7 @@ set(VIEW_OUT ${CMAKE_BINARY_DIR}/view-test)
 set(VIEW_BROWSER_CASES
     "hand_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_hand.report|--screenshot-step|20|--expect-all-names"
     "failed_run|--problem|${VIEW_TEST_DIR}/names.txt|--report|${VIEW_TEST_DIR}/names.report|--expect-failed|2|--expect-all-names"
+    "hopeless_run|--problem|${CMAKE_SOURCE_DIR}/tests/runner/one_hopeless.txt|--report|${VIEW_TEST_DIR}/hopeless.report|--expect-failure|net net1 (net[1]) not routed: its search tried every reachable state|--expect-failure|the rip-up limit was reached|--expect-failure|Hint: try router --quality 8"
     "broken_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--report|${VIEW_TEST_DIR}/chip_broken.report|--expect-violations|--screenshot-step|5|--expect-all-names"
     "routed_chip|--problem|${CMAKE_SOURCE_DIR}/examples/chip.txt|--router|$<TARGET_FILE:router>|--expect-all-names"
     "large_board|--problem|${VIEW_TEST_DIR}/large48.txt|--router|$<TARGET_FILE:router>|--large-board")

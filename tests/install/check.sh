@@ -67,12 +67,12 @@ status=0
 [[ $status -eq 0 ]] || fail "installed router-check: status $status: $(tail -1 check.out)"
 
 # router-figures without --templates takes the installed templates: a mark added to the
-# installed template.tex shows up in the copy it writes.
+# installed template.tex shows up in the figure that starts with it.
 echo '% installed copy' >>"$prefix/share/router/templates/template.tex"
 status=0
 "$prefix/bin/router-figures" "$chip" --out figures >figures.out 2>figures.err || status=$?
 [[ $status -eq 0 ]] || fail "installed router-figures: status $status: $(cat figures.err)"
-cmp -s "$prefix/share/router/templates/template.tex" figures/template.tex ||
+grep -qx '% installed copy' figures/chip_p1.tex ||
   fail "installed router-figures did not take the installed templates"
 cmp -s figures.out route.out || fail "installed router-figures: standard output differs from router's"
 [[ -s figures/chip_p1.tex && -s figures/chip_p1_voltage.tex ]] ||

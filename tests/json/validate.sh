@@ -53,7 +53,16 @@ for run in "${runs[@]}"; do
     failed=1
   fi
 done
-"$python" - "$src/docs/result.schema.json" "$work"/[0-9].json <<'PY' || failed=1
+# A time limit that cuts a hopeless subproblem short (its bytes depend on time: only the schema
+# is checked), and a deterministic limit in counts.
+ROUTER_SEED=1 "$router" --json --keep-going --effort 1000 --time-limit 0.2 \
+  "$src/tests/runner/one_hopeless.txt" 2 >"$work/limit.json" 2>/dev/null
+grep -q '"time_limited":true' "$work/limit.json" && grep -q '"search_end":"stopped"' "$work/limit.json" &&
+  grep -q '"time_limit":0.2,"effort":1000' "$work/limit.json" ||
+  { echo "FAIL: --time-limit: the document does not say so: $(head -c 400 "$work/limit.json")"; failed=1; }
+ROUTER_SEED=1 "$router" --json --keep-going --effort 1 "$src/tests/runner/one_hopeless.txt" 2 \
+  >"$work/effort.json" 2>/dev/null
+"$python" - "$src/docs/result.schema.json" "$work"/[0-9].json "$work/limit.json" "$work/effort.json" <<'PY' || failed=1
 import json, sys
 import jsonschema
 with open(sys.argv[1]) as f:
@@ -72,8 +81,10 @@ for path in sys.argv[2:]:
         if part.get("$ref"):
             part = schema["definitions"][part["$ref"].split("/")[-1]]
         if isinstance(value, dict) and "properties" in part:
-            if list(value.keys()) != list(part["properties"].keys()):
-                print("FAIL: %s: keys %s, expected %s" % (path, list(value.keys()), list(part["properties"].keys())))
+            # Members that are written only when they apply may be absent.
+            expected = [k for k in part["properties"] if k in value or k in part.get("required", [])]
+            if list(value.keys()) != expected:
+                print("FAIL: %s: keys %s, expected %s" % (path, list(value.keys()), expected))
                 return 1
             return sum(order(value[k], part["properties"][k]) for k in value)
         if isinstance(value, list) and isinstance(part.get("items"), dict):

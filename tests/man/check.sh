@@ -6,8 +6,10 @@
 #       option that "<tool> --help" prints, and its examples that pipe router's output into
 #       another tool give router's standard error too (2>&1)
 #   check.sh status <page dir> <tool> ...
-#       the status each tool really gives for bad usage, an unreadable input and an unwritable
-#       output is listed in its page's EXIT STATUS section for that reason
+#       the status each tool really gives for bad usage, an unreadable or malformed input and an
+#       unwritable output is listed in its page's EXIT STATUS section for that reason
+#   check.sh help <tool> ...
+#       every line that "<tool> --help" prints (not on a terminal) fits 80 columns
 #   check.sh format <page dir> <name> ...
 #       each page formats without a warning (groff -ww, and man -l when man is installed) and
 #       within 80 columns, and router's problem-file table keeps its columns; exits 77
@@ -66,19 +68,27 @@ status)
   # from /dev/null; the page's paragraph for the status the tool gives must name the kind.
   cases=(
     "usage|router|"
+    "usage|router|--no-such-option"
+    "usage|router|--quality x /nonexistent/problem.txt"
     "unreadable|router|/nonexistent/problem.txt"
+    "unreadable|router|--keep-going /nonexistent/problem.txt"
+    "malformed|router|/dev/null"
     "usage|router-check|--no-such-option"
     "unreadable|router-check|/nonexistent/problem.txt -"
+    "malformed|router-check|/dev/null -"
     "usage|router-gen|--no-such-option"
     "unwritable|router-gen|--size 8x8 --time 20 --nets 2 -o /nonexistent/dir/p.txt"
     "usage|router-figures|--no-such-option"
     "unreadable|router-figures|/nonexistent/problem.txt"
+    "malformed|router-figures|/dev/null"
     "usage|router-view|--no-such-option"
     "unreadable|router-view|/nonexistent/problem.txt /nonexistent/report.txt"
+    "malformed|router-view|/dev/null /dev/null"
   )
   declare -A words_of=(
     [usage]='usage|command line'
     [unreadable]='cannot be read|unreadable'
+    [malformed]='malformed'
     [unwritable]='cannot be written|unwritable'
   )
   declare -A binary
@@ -105,6 +115,16 @@ status)
     elif ! grep -qiE "${words_of[$kind]}" <<<"$paragraph"; then
       fail "$name $args: status $status ($kind), listed for something else:$paragraph"
     fi
+  done
+  ;;
+help)
+  # The page dir is not used; the tools follow.
+  for tool in "$dir" "$@"; do
+    name=$(basename "$tool")
+    help=$(timeout 30 "$tool" --help </dev/null 2>&1)
+    [[ $(wc -l <<<"$help") -gt 5 ]] || fail "$name: --help printed almost nothing: $help"
+    long=$(awk 'length > 80' <<<"$help")
+    [[ -z $long ]] || fail "$name: --help lines past 80 columns: $long"
   done
   ;;
 format)
@@ -139,7 +159,7 @@ format)
   ;;
 *)
   echo "usage: $0 options <page dir> <version> <tool>... | status <page dir> <tool>..." \
-       "| format <page dir> <name>..." >&2
+       "| help <tool>... | format <page dir> <name>..." >&2
   exit 2
   ;;
 esac

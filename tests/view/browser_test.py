@@ -5,7 +5,11 @@ shows with the report.
 
 usage: browser_test.py --view ROUTER_VIEW --problem FILE (--report FILE | --router ROUTER)
                        --out DIR [--name NAME] [--screenshot-step N] [--expect-failed ID]
-                       [--expect-violations] [--expect-all-names] [--large-board]
+                       [--expect-failure TEXT]... [--expect-violations] [--expect-all-names]
+                       [--large-board]
+
+--expect-failure TEXT: the failed-subproblem banner and the unsolved subproblem's verdict hold
+TEXT (the net, why its routing ended, the hint).
 
 --expect-all-names: every pin's name is on the board at the fitted size.
 --large-board: the board fills the window, names are left to hovering until zoomed in, and
@@ -565,6 +569,7 @@ def main():
     parser.add_argument("--name", default="view")
     parser.add_argument("--screenshot-step", type=int, default=-1)
     parser.add_argument("--expect-failed", type=int, default=-1)
+    parser.add_argument("--expect-failure", action="append", default=[])
     parser.add_argument("--expect-violations", action="store_true")
     parser.add_argument("--expect-all-names", action="store_true")
     parser.add_argument("--large-board", action="store_true")
@@ -623,6 +628,11 @@ def main():
             if not any(o.endswith("(route failed)") and " %d " % args.expect_failed in o + " "
                        for o in options):
                 fail("the failed subproblem is not marked in the selector: %r" % options)
+        if args.expect_failure:
+            banner = browser.js("document.getElementById('failed').textContent")
+            for text in args.expect_failure:
+                if text not in banner:
+                    fail("the failed-subproblem banner lacks %r: %r" % (text, banner))
 
         shot_taken = False
         for index, (sub_id, sub) in enumerate(report.items()):
@@ -634,6 +644,10 @@ def main():
                     fail("subproblem %d: unsolved but the page says %r" % (sub_id, notice))
                 if page_state(browser)["drops"]:
                     fail("subproblem %d: unsolved but droplets are drawn" % sub_id)
+                verdict = browser.js("document.getElementById('verdict').textContent")
+                for text in args.expect_failure:
+                    if text not in verdict:
+                        fail("subproblem %d: the verdict lacks %r: %r" % (sub_id, text, verdict))
                 continue
             compare_step(browser, sub_id, sub, 0, T)
             # Arrow keys, three steps.

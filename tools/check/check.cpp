@@ -3,7 +3,6 @@
 // router searched; a report is right exactly when the physical rules hold.
 #include "check.h"
 
-#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -134,7 +133,7 @@ bool check_shape(Checker* c) {
 
 void collect_droplets(Checker* c) {
   const Point wat = c->chip->wat;
-  const Paths paths = real_paths(*c->chip, *c->sub);
+  const Paths& paths = c->sub->paths;
   for (int i = 0; i < c->prob->num_nets; ++i) {
     const Net& net = c->prob->nets[i];
     const bool three = net.num_pins != 2;
@@ -199,7 +198,6 @@ void check_path(Checker* c, Droplet* d) {
         add(c, t, V_WASTE, d, nullptr, &p, nullptr,
             name + " reaches the waste reservoir " + cell_text(p) + " and its path goes on");
       } else {
-        c->result.stats.waste_transits += 1;
         const std::string what = name + " passes over the waste reservoir " + cell_text(p);
         if (c->options.waste_transit_is_violation) {
           add(c, t, V_WASTE, d, nullptr, &p, nullptr, what);
@@ -389,7 +387,6 @@ void read_steps(Checker* c) {
     for (int x = 0; x < c->width; ++x) {
       for (int y = 0; y < c->height; ++y) {
         actuated[x][y] = rows[y] != G && cols[x] != G && rows[y] != cols[x];
-        c->result.stats.actuated += actuated[x][y] ? 1 : 0;
       }
     }
     std::set<std::pair<int, int>> listed;
@@ -437,7 +434,6 @@ void check_electrodes(Checker* c) {
       const Point& from = d.path[t - 1];
       const Point& to = d.path[t];
       if (from == to || !c->in_grid(to)) continue;
-      c->result.stats.moves += 1;
       target[to.x][to.y] = true;
       if (!actuated[to.x][to.y]) {
         add(c, t, V_NOT_ACTUATED, &d, nullptr, &to, nullptr,
@@ -449,49 +445,24 @@ void check_electrodes(Checker* c) {
     for (int x = 0; x < c->width; ++x) {
       for (int y = 0; y < c->height; ++y) {
         if (!actuated[x][y] || target[x][y]) continue;
-        c->result.stats.stray += 1;
         const Point a(x, y);
-        bool near_any = false;
         for (int k = 0; k < n; ++k) {
           const Droplet& d = c->droplets[k];
           if (!present(d, t)) continue;
           const bool near_now = chebyshev(a, d.path[t]) <= 1;
           if (!near_now && chebyshev(a, d.path[t - 1]) > 1) continue;
-          near_any = true;
           if (partner_excuses(*c, d, t, a)) continue;
           const Point& near = near_now ? d.path[t] : d.path[t - 1];
           add(c, t, V_STRAY, &d, nullptr, &a, &near,
               cell_text(a) + " is actuated within one cell of " + droplet_name(d) + " at " +
                   cell_text(near) + (near_now ? "" : " of step " + std::to_string(t - 1)));
         }
-        if (!near_any) c->result.stats.stray_isolated += 1;
       }
     }
   }
 }
 
-void gather_stats(Checker* c) {
-  CheckStats& s = c->result.stats;
-  s.nets = c->prob->num_nets;
-  s.droplets = static_cast<int>(c->droplets.size());
-  std::set<std::pair<int, int>> cells;
-  int arrived = 0;
-  long long arrival_sum = 0;
-  for (const Droplet& d : c->droplets) {
-    for (const Point& p : d.path) {
-      if (c->in_grid(p)) cells.insert({p.x, p.y});
-    }
-    if (d.arrival >= 0) {
-      s.latest_arrival = std::max(s.latest_arrival, d.arrival);
-      arrival_sum += d.arrival;
-      arrived += 1;
-    }
-  }
-  s.cells_used = static_cast<int>(cells.size());
-  s.average_arrival = arrived == 0 ? 0.0 : static_cast<double>(arrival_sum) / arrived;
-}
-
-std::string stats_text(const CheckStats& s) {
+std::string stats_text(const ResultFigures& s) {
   char average[32];
   snprintf(average, sizeof(average), "%.2f", s.average_arrival);
   return "nets " + std::to_string(s.nets) + ", droplets " + std::to_string(s.droplets) +
@@ -571,7 +542,6 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
   c->T = chip.time_constraint;
   c->options = options;
   c->result.subproblem = id;
-  c->result.stats.ripups = sub.ripups;
   if (sub.solved) {
     c->result.checked = true;
     mark_blocks(c);
@@ -583,20 +553,20 @@ CheckResult check_subproblem(const Chip& chip, int id, const ReportSubproblem& s
       check_fluidic(c);
       note_drain_neighbours(c);
       check_electrodes(c);
-      gather_stats(c);
     }
   }
+  c->result.stats = figures_of(chip, sub);
   CheckResult result = c->result;
   delete c;
   return result;
 }
 
-CheckStats total_stats(const std::vector<CheckResult>& results) {
-  CheckStats total;
+ResultFigures total_stats(const std::vector<CheckResult>& results) {
+  ResultFigures total;
   double arrival_sum = 0.0;
   int arrived = 0;
   for (const CheckResult& r : results) {
-    const CheckStats& s = r.stats;
+    const ResultFigures& s = r.stats;
     total.nets += s.nets;
     total.droplets += s.droplets;
     total.ripups += s.ripups;
@@ -671,23 +641,6 @@ const char* verdict_name(Verdict verdict) {
       return "incomplete";
   }
   return "?";
-}
-
-nlohmann::ordered_json stats_to_json(const CheckStats& s) {
-  nlohmann::ordered_json o;
-  o["nets"] = s.nets;
-  o["droplets"] = s.droplets;
-  o["ripups"] = s.ripups;
-  o["latest_arrival"] = s.latest_arrival;
-  // Three decimals, as a number: the mean of whole steps needs no more.
-  o["average_arrival"] = std::round(s.average_arrival * 1000.0) / 1000.0;
-  o["cells_used"] = s.cells_used;
-  o["moves"] = s.moves;
-  o["actuated"] = s.actuated;
-  o["stray"] = s.stray;
-  o["stray_isolated"] = s.stray_isolated;
-  o["waste_transits"] = s.waste_transits;
-  return o;
 }
 
 nlohmann::ordered_json violation_to_json(const Violation& v) {
@@ -769,12 +722,12 @@ nlohmann::ordered_json results_to_json(const std::vector<CheckResult>& results,
     for (const Violation& v : r.violations) sub["violations"].push_back(violation_to_json(v));
     sub["notes"] = nlohmann::ordered_json::array();
     for (const Violation& v : r.notes) sub["notes"].push_back(violation_to_json(v));
-    sub["stats"] = stats_to_json(r.stats);
+    sub["statistics"] = figures_to_json(r.stats);
     o["subproblems"].push_back(sub);
     violations += static_cast<int>(r.violations.size());
   }
   const Verdict verdict = verdict_of(results);
-  o["total"] = stats_to_json(total_stats(results));
+  o["total"] = figures_to_json(total_stats(results));
   o["violations"] = violations;
   bool cut_off = false;
   for (const CheckResult& r : results) cut_off = cut_off || r.coverage == CUT_OFF;

@@ -1,6 +1,7 @@
 // Independent checker of a routed subproblem: it replays the reported paths and line values
-// against the chip's physical rules (paths, droplet spacing, electrode actuation) and gathers
-// the statistics used to compare routings. It shares nothing with the router's own checks.
+// against the chip's physical rules (paths, droplet spacing, electrode actuation) and gives the
+// figures of the result (figures_of) beside what it found. It shares nothing with the router's
+// own checks.
 #ifndef ROUTER_TOOLS_CHECK_H_
 #define ROUTER_TOOLS_CHECK_H_
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
 #include "header.h"
 #include "report.h"
 
@@ -46,20 +48,6 @@ struct Violation {
   std::string text;  // the whole printed line
 };
 
-struct CheckStats {
-  int nets = 0;
-  int droplets = 0;
-  int ripups = 0;
-  int latest_arrival = -1;       // -1 without droplets
-  double average_arrival = 0.0;  // over droplets; 0 without droplets
-  int cells_used = 0;            // distinct cells on all paths
-  int moves = 0;                 // steps at which a droplet changes cell
-  int actuated = 0;              // actuated electrodes summed over the steps
-  int stray = 0;                 // actuated electrodes that are no moving droplet's target
-  int stray_isolated = 0;        // of those, the ones within one cell of no droplet
-  int waste_transits = 0;        // steps at which a droplet stands on the reservoir in passing
-};
-
 struct CheckOptions {
   // A droplet bound elsewhere that steps on the reservoir would fall in; a router that treats
   // the reservoir as an ordinary cell can be checked with this off, which makes it a note.
@@ -82,7 +70,7 @@ struct CheckResult {
   std::vector<Violation> violations;
   std::vector<Violation> notes;  // observations that break no rule (allowed waste transits,
                                  // neighbours of a drained droplet that BioViz flags)
-  CheckStats stats;
+  ResultFigures stats;  // figures_of the subproblem's result; the rip-ups alone when unsolved
 };
 
 // Checks subproblem id of chip against its solved report. An unsolved report is not checked
@@ -113,10 +101,8 @@ const char* verdict_name(Verdict verdict);
 
 // Sums of the per-subproblem statistics; latest_arrival is the maximum and average_arrival the
 // mean over all droplets of the checked subproblems.
-CheckStats total_stats(const std::vector<CheckResult>& results);
+ResultFigures total_stats(const std::vector<CheckResult>& results);
 
-// The statistics as one JSON object; router-check and router-view both write them so.
-nlohmann::ordered_json stats_to_json(const CheckStats& stats);
 // One violation or note: step, kind, the droplets and cells it names, and its printed line.
 nlohmann::ordered_json violation_to_json(const Violation& violation);
 

@@ -31,33 +31,39 @@ const char* const USAGE =
     "router-check problem.txt [report.txt | -] [subproblem id ...] [--json] "
     "[--allow-waste-transit]";
 
+// One logical line per paragraph or table row: --help wraps them to the width it prints at.
 const char* const FOOTER =
-    "The report is read from standard input when it is omitted or \"-\" (the problem file may be\n"
-    "\"-\" instead); a report omitted while standard input is a terminal is a usage error. A\n"
-    "second operand of plain digits is a subproblem id. Without ids every subproblem of the\n"
-    "problem file is requested, as router solves them without an id; name the id that router\n"
-    "was given. Capture router's standard error too (2>&1) so that a failed run\n"
-    "reads as one: without its \"Error: route failed!\" line the report is cut off. The report\n"
-    "may also be router's JSON result (router --json), which gives the same verdict.\n"
+    "The report is read from standard input when it is omitted or \"-\" (the problem file may "
+    "be \"-\" instead); a report omitted while standard input is a terminal is a usage error. A "
+    "second operand of plain digits is a subproblem id. Without ids every subproblem of the "
+    "problem file is requested, as router solves them without an id; name the id that router "
+    "was given. Capture router's standard error too (2>&1) so that a failed run reads as one: "
+    "without its \"Error: route failed!\" line the report is cut off. The report may also be "
+    "router's JSON result (router --json), which gives the same verdict. A fault in a line of "
+    "the problem file or the report is named as compilers name it, \"chip.txt:10: expected "
+    "\\\"NUMNETS:\\\"\".\n"
+    "\n"
+    "The statuses are verdicts: every fault of an input or an output is 2, so that 1 always "
+    "means a broken rule.\n"
     "\n"
     "Exit status:\n"
     "  0  every requested subproblem is solved and obeys every rule\n"
     "  1  a rule is broken in a solved subproblem\n"
-    "  2  bad usage, an input that cannot be read, or output that cannot be written\n"
-    "  3  the run failed (\"Error: route failed!\") before solving every requested subproblem;\n"
-    "     what it solved obeys the rules\n"
-    "  4  the report is empty, cut off or lacks a requested subproblem; what it holds obeys\n"
-    "     the rules";
+    "  2  bad usage, an input that cannot be read (a missing or malformed problem file or "
+    "report), or output that cannot be written\n"
+    "  3  the run failed (\"Error: route failed!\") before solving every requested subproblem; "
+    "what it solved obeys the rules\n"
+    "  4  the report is empty, cut off or lacks a requested subproblem; what it holds obeys the "
+    "rules";
 
 int not_checked(const std::string& message) {
   std::cerr << "router-check: " << message << std::endl;
   return EXIT_NOT_CHECKED;
 }
 
-// The reader's message without the "Error: " that router prints before it.
-std::string reader_message(const std::string& err) {
-  const std::string prefix = "Error: ";
-  return err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
+int input_fault(const std::string& what, const std::string& path, const std::string& message) {
+  std::cerr << cli_input_fault("router-check", what, path, message) << std::endl;
+  return EXIT_NOT_CHECKED;
 }
 
 int run(int argc, char** argv) {
@@ -74,7 +80,7 @@ int run(int argc, char** argv) {
                "not a broken rule");
   std::vector<std::string> operands;
   std::string error;
-  switch (cli_parse(&app, argc, argv, false, &operands, &error)) {
+  switch (cli_parse(&app, argc, argv, CLI_UNKNOWN_REFUSED, &operands, &error)) {
     case CLI_PRINTED:
       return finish_standard_output(&error) ? 0 : not_checked(error);
     case CLI_USAGE_ERROR:
@@ -105,9 +111,7 @@ int run(int argc, char** argv) {
   }
 
   std::unique_ptr<Chip> chip(new Chip());
-  if (!load_problem(problem_path, chip.get(), &error)) {
-    return not_checked("problem file '" + problem_path + "': " + reader_message(error));
-  }
+  if (!load_problem(problem_path, chip.get(), &error)) return input_fault("", problem_path, error);
 
   std::vector<int> ids;
   for (; next < operands.size(); ++next) {
@@ -129,7 +133,8 @@ int run(int argc, char** argv) {
     if (!in) return not_checked("cannot open '" + report_path + "': " + strerror(errno));
     report_ok = read_any_report(in, *chip, &report, &error);
   }
-  if (!report_ok) return not_checked("report '" + report_path + "': " + error);
+  // A text report's fault names its line; a JSON result's names its member.
+  if (!report_ok) return input_fault("report", report_path, error);
   const std::string mismatch = report_ids_mismatch(*chip, report);
   if (!mismatch.empty()) return not_checked(mismatch);
 

@@ -84,15 +84,15 @@ cli)
   fi
   cmp -s "$scratch/router.out" "$scratch/figures.out" ||
     fail "large.txt: standard output differs from router's"
-  for f in template.tex result_header.tex large_subproblems.tex large_p1.tex large_p2.tex \
-    large_p1_voltage.tex large_p2_voltage.tex; do
+  for f in large_subproblems.tex large_p1.tex large_p2.tex large_p1_voltage.tex \
+    large_p2_voltage.tex; do
     [[ -s $out/$f ]] || fail "large.txt: $f missing or empty"
-    grep -qF "wrote $out/$f" "$scratch/figures.err" || [[ $f == *template.tex || \
-      $f == result_header.tex ]] || fail "large.txt: no message about $f"
+    grep -qF "wrote $out/$f" "$scratch/figures.err" || fail "large.txt: no message about $f"
   done
-  cmp -s "$src/templates/template.tex" "$out/template.tex" || fail "template.tex copy differs"
-  cmp -s "$src/templates/result_header.tex" "$out/result_header.tex" ||
-    fail "result_header.tex copy differs"
+  # Each figure holds its template's text: no copy of the templates is left beside them.
+  [[ $(ls "$out" | tr '\n' ' ') == \
+    "large_p1.tex large_p1_voltage.tex large_p2.tex large_p2_voltage.tex large_subproblems.tex " ]] ||
+    fail "large.txt: files other than the figures: $(ls "$out" | tr '\n' ' ')"
   # Each figure starts from the template; each document has one figure per step 0..T.
   head -c "$(wc -c <"$src/templates/template.tex")" "$out/large_p2.tex" |
     cmp -s - "$src/templates/template.tex" || fail "large_p2.tex does not start with the template"
@@ -117,13 +117,29 @@ cli)
   grep -qF '\caption{my-chip-2-subproblem-1}' "$scratch/one/my-chip-2_p1.tex" ||
     fail "subproblem 1: caption is not my-chip-2-subproblem-1"
 
-  # Templates taken from the output directory itself survive being copied onto themselves.
+  # Templates in the output directory itself are read and left as they are.
   mkdir -p "$scratch/self"
   cp "$src/templates/template.tex" "$src/templates/result_header.tex" "$scratch/self/"
   "$figures" "$src/examples/chip.txt" --out "$scratch/self" --templates "$scratch/self" \
     >/dev/null 2>&1 || fail "--templates equal to --out: router-figures failed"
   cmp -s "$src/templates/template.tex" "$scratch/self/template.tex" ||
     fail "--templates equal to --out: template.tex was damaged"
+
+  # On a terminal router's output goes into <prefix>_report.txt (both streams, as 2>&1 mixes
+  # them), which router-check reads; the terminal gets only this program's notes.
+  if command -v script >/dev/null 2>&1; then
+    "$router" "$src/examples/chip.txt" >"$scratch/mixed.out" 2>&1
+    script -qec "'$figures' '$src/examples/chip.txt' --out '$scratch/tty'" /dev/null \
+      >"$scratch/tty.log" 2>&1 || fail "on a terminal: router-figures failed: $(cat "$scratch/tty.log")"
+    cmp -s "$scratch/mixed.out" "$scratch/tty/chip_report.txt" ||
+      fail "on a terminal: chip_report.txt is not router's output"
+    grep -qF -- '--- Solving subproblem' "$scratch/tty.log" &&
+      fail "on a terminal: the report went to the terminal"
+    grep -qF "wrote $scratch/tty/chip_report.txt" "$scratch/tty.log" ||
+      fail "on a terminal: no note of the report file: $(cat "$scratch/tty.log")"
+  else
+    echo "note: script (Debian bsdutils) is not installed; the terminal case was not tried"
+  fi
 
   # The working directory plays no part beyond resolving a relative --out: its own templates
   # are neither read nor written, and the figures are those of the run above.
@@ -132,7 +148,7 @@ cli)
   printf 'junk\n' >"$scratch/cwd/result_header.tex"
   (cd "$scratch/cwd" && "$figures" "$src/tools/figures/testdata/large.txt" --out rel >/dev/null \
     2>&1) || fail "relative --out: router-figures failed"
-  for f in template.tex large_p1.tex large_p2.tex large_p1_voltage.tex large_p2_voltage.tex; do
+  for f in large_p1.tex large_p2.tex large_p1_voltage.tex large_p2_voltage.tex; do
     cmp -s "$out/$f" "$scratch/cwd/rel/$f" || fail "relative --out: $f differs"
   done
   [[ $(cat "$scratch/cwd/template.tex" "$scratch/cwd/result_header.tex") == $'junk\njunk' ]] ||
@@ -212,27 +228,27 @@ PROBLEM
   done
 
   # The problem file is never written over, whichever output it would be and however it is
-  # reached; nothing is written then.
+  # reached; nothing is written then. A problem file named like a template is only read.
   for name in template.tex result_header.tex; do
     mkdir -p "$scratch/own_$name"
     cp "$src/examples/chip.txt" "$scratch/own_$name/$name"
     status=0
     (cd "$scratch/own_$name" && "$figures" "$name" >"$scratch/out" 2>"$scratch/err") || status=$?
-    [[ $status -eq 1 ]] || fail "problem named $name: exit status $status, expected 1"
+    [[ $status -eq 0 ]] || fail "problem named $name: exit status $status: $(cat "$scratch/err")"
     cmp -s "$src/examples/chip.txt" "$scratch/own_$name/$name" ||
       fail "problem named $name: the problem file was written over"
-    grep -qF "router-figures: './$name' is the problem file; it would be written over" \
-      "$scratch/err" || fail "problem named $name: no refusal: $(cat "$scratch/err")"
-    [[ $(ls "$scratch/own_$name") == "$name" ]] ||
-      fail "problem named $name: files were written: $(ls "$scratch/own_$name")"
   done
+  mkdir -p "$scratch/own_p1"
+  cp "$src/examples/chip.txt" "$scratch/own_p1/problem_p1.tex"
   status=0
-  (cd "$scratch/own_template.tex" && "$figures" - <template.tex >/dev/null 2>"$scratch/err") ||
+  (cd "$scratch/own_p1" && "$figures" - <problem_p1.tex >/dev/null 2>"$scratch/err") ||
     status=$?
-  [[ $status -eq 1 ]] && grep -qF "'./template.tex' is the problem file" "$scratch/err" ||
-    fail "problem on standard input from template.tex: status $status, $(cat "$scratch/err")"
-  cmp -s "$src/examples/chip.txt" "$scratch/own_template.tex/template.tex" ||
-    fail "problem on standard input from template.tex: the problem file was written over"
+  [[ $status -eq 1 ]] && grep -qF "'./problem_p1.tex' is the problem file" "$scratch/err" ||
+    fail "problem on standard input from problem_p1.tex: status $status, $(cat "$scratch/err")"
+  cmp -s "$src/examples/chip.txt" "$scratch/own_p1/problem_p1.tex" ||
+    fail "problem on standard input from problem_p1.tex: the problem file was written over"
+  [[ $(ls "$scratch/own_p1") == "problem_p1.tex" ]] ||
+    fail "problem on standard input: files were written: $(ls "$scratch/own_p1")"
   mkdir -p "$scratch/linked/out"
   cp "$src/examples/chip.txt" "$scratch/linked/chip.txt"
   ln "$scratch/linked/chip.txt" "$scratch/linked/out/chip_p1.tex"
@@ -258,7 +274,7 @@ PROBLEM
     >/dev/null 2>"$scratch/err") || status=$?
   [[ $status -eq 1 ]] || fail "a failed write: exit status $status, expected 1"
   [[ $(ls -A "$scratch/limited" | tr '\n' ' ') == \
-    "chip_p1.tex chip_subproblems.tex result_header.tex template.tex " ]] ||
+    "chip_p1.tex chip_subproblems.tex " ]] ||
     fail "a failed write: left $(ls -A "$scratch/limited" | tr '\n' ' ')"
   "$figures" "$src/examples/chip.txt" --out "$scratch/unlimited" >/dev/null 2>&1
   cmp -s "$scratch/limited/chip_p1.tex" "$scratch/unlimited/chip_p1.tex" ||
@@ -315,21 +331,24 @@ PROBLEM
     "$scratch/nope.txt" --out "$scratch/x"
   printf 'ARRAY: 4 4\nTIME: 1\n' >"$scratch/short.txt"
   expect_refusal 1 "malformed problem file" \
-    "router-figures: Error: line 3: expected \"TIMECONSTRAINT:\", found end of file" \
+    "$scratch/short.txt:3: expected \"TIMECONSTRAINT:\", found end of file" \
     "$scratch/short.txt" --out "$scratch/x"
+  expect_refusal 1 "malformed problem on standard input" \
+    "<stdin>:3: expected \"TIMECONSTRAINT:\", found end of file" - --out "$scratch/x" \
+    <"$scratch/short.txt"
   [[ -e $scratch/x ]] && fail "an unreadable problem still created the output directory"
   mkdir -p "$scratch/notemplates"
   expect_refusal 1 "templates missing" \
-    "router-figures: template '$scratch/notemplates/template.tex' is missing or unreadable" \
+    "router-figures: template '$scratch/notemplates/template.tex' is missing or unreadable: No such file or directory" \
     "$src/examples/chip.txt" --templates "$scratch/notemplates" --out "$scratch/y"
   [[ -e $scratch/y ]] && fail "missing templates still created the output directory"
   touch "$scratch/plainfile"
   expect_refusal 1 "--out is a file" \
-    "router-figures: cannot create output directory '$scratch/plainfile'" \
+    "router-figures: cannot create output directory '$scratch/plainfile': Not a directory" \
     "$src/examples/chip.txt" --out "$scratch/plainfile"
   mkdir -p "$scratch/blocked/chip_p1_voltage.tex"
   expect_refusal 1 "unwritable output file" \
-    "router-figures: cannot write '$scratch/blocked/chip_p1_voltage.tex'" \
+    "router-figures: cannot write '$scratch/blocked/chip_p1_voltage.tex': Is a directory" \
     "$src/examples/chip.txt" --out "$scratch/blocked"
   [[ -e $scratch/blocked/template.tex || -e $scratch/blocked/chip_p1.tex ]] &&
     fail "an unwritable output file still let files be written"

@@ -1,10 +1,12 @@
 // router-figures: the subproblem figure and the voltage document of each requested subproblem,
-// solved exactly as router solves it, written into one output directory beside copies of the
-// two LaTeX templates; optionally compiled with pdflatex.
+// solved exactly as router solves it, written into one output directory (each figure starts
+// with its template's text, so the templates themselves are not copied); optionally compiled
+// with pdflatex.
 //
 // Templates are taken from --templates DIR, else from <executable dir>/../share/router/templates
 // (the installed layout), else from the source tree the program was built from. Progress and
-// the report go to standard output as router prints them; this program's own messages go to
+// the report go to standard output as router prints them, or, when standard output is a
+// terminal, into <prefix>_report.txt beside the figures; this program's own messages go to
 // standard error. Exit status 0 on success, 2 on a usage error, 1 on any other failure.
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,13 +45,22 @@ namespace {
 
 const char* const USAGE =
     "router-figures problem.txt [subproblem id] [--out DIR] [--templates DIR] [--pdf]";
+// One logical line per paragraph or table row: --help wraps them to the width it prints at.
 const char* const FOOTER =
-    "The problem file \"-\" is standard input. Without an id every subproblem is drawn, in file\n"
-    "order; the id is a positive decimal number naming one of the file's subproblems.\n"
-    "ROUTER_SEED seeds the routing as it does for router; standard output is router's progress\n"
-    "and report, byte for byte, and this program's own messages go to standard error.\n"
-    "Exit status: 0 success; 1 an input cannot be read, an output cannot be written or would\n"
-    "replace the problem file, a route failed, or pdflatex failed; 2 a usage error.";
+    "The problem file \"-\" is standard input. Without an id every subproblem is drawn, in file "
+    "order; the id is a positive decimal number naming one of the file's subproblems. "
+    "ROUTER_SEED seeds the routing as it does for router; standard output is router's progress "
+    "and report, byte for byte, unless it is a terminal: then they go, with router's standard "
+    "error as 2>&1 would mix it in, into <prefix>_report.txt in DIR, which router-check reads. "
+    "This program's own messages go to standard error; a fault in a line of the problem file "
+    "is named as compilers name it, \"chip.txt:10: expected \\\"NUMNETS:\\\"\".\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  an input cannot be read (a missing or malformed problem file, missing templates), an "
+    "output cannot be written or would replace the problem file, a route failed, or pdflatex "
+    "failed\n"
+    "  2  a usage error";
 const char* const TEMPLATE_NAMES[2] = {"template.tex", "result_header.tex"};
 
 struct Options {
@@ -96,8 +108,8 @@ Options parse_args(int argc, char** argv) {
       "router-figures");
   cli_init(&app, USAGE, FOOTER);
   app.add_option("--out", options.out_dir,
-                 "directory that receives the figures and copies of the templates (default: the "
-                 "working directory; created when missing)")
+                 "directory that receives the figures (default: the working directory; created "
+                 "when missing)")
       ->type_name("DIR");
   app.add_option("--templates", options.template_dir,
                  "directory holding template.tex and result_header.tex (default: the installed "
@@ -108,7 +120,7 @@ Options parse_args(int argc, char** argv) {
                "is installed");
   std::vector<std::string> operands;
   std::string error;
-  const CliOutcome outcome = cli_parse(&app, argc, argv, false, &operands, &error);
+  const CliOutcome outcome = cli_parse(&app, argc, argv, CLI_UNKNOWN_REFUSED, &operands, &error);
   if (outcome == CLI_PRINTED) finish(0);
   if (outcome == CLI_USAGE_ERROR) usage_error(error);
   if (options.out_dir.empty()) usage_error("--out expects a directory, got ''");
@@ -169,16 +181,28 @@ FileIdentity read_input(const std::string& problem_file, Router* router) {
                                                         : identity_of_path(problem_file);
   // The chip's tables make it large: it lives on the heap.
   std::unique_ptr<Chip> chip(new Chip());
-  if (!load_problem(problem_file, chip.get(), &err)) fail(err);
+  if (!load_problem(problem_file, chip.get(), &err)) {
+    const std::string line = cli_input_fault("router-figures", "", problem_file, err);
+    _report_exit("router-figures", line.c_str());
+  }
   router->set_chip(*chip);
   return input;
 }
 
-bool readable_file(const fs::path& p) {
+// Whether p is a file that can be read; *why says why not.
+bool readable_file(const fs::path& p, std::string* why = nullptr) {
   std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return false;
+  if (!fs::is_regular_file(p, ec)) {
+    if (why != nullptr) {
+      *why = ec ? ec.message() : fs::exists(p, ec) ? "not a file" : strerror(ENOENT);
+    }
+    return false;
+  }
   FILE* f = fopen(p.c_str(), "rb");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    if (why != nullptr) *why = strerror(errno);
+    return false;
+  }
   fclose(f);
   return true;
 }
@@ -190,8 +214,10 @@ bool has_templates(const fs::path& dir) {
 fs::path find_template_dir(const std::string& given) {
   if (!given.empty()) {
     for (const char* name : TEMPLATE_NAMES) {
-      if (!readable_file(fs::path(given) / name)) {
-        fail("template '" + (fs::path(given) / name).string() + "' is missing or unreadable");
+      std::string why;
+      if (!readable_file(fs::path(given) / name, &why)) {
+        fail("template '" + (fs::path(given) / name).string() +
+             "' is missing or unreadable: " + why);
       }
     }
     return given;
@@ -210,30 +236,19 @@ fs::path find_template_dir(const std::string& given) {
        "); name their directory with --templates DIR");
 }
 
-// Opens the file for appending and closes it again, removing it when the probe created it.
-bool can_write(const fs::path& p) {
+// Opens the file for appending and closes it again, removing it when the probe created it;
+// *why says why it cannot be written.
+bool can_write(const fs::path& p, std::string* why) {
   std::error_code ec;
   const bool existed = fs::exists(p, ec);
   FILE* f = fopen(p.c_str(), "a");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    *why = strerror(errno);
+    return false;
+  }
   fclose(f);
   if (!existed) fs::remove(p, ec);
   return true;
-}
-
-void copy_templates(const fs::path& from, const fs::path& to) {
-  for (const char* name : TEMPLATE_NAMES) {
-    std::error_code ec;
-    // A template directory that is the output directory keeps its own.
-    if (fs::exists(to / name, ec) && fs::equivalent(from / name, to / name, ec)) continue;
-    std::ifstream in(from / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string err;
-    if (!in || !write_file_atomically((to / name).string(), text.str(), &err)) {
-      fail(in ? err : "cannot read '" + (from / name).string() + "'");
-    }
-  }
 }
 
 // Writes the file at path with write, which returns false with a reason of its own in *err; a
@@ -317,8 +332,12 @@ int main(int argc, char** argv) {
   }
 
   const fs::path out_dir = options.out_dir;
+  // A report of thousands of lines would bury the terminal: it goes beside the figures.
+  const bool report_to_file = isatty(STDOUT_FILENO) != 0;
+  const std::string report_name = prefix + "_report.txt";
   std::vector<std::string> documents = {prefix + "_subproblems.tex"};
-  std::vector<std::string> outputs = {TEMPLATE_NAMES[0], TEMPLATE_NAMES[1], documents[0]};
+  std::vector<std::string> outputs = {documents[0]};
+  if (report_to_file) outputs.push_back(report_name);
   for (int id : ids) {
     outputs.push_back(prefix + "_p" + std::to_string(id) + ".tex");
     documents.push_back(prefix + "_p" + std::to_string(id) + "_voltage.tex");
@@ -340,11 +359,16 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   fs::create_directories(out_dir, ec);
-  if (!fs::is_directory(out_dir)) fail("cannot create output directory '" + out_dir.string() + "'");
-  for (const std::string& name : outputs) {
-    if (!can_write(out_dir / name)) fail("cannot write '" + (out_dir / name).string() + "'");
+  if (!fs::is_directory(out_dir)) {
+    fail("cannot create output directory '" + out_dir.string() + "'" +
+         (ec ? ": " + ec.message() : std::string()));
   }
-  copy_templates(template_dir, out_dir);
+  for (const std::string& name : outputs) {
+    std::string why;
+    if (!can_write(out_dir / name, &why)) {
+      fail("cannot write '" + (out_dir / name).string() + "': " + why);
+    }
+  }
 
   // Every subproblem figure first: a route that fails later ends the run with them in place.
   // One colour cycle runs through them all.
@@ -364,16 +388,33 @@ int main(int argc, char** argv) {
   });
   note("wrote " + (out_dir / documents[0]).string() + " (inputs the subproblem figures)");
 
+  // On a terminal router's two streams go into the report file, as 2>&1 would mix them.
+  std::ostringstream report;
+  if (report_to_file) router->set_streams(&report, &report);
+  auto write_report = [&] {
+    if (!report_to_file) return;
+    const fs::path path = out_dir / report_name;
+    write_output(path, [&](std::ostream& out, std::string*) {
+      out << report.str();
+      return static_cast<bool>(out);
+    });
+    note("wrote " + path.string() + " (router's progress and report)");
+  };
   const std::string voltage_header = (template_dir / TEMPLATE_NAMES[1]).string();
   for (size_t i = 0; i < ids.size(); ++i) {
     const RouteResult result = router->solve_subproblem(ids[i]);
-    if (!result.solved) _report_exit("router-figures", "Error: route failed!");
+    if (!result.solved) {
+      report << "Error: route failed!" << std::endl;
+      write_report();
+      _report_exit("router-figures", "Error: route failed!");
+    }
     const fs::path voltage = out_dir / documents[i + 1];
     write_output(voltage, [&](std::ostream& out, std::string* err) {
       return write_voltage_document(out, voltage_header, result, chip, err);
     });
     note("wrote " + voltage.string());
   }
+  write_report();
 
   if (!options.pdf) finish(0);
   const std::string pdflatex = find_in_path("pdflatex");

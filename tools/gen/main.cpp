@@ -22,23 +22,28 @@
 namespace {
 
 const char* const USAGE =
-    "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F]\n"
-    "       [--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F]\n"
-    "       [--walled-corners N] [--planted [--walls N] [--late F]\n"
-    "       [--platoons N [--platoon-legs N]] [--plan FILE]] [--seed S] [-o FILE|-]";
+    "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F] "
+    "[--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F] "
+    "[--walled-corners N] [--planted [--walls N] [--late F] [--platoons N [--platoon-legs N]] "
+    "[--plan FILE]] [--seed S] [-o FILE|-]";
+// One logical line per paragraph or table row: --help wraps them to the width it prints at.
 const char* const FOOTER =
-    "Pins lie on free cells of the array; the sources of different droplets, the targets of\n"
-    "different nets and every pin and the reservoir are at least 3 cells apart; every source\n"
-    "reaches its target around the blocks in at most T - 2 moves. A reservoir off the array is\n"
-    "allowed (no net ends on it: --waste then defaults to 0). --three-pin-waste, --crowd and\n"
-    "--walled-corners make hard cases on purpose; left at 0 they change nothing, and the same\n"
+    "Pins lie on free cells of the array; the sources of different droplets, the targets of "
+    "different nets and every pin and the reservoir are at least 3 cells apart; every source "
+    "reaches its target around the blocks in at most T - 2 moves. A reservoir off the array is "
+    "allowed (no net ends on it: --waste then defaults to 0). --three-pin-waste, --crowd and "
+    "--walled-corners make hard cases on purpose; left at 0 they change nothing, and the same "
     "options and seed always give the same file.\n"
-    "--planted moves the droplets first, step by step under the fluidic and electrical rules,\n"
-    "and takes the cells where they start and end as the pins (in place of the rules above),\n"
-    "so that every subproblem has a solution; --walls and --late make those plans share narrow\n"
+    "\n"
+    "--planted moves the droplets first, step by step under the fluidic and electrical rules, "
+    "and takes the cells where they start and end as the pins (in place of the rules above), "
+    "so that every subproblem has a solution; --walls and --late make those plans share narrow "
     "gaps and park in their way, --platoons moves the droplets in formation, many at each step.\n"
-    "Exit status: 0 the file was written; 1 the nets cannot be placed, or the output cannot be\n"
-    "written; 2 a usage error.";
+    "\n"
+    "Exit status:\n"
+    "  0  the file was written\n"
+    "  1  the nets cannot be placed, or the output cannot be written\n"
+    "  2  a usage error";
 
 [[noreturn]] void fail(int status, const std::string& message) {
   fprintf(stderr, "router-gen: %s\n", message.c_str());
@@ -246,7 +251,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> operands;
   std::string error;
-  const CliOutcome outcome = cli_parse(&app, argc, argv, false, &operands, &error);
+  const CliOutcome outcome = cli_parse(&app, argc, argv, CLI_UNKNOWN_REFUSED, &operands, &error);
   if (outcome == CLI_PRINTED) {
     if (!finish_standard_output(&error)) fail(1, error);
     return 0;

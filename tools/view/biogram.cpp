@@ -74,7 +74,7 @@ std::string biogram_obstacle(const Chip& chip, const ReportSubproblem& sp) {
       }
     }
   }
-  const Paths paths = real_paths(chip, sp);
+  const Paths& paths = sp.paths;
   for (size_t i = 0; i < paths.size(); i++) {
     for (size_t j = 0; j < paths[i].size(); j++) {
       const std::vector<Point>& path = paths[i][j];
@@ -168,7 +168,7 @@ void write_biogram(std::ostream& out, const Chip& chip, const ReportSubproblem& 
     out << "end\n";
   }
 
-  const Paths paths = real_paths(chip, sp);
+  const Paths& paths = sp.paths;
   std::string routes;
   for (int i = 0; i < prob.num_nets && i < static_cast<int>(paths.size()); i++) {
     for (size_t j = 0; j < paths[i].size(); j++) {

@@ -27,15 +27,18 @@ const int EXIT_FAILED = 1;
 
 const char* const USAGE = "router-view problem.txt report.txt|- [-o view.html|-] [--biogram DIR]";
 
+// One logical line per paragraph or table row: --help wraps them to the width it prints at.
 const char* const FOOTER =
-    "Without -o or --biogram the page goes to standard output. \"-\" reads the report from\n"
-    "standard input (or the problem file, when the report is a file). The report may also be\n"
-    "router's JSON result (router --json), which gives the same page.\n"
+    "Without -o or --biogram the page goes to standard output. \"-\" reads the report from "
+    "standard input (or the problem file, when the report is a file). The report may also be "
+    "router's JSON result (router --json), which gives the same page. A fault in a line of the "
+    "problem file or the report is named as compilers name it, \"chip.txt:10: expected "
+    "\\\"NUMNETS:\\\"\".\n"
     "\n"
     "Exit status:\n"
     "  0  the page and the BioGram files are written\n"
-    "  1  an input cannot be read, the report does not fit the problem, or an output cannot be\n"
-    "     written\n"
+    "  1  an input cannot be read (a missing or malformed problem file or report), the report "
+    "does not fit the problem, or an output cannot be written\n"
     "  2  bad usage";
 
 int fail(const std::string& message, int status = EXIT_FAILED) {
@@ -43,19 +46,20 @@ int fail(const std::string& message, int status = EXIT_FAILED) {
   return status;
 }
 
-// The text report or router's JSON result, whichever the input holds.
+// The text report or router's JSON result, whichever the input holds; false with the line that
+// names the fault in *error.
 bool read_router_report(const std::string& path, const Chip& chip, Report* report,
                         std::string* error) {
   std::ifstream file;
   if (!cli_is_stdio(path)) {
     file.open(path);
     if (!file) {
-      *error = "cannot open report '" + path + "': " + strerror(errno);
+      *error = "router-view: cannot open '" + path + "': " + strerror(errno);
       return false;
     }
   }
   if (read_any_report(cli_is_stdio(path) ? std::cin : file, chip, report, error)) return true;
-  *error = "report '" + path + "': " + *error;
+  *error = cli_input_fault("router-view", "report", path, *error);
   return false;
 }
 
@@ -161,7 +165,7 @@ int run(int argc, char** argv) {
   app.add_option("--biogram", biogram_dir, "write one .bio file per solved subproblem here");
   std::vector<std::string> operands;
   std::string error;
-  switch (cli_parse(&app, argc, argv, false, &operands, &error)) {
+  switch (cli_parse(&app, argc, argv, CLI_UNKNOWN_REFUSED, &operands, &error)) {
     case CLI_PRINTED:
       return finish_standard_output(&error) ? 0 : fail(error);
     case CLI_USAGE_ERROR:
@@ -189,12 +193,14 @@ int run(int argc, char** argv) {
 
   std::unique_ptr<Chip> chip(new Chip());
   if (!load_problem(problem_path, chip.get(), &error)) {
-    const std::string prefix = "Error: ";
-    if (error.compare(0, prefix.size(), prefix) == 0) error = error.substr(prefix.size());
-    return fail("problem file '" + problem_path + "': " + error);
+    std::cerr << cli_input_fault("router-view", "", problem_path, error) << std::endl;
+    return EXIT_FAILED;
   }
   Report report;
-  if (!read_router_report(report_path, *chip, &report, &error)) return fail(error);
+  if (!read_router_report(report_path, *chip, &report, &error)) {
+    std::cerr << error << std::endl;
+    return EXIT_FAILED;
+  }
   const std::string mismatch = report_mismatch(*chip, report);
   if (!mismatch.empty()) return fail("report does not fit the problem: " + mismatch);
   const std::string over =

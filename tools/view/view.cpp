@@ -89,7 +89,7 @@ Json check_json(const Chip& chip, const ReportSubproblem& sp) {
   const CheckResult result = check_subproblem(chip, sp.id, sp);
   Json out;
   out["violation_count"] = result.violations.size();
-  out["stats"] = stats_to_json(result.stats);
+  out["statistics"] = figures_to_json(result.stats);
   out["violations"] = Json::array();
   for (size_t v = 0; v < result.violations.size() && v < MAX_LISTED_VIOLATIONS; v++) {
     out["violations"].push_back(violation_to_json(result.violations[v]));
@@ -109,13 +109,37 @@ Json check_json(const Chip& chip, const ReportSubproblem& sp) {
   return out;
 }
 
-Json subproblem_json(const Chip& chip, const ReportSubproblem& sp) {
+// "net <name> (net[<i>]) not routed: <how>" of a subproblem that failed, as far as the report
+// tells it; "" when it does not.
+std::string failure_text(const Subproblem& prob, const ReportSubproblem& sp) {
+  if (sp.solved || sp.failure.empty()) return "";
+  std::string how = sp.failure;
+  const std::string hint = "; try --quality 8";
+  if (how.size() >= hint.size() && how.compare(how.size() - hint.size(), hint.size(), hint) == 0) {
+    how.erase(how.size() - hint.size());
+  }
+  if (sp.failed_net < 0 || sp.failed_net >= prob.num_nets) return "not routed: " + how;
+  return "net " + std::string(prob.nets[sp.failed_net].name) + " (net[" +
+         std::to_string(sp.failed_net) + "]) not routed: " + how;
+}
+
+// The advice router --keep-going gives for a failure that the quality mode may overcome: not
+// when the run used it, nor when the failed net was the first routed or the time limit ended it.
+bool quality_may_help(const ReportSubproblem& sp, bool quality_mode) {
+  return !sp.solved && !sp.failure.empty() && !quality_mode &&
+         sp.failure.find("no net is routed before it") == std::string::npos &&
+         sp.failure.find("stopped by the time limit") == std::string::npos;
+}
+
+Json subproblem_json(const Chip& chip, const ReportSubproblem& sp, bool quality_mode) {
   const Subproblem& prob = chip.subproblems[sp.id];
   Json out;
   out["id"] = sp.id;
   out["solved"] = sp.solved;
   out["failed"] = sp.failed;
   out["ripups"] = sp.ripups;
+  out["failure"] = failure_text(prob, sp);
+  out["hint"] = quality_may_help(sp, quality_mode) ? "try router --quality 8" : "";
   out["blocks"] = Json::array();
   for (int b = 0; b < prob.num_blocks; b++) {
     const Block& block = prob.blocks[b];
@@ -126,7 +150,7 @@ Json subproblem_json(const Chip& chip, const ReportSubproblem& sp) {
     out["blocks"].push_back(j);
   }
   // The droplets where they really stand: the merge record becomes the first droplet's cell.
-  const Paths paths = sp.solved ? real_paths(chip, sp) : Paths();
+  const Paths paths = sp.solved ? sp.paths : Paths();
   out["nets"] = Json::array();
   for (int i = 0; i < prob.num_nets; i++) {
     const Net& net = prob.nets[i];
@@ -293,7 +317,7 @@ std::string view_json(const Chip& chip, const Report& report, const std::string&
   }
   out["subproblems"] = Json::array();
   for (const ReportSubproblem& sp : report.subproblems) {
-    out["subproblems"].push_back(subproblem_json(chip, sp));
+    out["subproblems"].push_back(subproblem_json(chip, sp, report.quality_mode));
   }
   return script_json(out);
 }

@@ -19,8 +19,8 @@ std::string script_json(const nlohmann::ordered_json& value);
 std::string html_escape(const std::string& text);
 
 // First step from which the two droplets of a three-pin net stand on one cell up to the end of
-// the shorter path; -1 when they never do. Given the real paths (real_paths), this is the step
-// at which they join.
+// the shorter path; -1 when they never do. Given the droplets' own cells (a report's paths), this
+// is the step at which they join.
 int merge_step(const std::vector<Point>& a, const std::vector<Point>& b);
 
 // Why the report cannot be shown against this problem (a subproblem id outside the file, a net
