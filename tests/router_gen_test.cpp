@@ -444,6 +444,20 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
          o->platoons = 5;
        },
        "platoons 5 out of range (0 to 4)"},
+      {"three platoon legs",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 2;
+         o->waste_fraction = 0;
+         o->platoon_legs = 3;
+       },
+       "platoon legs 3 out of range (1 to 2)"},
+      {"platoon legs without platoons",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoon_legs = 1;
+       },
+       "--platoon-legs needs --platoons"},
       {"platoons and walls",
        [](GenOptions* o) {
          o->planted = true;
@@ -526,6 +540,7 @@ struct PlantedShape {
   int width, height, T, min_nets, max_nets, min_blocks, max_blocks, walls;
   double three, waste, late;
   int platoons;
+  int platoon_legs = GEN_MAX_PLATOON_LEGS;
 };
 
 GenOptions planted_options(const PlantedShape& s, uint64_t seed) {
@@ -544,6 +559,7 @@ GenOptions planted_options(const PlantedShape& s, uint64_t seed) {
   o.waste_fraction = s.waste;
   o.late_fraction = s.late;
   o.platoons = s.platoons;
+  o.platoon_legs = s.platoon_legs;
   o.seed = seed;
   return o;
 }
@@ -574,6 +590,8 @@ const std::vector<PlantedShape> kPlantedShapes = {
     {32, 20, 60, 6, 8, 1, 2, 0, 0.3, 0.0, 0.0, 3},
     {20, 20, 50, 2, 3, 0, 2, 0, 0.3, 0.0, 0.0, 1},
     {40, 40, 90, 12, 16, 2, 4, 0, 0.3, 0.0, 0.0, 2},
+    {24, 24, 60, 6, 8, 0, 3, 0, 1.0, 0.0, 0.0, 4, 1},
+    {32, 20, 60, 4, 6, 1, 2, 0, 0.5, 0.0, 0.0, 3, 1},
 };
 
 // The plan is a solution: router-check's rules hold, it starts and ends on the pins, and each
@@ -643,30 +661,37 @@ TEST(RouterGenPlanted, PlansKeepEveryRuleAndEndOnThePins) {
   EXPECT_GT(to_waste, 5);
 }
 
-// Platoons move as one: every droplet on at most two straight legs without a detour (a merger
-// goes on straight to its partner), far across the array, and most droplets move at the same
-// step, as no plan of droplets that decide one after another gets the lines for.
-TEST(RouterGenPlanted, PlatoonsMoveTogetherOnTwoLegs) {
+// Platoons move as one: every droplet on as many straight legs as asked without a detour (a
+// merger goes on to its partner), far across the array, and most droplets move at the
+// same step, as no plan of droplets that decide one after another gets the lines for.
+TEST(RouterGenPlanted, PlatoonsMoveTogetherOnTheirLegs) {
   int three_pin = 0;
   for (int platoons = 1; platoons <= GEN_MAX_PLATOONS; ++platoons) {
-    for (uint64_t seed = 1; seed <= 3; ++seed) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
       const int nets = 6 * platoons + 6;
-      const PlantedShape shape = {48, 48, 100, nets, nets, 2, 4, 0, 0.25, 0.0, 0.0, platoons};
+      // Seeds 1 to 3 go on along the next side, seed 4 along one side only.
+      const int legs = seed <= 3 ? GEN_MAX_PLATOON_LEGS : 1;
+      const PlantedShape shape = {48, 48, 100, nets, nets, 2, 4, 0, 0.25, 0.0, 0.0, platoons, legs};
       GenOptions o = planted_options(shape, seed);
       o.subproblems = 1;
-      const std::string label =
-          std::to_string(platoons) + " platoons, seed " + std::to_string(seed);
+      const std::string label = std::to_string(platoons) + " platoons, seed " +
+                                std::to_string(seed) + ", legs " + std::to_string(legs);
       std::vector<ReportSubproblem> plans;
       std::unique_ptr<Chip> chip = plant(o, &plans);
       ASSERT_EQ(plans.size(), 1u) << label;
       const Subproblem& p = chip->subproblems[1];
       std::vector<std::vector<Point>> paths;
+      std::vector<bool> of_three_pin;
       for (int n = 0; n < p.num_nets; ++n) {
         three_pin += p.nets[n].num_pins == 3;
-        for (const std::vector<Point>& path : plans[0].paths[n]) paths.push_back(path);
+        for (const std::vector<Point>& path : plans[0].paths[n]) {
+          paths.push_back(path);
+          of_three_pin.push_back(p.nets[n].num_pins == 3);
+        }
       }
       int moves = 0;
-      for (const std::vector<Point>& path : paths) {
+      for (size_t d = 0; d < paths.size(); ++d) {
+        const std::vector<Point>& path = paths[d];
         int turns = 0;
         for (size_t t = 1; t < path.size(); ++t) {
           moves += path[t] != path[t - 1];
@@ -678,7 +703,8 @@ TEST(RouterGenPlanted, PlatoonsMoveTogetherOnTwoLegs) {
           const Point b(path[t].x - path[t - 1].x, path[t].y - path[t - 1].y);
           turns += a != b;
         }
-        EXPECT_LE(turns, 1) << label;
+        // On one leg, a merger turns to its partner once the platoon has arrived.
+        EXPECT_LE(turns, of_three_pin[d] ? 1 : legs - 1) << label;
         int length = 0;
         for (size_t t = 1; t < path.size(); ++t) length += manhattan(path[t], path[t - 1]);
         EXPECT_EQ(length, manhattan(path.front(), path.back())) << label;
@@ -960,6 +986,9 @@ TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
        "2 walls take 12 blocks, which leaves room for at most 0 more, not 1"},
       {"--planted --platoons 5", "--platoons expects a whole number from 0 to 4, got 5"},
       {"--platoons 2", "--platoons needs --planted"},
+      {"--planted --platoons 2 --platoon-legs 0",
+       "--platoon-legs expects a whole number from 1 to 2, got 0"},
+      {"--planted --platoon-legs 2", "--platoon-legs needs --platoons"},
       {"--planted --platoons 2 --walls 1",
        "--platoons does not go with --walls, --late or --waste"},
       {"--planted --platoons 2 --waste 0.1",
@@ -1002,7 +1031,7 @@ TEST(RouterGenCommand, HelpAndVersion) {
        {"Usage: router-gen", "--size",           "--time",    "--subproblems", "--nets",
         "--three-pin",       "--blocks",         "--waste",   "--wat",         "--three-pin-waste",
         "--crowd",           "--walled-corners", "--planted", "--walls",       "--late",
-        "--platoons",        "--plan",           "--seed",    "-o,--output",   "Exit status"}) {
+        "--platoons",        "--platoon-legs",   "--plan",           "--seed",    "-o,--output",   "Exit status"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
   std::string short_help;

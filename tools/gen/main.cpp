@@ -299,6 +299,9 @@ int main(int argc, char** argv) {
     // The platoons keep clear of the reservoir.
     if (app.count("--waste") == 0) o.waste_fraction = 0;
   }
+  if (app.count("--platoon-legs") > 0 && o.platoons == 0) {
+    usage_error("--platoon-legs needs --platoons");
+  }
 
   // The walls take blocks of their own: the default blocks leave them room.
   if (planted && app.count("--blocks") == 0) {
