@@ -1031,7 +1031,8 @@ TEST(RouterGenCommand, HelpAndVersion) {
        {"Usage: router-gen", "--size",           "--time",    "--subproblems", "--nets",
         "--three-pin",       "--blocks",         "--waste",   "--wat",         "--three-pin-waste",
         "--crowd",           "--walled-corners", "--planted", "--walls",       "--late",
-        "--platoons",        "--platoon-legs",   "--plan",           "--seed",    "-o,--output",   "Exit status"}) {
+        "--platoons",        "--platoon-legs",   "--plan",    "--seed",        "-o,--output",
+        "Exit status"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
   std::string short_help;

@@ -733,8 +733,10 @@ void build_walls(Planner* p, const GenOptions& o, Subproblem* prob) {
   build_wall(p, prob, false, cy, cx + 2, p->width - 1, p->width - 1, 1, 3, &wall_blocks);
 }
 
-// Small blocks in the open, kept off the reservoir and out of the gaps' way.
-void place_blocks(Planner* p, const GenOptions& o, Subproblem* prob) {
+// Draws o.min_blocks to o.max_blocks small blocks off the reservoir, each kept where every cell
+// within margin of it passes cell_ok; a block that does not is drawn again, up to a bound.
+template <typename CellOk>
+void draw_blocks(Planner* p, const GenOptions& o, Subproblem* prob, int margin, CellOk cell_ok) {
   const int count = uniform(p->r, o.min_blocks, o.max_blocks);
   const int max_w = std::max(1, p->width / 8);
   const int max_h = std::max(1, p->height / 8);
@@ -745,15 +747,20 @@ void place_blocks(Planner* p, const GenOptions& o, Subproblem* prob) {
     const Point ll(uniform(p->r, 0, p->width - w), uniform(p->r, 0, p->height - h));
     const Block b = rect(ll.x, ll.y, ll.x + w - 1, ll.y + h - 1);
     bool ok = !pt_in_rect(b, p->wat);
-    for (int x = std::max(b.ll.x - 3, 0); ok && x <= std::min(b.ur.x + 3, p->width - 1); ++x) {
-      for (int y = std::max(b.ll.y - 3, 0); ok && y <= std::min(b.ur.y + 3, p->height - 1); ++y) {
-        ok = !p->gap(Point(x, y)) && !(Point(x, y) == p->wat);
-      }
+    const int x_end = std::min(b.ur.x + margin, p->width - 1);
+    const int y_end = std::min(b.ur.y + margin, p->height - 1);
+    for (int x = std::max(b.ll.x - margin, 0); ok && x <= x_end; ++x) {
+      for (int y = std::max(b.ll.y - margin, 0); ok && y <= y_end; ++y) ok = cell_ok(Point(x, y));
     }
     if (!ok) continue;
     add_block(p, prob, b, "block" + std::to_string(placed));
     ++placed;
   }
+}
+
+// Small blocks in the open, kept off the reservoir and out of the gaps' way.
+void place_blocks(Planner* p, const GenOptions& o, Subproblem* prob) {
+  draw_blocks(p, o, prob, 3, [p](Point c) { return !p->gap(c) && !(c == p->wat); });
 }
 
 bool far_from_all(const Point& c, const std::vector<Point>& cells, int spacing) {
@@ -1180,25 +1187,8 @@ void place_blocks_off_paths(Planner* p, const GenOptions& o, Subproblem* prob) {
   for (const Droplet& d : p->droplets) {
     for (const Point& c : d.path) used[index_of(*p, c)] = true;
   }
-  const int count = uniform(p->r, o.min_blocks, o.max_blocks);
-  const int max_w = std::max(1, p->width / 8);
-  const int max_h = std::max(1, p->height / 8);
-  int placed = 0;
-  for (int tries = 0; placed < count && tries < 100 * (count + 1); ++tries) {
-    const int w = uniform(p->r, 1, max_w);
-    const int h = uniform(p->r, 1, max_h);
-    const Point ll(uniform(p->r, 0, p->width - w), uniform(p->r, 0, p->height - h));
-    const Block b = rect(ll.x, ll.y, ll.x + w - 1, ll.y + h - 1);
-    bool ok = !pt_in_rect(b, p->wat);
-    for (int x = b.ll.x; ok && x <= b.ur.x; ++x) {
-      for (int y = b.ll.y; ok && y <= b.ur.y; ++y) {
-        ok = !used[index_of(*p, Point(x, y))] && !p->blocked[x][y];
-      }
-    }
-    if (!ok) continue;
-    add_block(p, prob, b, "block" + std::to_string(placed));
-    ++placed;
-  }
+  draw_blocks(p, o, prob, 0,
+              [p, &used](Point c) { return !used[index_of(*p, c)] && !p->blocked[c.x][c.y]; });
 }
 
 }  // namespace
