@@ -415,12 +415,21 @@ namespace {
 int solve_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                   std::ostream& out, std::ostream& err, StatusGate* status) {
   const int k = request.quality;
-  std::unique_ptr<Router> router(new Router());
-  router->set_chip(chip);
-  // The document is written from the results: the text report would only be dropped.
-  router->set_report(!request.json);
   // Declared before the pool, which stops through them when it ends.
   StopFlags stops(ids.size(), request.time_limit);
+  // The router of the attempts solved here: all of them without a pool, with one only a rare
+  // candidate 0 that runs again. Made when first needed, so that a pool's run holds no idle one.
+  std::unique_ptr<Router> router;
+  auto own_router = [&](size_t i) {
+    if (!router) {
+      router.reset(new Router());
+      router->set_chip(chip);
+      // The document is written from the results: the text report would only be dropped.
+      router->set_report(!request.json);
+    }
+    router->set_cancel(stops.flag(i));
+    return router.get();
+  };
   status->run_started(ids, k);
   std::unique_ptr<Pool> pool;
   if (request.jobs > 1) pool.reset(new Pool(chip, ids, request, &stops, status));
@@ -443,7 +452,6 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
   for (size_t i = 0; i < ids.size(); ++i) {
     const int id = ids[i];
     stops.start_clock(i);
-    router->set_cancel(stops.flag(i));
     std::vector<Attempt> attempts(k);
     if (pool) {
       attempts = pool->take(i);
@@ -451,11 +459,11 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
       // started from another state, it runs again from the state the sequence really is in.
       if (attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
-        run_attempt(router.get(), id, 0, request, sequence_seed, draws, &attempts[0]);
+        run_attempt(own_router(i), id, 0, request, sequence_seed, draws, &attempts[0]);
       }
     } else {
       for (int c = 0; c < k; ++c) {
-        run_attempt(router.get(), id, c, request, sequence_seed, draws, &attempts[c]);
+        run_attempt(own_router(i), id, c, request, sequence_seed, draws, &attempts[c]);
         status->candidate_finished(i, attempts[c]);
       }
     }

@@ -32,8 +32,7 @@ ConstraintGraph::ConstraintGraph(int n_vline_, int n_hline_)
   for (int x = 0; x < n_vline; ++x) nodes.push_back(GNode(VLINE, x));
   pairs_.assign(static_cast<size_t>(n_hline) * n_vline, 0);
   neighbours_.assign(static_cast<size_t>(n) * 2, 0);
-  component_.resize(n);
-  for (int s = 0; s < n; ++s) component_[s] = static_cast<uint8_t>(s);  // each line alone
+  for (int s = 0; s < n; ++s) label_[s] = static_cast<uint8_t>(s << 1);  // each line alone, G
   components_valid_ = true;
 }
 
@@ -57,8 +56,9 @@ ConstraintGraph::ConstraintGraph(const ConstraintGraph& o)
       neighbours_(o.neighbours_),
       additions_(o.additions_),
       driven_{o.driven_[0], o.driven_[1]},
-      component_(o.component_),
-      components_valid_(o.components_valid_) {}
+      components_valid_(o.components_valid_) {
+  std::copy(o.label_, o.label_ + MAX_LINES, label_);
+}
 
 ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   assert(!journaling_);
@@ -71,7 +71,7 @@ ConstraintGraph& ConstraintGraph::operator=(const ConstraintGraph& o) {
   additions_ = o.additions_;
   driven_[0] = o.driven_[0];
   driven_[1] = o.driven_[1];
-  component_ = o.component_;
+  std::copy(o.label_, o.label_ + MAX_LINES, label_);
   components_valid_ = o.components_valid_;
   return *this;
 }
@@ -92,7 +92,7 @@ void ConstraintGraph::clear() {
   side_.clear();
   additions_ = 0;
   driven_[0] = driven_[1] = 0;
-  for (int s = 0; s < num_lines(); ++s) component_[s] = static_cast<uint8_t>(s);
+  for (int s = 0; s < num_lines(); ++s) label_[s] = static_cast<uint8_t>(s << 1);
   components_valid_ = true;
   for (GNode& n : nodes) {
     n.color = G;
@@ -282,7 +282,7 @@ void ConstraintGraph::invert_component(int s) {
         set_color(i, H);
         component[w] &= ~(uint64_t{1} << (i & 63));
       } else {
-        nodes[i].color = nodes[i].color == H ? L : H;
+        invert_value(i);
       }
     }
   }
@@ -296,8 +296,7 @@ void ConstraintGraph::invert_component(int s) {
 void ConstraintGraph::flip_driven(const uint64_t component[2]) {
   for (int w = 0; w < 2; ++w) {
     for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
-      const int i = 64 * w + __builtin_ctzll(bits);
-      nodes[i].color = nodes[i].color == H ? L : H;
+      invert_value(64 * w + __builtin_ctzll(bits));
     }
   }
 }
@@ -342,55 +341,18 @@ bool ConstraintGraph::try_coloring() {
 
 void ConstraintGraph::label_components() const {
   const int n = num_lines();
-  component_.assign(n, 0xff);
+  uint64_t labelled[2] = {0, 0};
   for (int s = 0; s < n; ++s) {
-    if (component_[s] != 0xff) continue;  // labelled from a smaller slot of its component
+    if (((labelled[s >> 6] >> (s & 63)) & 1) != 0) continue;  // from a smaller slot of its own
     uint64_t component[2];
     component_of(s, component);
     for (int w = 0; w < 2; ++w) {
+      labelled[w] |= component[w];
       for (uint64_t bits = component[w]; bits != 0; bits &= bits - 1) {
-        component_[64 * w + __builtin_ctzll(bits)] = static_cast<uint8_t>(s);
+        uint8_t& label = label_[64 * w + __builtin_ctzll(bits)];
+        label = static_cast<uint8_t>(s << 1 | (label & 1));
       }
     }
   }
   components_valid_ = true;
-}
-
-// ---- Probe ----
-
-int ConstraintProbe::find(int x, int* parity) {
-  int p = 0;
-  while (true) {
-    if (seen_[x] != stamp_) {
-      seen_[x] = stamp_;
-      parent_[x] = static_cast<uint8_t>(x);
-      parity_[x] = 0;
-    }
-    if (parent_[x] == x) break;
-    p ^= parity_[x];
-    x = parent_[x];
-  }
-  *parity = p;
-  return x;
-}
-
-bool ConstraintProbe::add_edge_color(const GNode& u, const GNode& v, EType type) {
-  const int su = graph_->slot(u);
-  const int sv = graph_->slot(v);
-  assert(u != v);
-  int qu = 0;
-  int qv = 0;
-  const int ru = find(graph_->component(su), &qu);
-  const int rv = find(graph_->component(sv), &qv);
-  const int relation = parity_of(su) ^ qu ^ parity_of(sv) ^ qv;  // 1: u and v differ
-  const int wanted = type == DIFF ? 1 : 0;
-  if (ru == rv) {
-    if (relation != wanted) return false;
-  } else {
-    parent_[rv] = static_cast<uint8_t>(ru);
-    parity_[rv] = static_cast<uint8_t>(relation ^ wanted);
-  }
-  touched_[su >> 6] |= uint64_t{1} << (su & 63);
-  touched_[sv >> 6] |= uint64_t{1} << (sv & 63);
-  return true;
 }

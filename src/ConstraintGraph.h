@@ -83,12 +83,25 @@ class ConstraintGraph {
     const unsigned __int128 all = static_cast<unsigned __int128>(words[1]) << 64 | words[0];
     return ((all >> first) & ((uint64_t{1} << count) - 1)) != 0;
   }
+  // Bit k set when slot first + k is driven, for k = 0..4; slots outside 0..MAX_LINES - 1 read
+  // as undriven.
+  uint32_t driven_window(int first) const { return bit_window(driven_, first); }
+  static uint32_t bit_window(const uint64_t words[2], int first) {
+    const unsigned __int128 all = static_cast<unsigned __int128>(words[1]) << 64 | words[0];
+    const unsigned __int128 moved = first >= 0 ? all >> first : all << -first;
+    return static_cast<uint32_t>(moved) & 31u;
+  }
   // The component of slot s: the smallest slot joined to s by edges (s itself for a line
   // without edges). Recomputed, at a cost of the lines and edges, when edges came or went since.
-  int component(int s) const {
+  int component(int s) const { return labels()[s] >> 1; }
+  // Per slot: its component() in the bits above the lowest and its parity in the lowest (1: the
+  // line is L), what a probe of the graph reads of a line.
+  const uint8_t* labels() const {
     if (!components_valid_) label_components();
-    return component_[s];
+    return label_;
   }
+  // The driven slots (value not G) as two words.
+  const uint64_t* driven_words() const { return driven_; }
 
   // The matrix cell [slot u][slot v] with its endpoint lines.
   GEdge edge(int i, int j) const;
@@ -166,11 +179,18 @@ class ConstraintGraph {
     if (journaling_) journal(COLOR_CHANGE, s, 0, nodes[s].color);
     put_color(s, c);
   }
-  // Every write of a value goes through here, so that driven_ follows the values.
+  // Every write of a value goes through here or through invert_value, so that driven_ and the
+  // labels' parities follow the values.
   void put_color(int s, COLOR c) {
     nodes[s].color = c;
     const uint64_t bit = uint64_t{1} << (s & 63);
     driven_[s >> 6] = c == G ? driven_[s >> 6] & ~bit : driven_[s >> 6] | bit;
+    label_[s] = static_cast<uint8_t>((label_[s] & ~1u) | (c == L ? 1u : 0u));
+  }
+  // H becomes L and L becomes H.
+  void invert_value(int s) {
+    nodes[s].color = nodes[s].color == H ? L : H;
+    label_[s] ^= 1;
   }
   void add_ecount(int s, int delta) {
     if (journaling_) journal(ECOUNT_CHANGE, s, 0, nodes[s].ecount);
@@ -197,12 +217,14 @@ class ConstraintGraph {
   // A new edge joins two components: the larger label gives way to the smaller.
   void join_components(int i, int j) {
     if (!components_valid_) return;
-    const uint8_t a = component_[i];
-    const uint8_t b = component_[j];
+    const int a = label_[i] >> 1;
+    const int b = label_[j] >> 1;
     if (a == b) return;
-    const uint8_t keep = std::min(a, b);
-    const uint8_t drop = std::max(a, b);
-    for (uint8_t& c : component_) c = c == drop ? keep : c;
+    const int keep = std::min(a, b) << 1;
+    const int drop = std::max(a, b);
+    for (int s = 0; s < num_lines(); ++s) {
+      if (label_[s] >> 1 == drop) label_[s] = static_cast<uint8_t>(keep | (label_[s] & 1));
+    }
   }
   void set_neighbour(int i, int j, bool linked) {
     const uint64_t bit = uint64_t{1} << (j & 63);
@@ -225,7 +247,8 @@ class ConstraintGraph {
   std::vector<uint64_t> inversions_;  // two words per INVERSION change of the current trial
   long additions_ = 0;                      // see additions()
   uint64_t driven_[2] = {0, 0};             // slots whose value is not G
-  mutable std::vector<uint8_t> component_;  // component(s), valid while components_valid_
+  // labels(): the component part valid while components_valid_, the parity always.
+  mutable uint8_t label_[MAX_LINES] = {};
   mutable bool components_valid_ = false;
 };
 
@@ -261,18 +284,54 @@ class ConstraintProbe {
   }
   bool driven(const GNode& n) const {
     const int s = graph_->slot(n);
-    return graph_->nodes[s].color != G || ((touched_[s >> 6] >> (s & 63)) & 1) != 0;
+    return (((graph_->driven_words()[s >> 6] | touched_[s >> 6]) >> (s & 63)) & 1) != 0;
   }
   bool any_driven(int first, int count) const {
     return graph_->any_driven(first, count) || ConstraintGraph::any_bit(touched_, first, count);
   }
+  uint32_t driven_window(int first) const {
+    return graph_->driven_window(first) | ConstraintGraph::bit_window(touched_, first);
+  }
   int slot(const GNode& n) const { return graph_->slot(n); }
-  bool add_edge_color(const GNode& u, const GNode& v, EType type);
+  bool add_edge_color(const GNode& u, const GNode& v, EType type) {
+    const int su = graph_->slot(u);
+    const int sv = graph_->slot(v);
+    assert(u != v);
+    const uint8_t* labels = graph_->labels();
+    int qu = 0;
+    int qv = 0;
+    const int ru = find(labels[su] >> 1, &qu);
+    const int rv = find(labels[sv] >> 1, &qv);
+    const int relation = (labels[su] ^ qu ^ labels[sv] ^ qv) & 1;  // 1: u and v differ
+    const int wanted = type == DIFF ? 1 : 0;
+    if (ru == rv) {
+      if (relation != wanted) return false;
+    } else {
+      parent_[rv] = static_cast<uint8_t>(ru);
+      parity_[rv] = static_cast<uint8_t>(relation ^ wanted);
+    }
+    touched_[su >> 6] |= uint64_t{1} << (su & 63);
+    touched_[sv >> 6] |= uint64_t{1} << (sv & 63);
+    return true;
+  }
 
  private:
   // The set of x and x's parity relative to it.
-  int find(int x, int* parity);
-  int parity_of(int s) const { return graph_->nodes[s].color == L ? 1 : 0; }
+  int find(int x, int* parity) {
+    int p = 0;
+    while (true) {
+      if (seen_[x] != stamp_) {
+        seen_[x] = stamp_;
+        parent_[x] = static_cast<uint8_t>(x);
+        parity_[x] = 0;
+      }
+      if (parent_[x] == x) break;
+      p ^= parity_[x];
+      x = parent_[x];
+    }
+    *parity = p;
+    return x;
+  }
 
   const ConstraintGraph* graph_ = nullptr;
   uint32_t stamp_ = 0;

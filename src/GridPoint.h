@@ -171,24 +171,26 @@ typedef heap<GridPoint*, std::vector<GridPoint*>, GridPoint::GPpointerCmp> GridH
 // ---- The compact form the search runs on ----
 
 // One state that a search reached by a move or by the first wait out of a state, with what its
-// successors need. Its creation number lives in its queue entry.
+// successors need. Its creation number and its step live in its queue entry (a node's step is
+// its parent's plus one, the source's 0); the learnt congestion of its path, for the strategies
+// that learn it, beside the arena.
 struct SearchNode {
   uint32_t parent;  // index of the node it was reached from; NO_PARENT for the source
   uint8_t x;        // cell
   uint8_t y;
-  uint8_t t;            // time step
-  uint8_t steps;        // moves to another cell since the source
-  uint16_t fresh;       // moves into unused cells: the cost is 10.0 times this
-  uint16_t congestion;  // learnt congestion cost of the states on its path; 0 unless learnt
+  uint8_t steps;  // moves to another cell since the source: at most the step, at most MAX_T
+  uint8_t fresh;  // moves into unused cells, at most steps: the cost is 10.0 times this
   static const uint32_t NO_PARENT = ~uint32_t{0};
 };
+static_assert(sizeof(SearchNode) == 8, "a search node takes eight bytes");
+static_assert(MAX_T < 256, "a node's steps and fresh moves fit a byte");
 
 // The nodes of one search, numbered in push order, in blocks that stay where they are: growing
 // never copies the nodes already there, and holds at most one block more than it uses (a vector
 // would hold up to twice, and both copies while it moves).
 class NodeArena {
  public:
-  static const int BLOCK_BITS = 15;  // 32768 nodes (384 KB) per block
+  static const int BLOCK_BITS = 15;  // 32768 nodes (256 KB) per block
   // Empties the arena; its blocks are kept for the next search.
   void clear() { size_ = 0; }
   uint32_t size() const { return size_; }

@@ -35,7 +35,10 @@ Router::Router()
   // the subproblem reaches; nothing reads them before.
   memset(cell_use, 0, sizeof(cell_use));
   memset(blocked, 0, sizeof(blocked));
-  for (int t = 0; t <= MAX_T; ++t) graph[t] = nullptr;
+  for (int t = 0; t <= MAX_T; ++t) {
+    graph[t] = nullptr;
+    roster_[t] = nullptr;
+  }
   for (int i = 0; i < MAX_NETS; ++i) net_order[i] = 0;
   seed_random(1);  // rand() before any srand() draws as if seeded with 1
 }

@@ -396,6 +396,11 @@ class Router {
   void clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& center, int radius) const;
   // The candidate cells of one step into out; returns how many (2 to 5), in get_neighbour order.
   int neighbours(const Point& p, Point out[5]) const;
+  // The cells of geometry_cells as a mask: bit k for the cell at position p - 2 + k along the
+  // line, p the other droplet's position along it at t. REQUIRES: other_from is other_to or one
+  // of its neighbours.
+  uint32_t geometry_window(NType kind, int line, const Point& other_from,
+                           const Point& other_to) const;
   // The cells of a line next to the other droplet into out; returns how many (at most 4).
   int geometry_cells(NType kind, int line, const Point& other_from, const Point& other_to,
                      Point out[4]) const;
@@ -406,6 +411,8 @@ class Router {
   // the same state replays it: PASS, REFUSED (nothing recorded), or the net recorded against.
   enum : uint8_t { VERDICT_REFUSED = 0x3e, VERDICT_PASS = 0x3f, POPPED = 0x80 };
   // Runs the checks of standing on p at step s, recording as they do, and says what happened.
+  // kSearch: the checks of the running search, on its tables (the subnet must be its own).
+  template <bool kSearch>
   uint8_t stay_verdict(int net, int subnet, const Point& p, int s, RouteResult& result,
                        ConflictSet& conflict_set);
   static void replay(uint8_t verdict, ConflictSet& conflict_set) {
@@ -414,15 +421,26 @@ class Router {
   // The candidate moves of one expansion out of p at step s - 1, in get_neighbour order: each
   // one that passes the visit map and both checks is handed to push(cell, moved). The stay is
   // the last; its verdict goes to *wait when wait is not null.
-  template <class Push>
+  template <bool kSearch, class Push>
   bool expand(int net, int subnet, const Point& p, int s, const Point& dst, RouteResult& result,
               ConflictSet& conflict_set, uint8_t* wait, Push push);
   // The electrode check's constraints of one move on the step's lines: the graph itself (commit
   // mode) or a probe of it (check mode); both offer driven and add_edge_color.
   template <class Lines>
-  bool move_constraints(Lines& g, const ConstraintGraph& stored, int net, int subnet,
-                        const Point& cur, const Point& prev, int t, const RouteResult& result,
-                        ConflictSet& conflict_set);
+  bool move_constraints(Lines& g, const ConstraintGraph& stored, int net, const Point& cur,
+                        const Point& prev, int t, const OtherDroplet* others, int count,
+                        const uint64_t* band, ConflictSet& conflict_set);
+  // The two checks of the running search (net roster_net_, subnet roster_subnet_, on its roster):
+  // what fluidic_check and electrode_check (check mode) answer for it, from the search's tables.
+  int search_fluidic_check(const Point& p, int t, ConflictSet& conflict_set);
+  bool search_electrode_check(const Point& cur, const Point& prev, int t,
+                              ConflictSet& conflict_set);
+  // Whether an earlier net's droplet of others stands within one cell of p at t or t - 1; if so
+  // its net is recorded (unless that net's goal is the waste reservoir).
+  bool earlier_droplet_near(const OtherDroplet* others, int count, const Point& p, int t,
+                            ConflictSet& conflict_set);
+  // The fluidic check's verdict against the other droplet of own, a three-pin net.
+  int sibling_spacing(const NetRoute& own, int subnet, const Point& p, int t) const;
   template <class Lines>
   bool droplet_constraints(Lines& g, const Point& from, const Point& to, const Point& other_from,
                            const Point& other_to);
@@ -465,8 +483,12 @@ class Router {
   int roster_net_ = -1;                           // the net it routes
   int roster_subnet_ = -1;                        // and the subnet
   const RouteResult* roster_result_ = nullptr;    // into this result
+  bool search_sibling_ = false;                   // its net's other subnet has arrived
   int roster_count_[MAX_T + 1];                   // droplets at each step
-  OtherDroplet roster_[MAX_T + 1][2 * MAX_NETS];  // the droplets of each step
+  // The droplets of each step, the steps one after another in one store that holds what the
+  // subproblem's droplets need (a table for the largest would be 194 KB).
+  const OtherDroplet* roster_[MAX_T + 1];
+  std::vector<OtherDroplet> roster_store_;
   uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID + 2];  // their index by column and row
                                                        // and their moves (droplets_at)
   static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");
@@ -484,6 +506,7 @@ class Router {
   // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
   // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
   NodeArena nodes_;                // every node of the search; emptied as one block at its end
+  std::vector<uint16_t> node_congestion_;  // [node]: its path's learnt congestion, when learnt
   SearchQueue open_;               // queued states, and a token for each wait stream
   int node_counter_ = 0;           // creation number of the next state
   uint32_t next_key_id_ = 0;       // the id of the next queue key: queue entries and tokens count

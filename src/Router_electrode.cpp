@@ -13,19 +13,29 @@ bool Router::electrode_check(int net, int subnet, const Point& cur, const Point&
   if (t == 0) return true;
   assert(t > 0 && t <= T);  // graph[t] exists for steps 1..T only
   ConstraintGraph* g = graph[t];
-  if (commit != 0) return move_constraints(*g, *g, net, subnet, cur, prev, t, result, conflict_set);
-  // Check mode writes nothing: the probe answers as a copy of the step's graph would.
-  return move_constraints(probe_, *g, net, subnet, cur, prev, t, result, conflict_set);
-}
-
-template <class Lines>
-bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, int subnet,
-                              const Point& cur, const Point& prev, int t,
-                              const RouteResult& result, ConflictSet& conflict_set) {
-  const bool moves = prev != cur;
   const OtherDroplet* others = nullptr;
   const uint64_t* band = nullptr;
   const int count = droplets_at(net, subnet, t, result, &others, &band);
+  if (commit != 0) {
+    return move_constraints(*g, *g, net, cur, prev, t, others, count, band, conflict_set);
+  }
+  // Check mode writes nothing: the probe answers as a copy of the step's graph would.
+  return move_constraints(probe_, *g, net, cur, prev, t, others, count, band, conflict_set);
+}
+
+bool Router::search_electrode_check(const Point& cur, const Point& prev, int t,
+                                    ConflictSet& conflict_set) {
+  if (t == 0) return true;
+  assert(t > 0 && t <= T);
+  return move_constraints(probe_, *graph[t], roster_net_, cur, prev, t, roster_[t],
+                          roster_count_[t], roster_band_[t], conflict_set);
+}
+
+template <class Lines>
+bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, const Point& cur,
+                              const Point& prev, int t, const OtherDroplet* others, int count,
+                              const uint64_t* band, ConflictSet& conflict_set) {
+  const bool moves = prev != cur;
   // Lines driven by either droplet reach the other's neighbourhood only within two rows or
   // two columns of it; farther apart, neither direction can add a constraint. Within a search,
   // the step's index by column and row gives the droplets within two of cur, in routing order.
@@ -44,7 +54,19 @@ bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, 
     }
   }
   constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
-  if constexpr (!commits) g.start(stored);
+  if constexpr (!commits) {
+    if (moves) {
+      // The move's own edge is the trial's first: refused exactly when its two lines lie in one
+      // component with equal values (parities), as the probe would find. Without a droplet
+      // near, it is the whole answer.
+      const uint8_t* labels = stored.labels();
+      const uint8_t column = labels[stored.slot(VLINE, cur.x)];
+      const uint8_t row = labels[stored.slot(HLINE, cur.y)];
+      if (column == row) return false;  // one component (the bits above), one parity (the lowest)
+      if ((near[0] | near[1]) == 0) return true;
+    }
+    g.start(stored);
+  }
   (void)stored;
   if (moves && !g.add_edge_color(GNode(VLINE, cur.x), GNode(HLINE, cur.y), DIFF)) return false;
   // A commit notes the nets whose droplets took part in adding an edge to the step's graph.
@@ -107,21 +129,25 @@ bool Router::try_add_edge(NType kind, int line, const Point& other_from, const P
 template <class Lines>
 bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
                               const Point& other_to) {
-  // The cells lie within two of the other droplet's cell along the line (its cell at t - 1 is
-  // next to the one at t): when no crossing line there is driven, none of them adds anything.
+  // The cells of geometry_cells, as positions along the line in a window of five around the
+  // other droplet's cell, and of those the ones whose crossing line is driven: an undriven line
+  // actuates nothing. No edge added here changes whether a crossing line is driven (each joins
+  // one crossing line, already driven, to this line), so the window read first is the one each
+  // cell would find in turn, and the edges go in geometry_cells' order.
   const bool row = kind == HLINE;
   const int along = row ? other_to.x : other_to.y;
-  const int low = std::max(along - 2, 0);
-  const int high = std::min(along + 2, (row ? width : height) - 1);
-  if (!g.any_driven(g.slot(GNode(row ? VLINE : HLINE, low)), high - low + 1)) return true;
-  Point cells[4];
-  const int n = geometry_cells(kind, line, other_from, other_to, cells);
-  for (int i = 0; i < n; ++i) {
-    const GNode column = kind == HLINE ? GNode(VLINE, cells[i].x) : GNode(VLINE, line);
-    const GNode row = kind == HLINE ? GNode(HLINE, line) : GNode(HLINE, cells[i].y);
-    const GNode& crossing = kind == HLINE ? column : row;
-    if (!g.driven(crossing)) continue;  // an undriven line actuates nothing
-    if (!g.add_edge_color(column, row, SAME)) return false;
+  const uint32_t cells = geometry_window(kind, line, other_from, other_to);
+  if (cells == 0) return true;
+  const int first = (row ? g.slot(GNode(VLINE, 0)) : g.slot(GNode(HLINE, 0))) + along - 2;
+  const uint32_t wanted = cells & g.driven_window(first);
+  if (wanted == 0) return true;
+  // The three cells around the droplet's own position first, then the one beyond it.
+  for (uint32_t bits = (wanted & 0xe) | (wanted & 0x11) << 8; bits != 0; bits &= bits - 1) {
+    const int k = __builtin_ctz(bits) & 7;
+    const int a = along - 2 + k;
+    const GNode column = row ? GNode(VLINE, a) : GNode(VLINE, line);
+    const GNode crossing_row = row ? GNode(HLINE, line) : GNode(HLINE, a);
+    if (!g.add_edge_color(column, crossing_row, SAME)) return false;
   }
   return true;
 }
@@ -141,6 +167,36 @@ std::vector<Point> Router::geometry_check_H(int hline, const Point& other_from,
 std::vector<Point> Router::geometry_check_V(int vline, const Point& other_from,
                                             const Point& other_to) {
   return geometry_check(VLINE, vline, other_from, other_to);
+}
+
+// geometry_cells' rule, with the other droplet's cells at t - 1 and t neighbours (or one): a line
+// within one of its cell at t has the three cells around it, and the cell beyond the one it came
+// from when it moved along the line; a line two away counts only when the droplet has just
+// moved off the line between, and then has the three cells.
+uint32_t Router::geometry_window(NType kind, int line, const Point& other_from,
+                                 const Point& other_to) const {
+  const bool row = kind == HLINE;
+  const int to_across = row ? other_to.y : other_to.x;
+  const int d = line - to_across;
+  if (d > 2 || d < -2) return 0;
+  const int to_along = row ? other_to.x : other_to.y;
+  const int from_along = row ? other_from.x : other_from.y;
+  const int from_across = row ? other_from.y : other_from.x;
+  assert(abs(from_along - to_along) + abs(from_across - to_across) <= 1);
+  uint32_t window = 0xe;
+  if (d == 2 || d == -2) {
+    // Off the line between: from_across is to_across + d / 2, with the same position along.
+    if (from_along != to_along || from_across != to_across + d / 2) return 0;
+  } else if (from_across == to_across) {
+    if (from_along < to_along) window |= 0x1;  // came from before: the cell before that
+    if (from_along > to_along) window |= 0x10;  // and after
+  }
+  // Clipped to the array.
+  const int limit = row ? width : height;
+  const int low = to_along - 2;
+  if (low < 0) window &= ~0u << -low;
+  if (low + 4 >= limit) window &= (1u << (limit - low)) - 1;
+  return window;
 }
 
 // The cells of a row (HLINE) or column (VLINE) that lie within one cell, diagonals included, of

@@ -9,19 +9,36 @@ int Router::fluidic_check(int net, int subnet, Point const& p, int t, RouteResul
   assert((t <= this->T) && (t >= 0));
   const OtherDroplet* others = nullptr;
   const int count = droplets_at(net, subnet, t, result, &others);
-  // Within a search the droplets' neighbourhoods are marked once: a cell outside them meets
-  // none of the earlier nets, and only the sibling is left to compare.
-  const bool clear = others == roster_[t] && !bit(crowded_[t], p);
-  for (int i = 0; !clear && i < count && !others[i].own_net; ++i) {
+  if (others == roster_[t]) return search_fluidic_check(p, t, conflict_set);
+  if (earlier_droplet_near(others, count, p, t, conflict_set)) return 1;
+  return sibling_spacing(result.net_routes[net], subnet, p, t);
+}
+
+int Router::search_fluidic_check(const Point& p, int t, ConflictSet& conflict_set) {
+  // The droplets' neighbourhoods are marked once per search: a cell outside them meets none of
+  // the earlier nets, and only the sibling is left to compare. Without an arrived sibling,
+  // sibling_spacing would answer 0.
+  if (bit(crowded_[t], p) && earlier_droplet_near(roster_[t], roster_count_[t], p, t, conflict_set)) {
+    return 1;
+  }
+  if (!search_sibling_) return 0;
+  return sibling_spacing(roster_result_->net_routes[roster_net_], roster_subnet_, p, t);
+}
+
+bool Router::earlier_droplet_near(const OtherDroplet* others, int count, const Point& p, int t,
+                                  ConflictSet& conflict_set) {
+  for (int i = 0; i < count && !others[i].own_net; ++i) {
     const OtherDroplet& d = others[i];
     // At t = 0 there is no earlier step to compare.
     if (chebyshev(p, d.cur) <= 1 || (t > 0 && chebyshev(p, d.prev) <= 1)) {
       if (pProb->nets[d.net].pins[1].pt != chip.wat) conflict_set.record(d.net);
-      return 1;
+      return true;
     }
   }
+  return false;
+}
 
-  const NetRoute& own = result.net_routes[net];
+int Router::sibling_spacing(const NetRoute& own, int subnet, const Point& p, int t) const {
   if (own.num_pins != 3) return 0;
   const int s = 1 - subnet;
   if (own.arrival[s] == -1) return 0;

@@ -14,7 +14,7 @@ const int dy[5] = {0, 0, 1, -1, 0};
 
 }  // namespace
 
-int Router::neighbours(const Point& p, Point out[5]) const {
+inline int Router::neighbours(const Point& p, Point out[5]) const {
   int n = 0;
   for (int i = 0; i < 4; ++i) {
     const Point q(p.x + dx[i], p.y + dy[i]);
@@ -50,13 +50,16 @@ std::vector<Point> Router::get_neighbour(const Point& p) {
   return std::vector<Point>(cells, cells + n);
 }
 
+template <bool kSearch>
 uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteResult& result,
                              ConflictSet& conflict_set) {
   // The checks record into a set of their own, so that the one record they may make (each
   // check stops at its first refusal and records at most once) can be named and replayed.
   ConflictSet& seen = verdict_set_;
-  const bool stays = fluidic_check(net, subnet, p, s, result, seen) != 1 &&
-                     electrode_check(net, subnet, p, p, s, result, seen, 0);
+  const bool stays =
+      kSearch ? search_fluidic_check(p, s, seen) != 1 && search_electrode_check(p, p, s, seen)
+              : fluidic_check(net, subnet, p, s, result, seen) != 1 &&
+                    electrode_check(net, subnet, p, p, s, result, seen, 0);
   if (stays) return VERDICT_PASS;
   if (seen.total == 0) return VERDICT_REFUSED;
   const int k = seen.worst_net;
@@ -68,7 +71,7 @@ uint8_t Router::stay_verdict(int net, int subnet, const Point& p, int s, RouteRe
   return static_cast<uint8_t>(k);
 }
 
-template <class Push>
+template <bool kSearch, class Push>
 bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst,
                     RouteResult& result, ConflictSet& conflict_set, uint8_t* wait, Push push) {
   Point candidates[5];
@@ -87,13 +90,17 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
     visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
     if (moved) {
       const int before = conflict_set.total;
-      if (fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
-          !electrode_check(net, subnet, q, p, s, result, conflict_set, 0)) {
+      const bool refused =
+          kSearch ? search_fluidic_check(q, s, conflict_set) == 1 ||
+                        !search_electrode_check(q, p, s, conflict_set)
+                  : fluidic_check(net, subnet, q, s, result, conflict_set) == 1 ||
+                        !electrode_check(net, subnet, q, p, s, result, conflict_set, 0);
+      if (refused) {
         if (conflict_set.total != before) note_conflict(q, s);
         continue;
       }
     } else {
-      const uint8_t verdict = stay_verdict(net, subnet, q, s, result, conflict_set);
+      const uint8_t verdict = stay_verdict<kSearch>(net, subnet, q, s, result, conflict_set);
       if (wait != nullptr) *wait = verdict;
       if (verdict != VERDICT_PASS) continue;
     }
@@ -166,8 +173,17 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   next_key_id_ = 0;
   queued_ = 0;
 
+  // At one step, every subnet of the nets in front of net and net's other one: at most
+  // 2 * num_nets - 1 droplets.
+  if (roster_store_.size() < static_cast<size_t>(T + 1) * 2 * num_nets) {
+    roster_store_.resize(static_cast<size_t>(T + 1) * 2 * num_nets);
+  }
+  int gathered = 0;
   for (int t = 0; t <= T; ++t) {
-    roster_count_[t] = collect_droplets(net, subnet, t, result, roster_[t]);
+    OtherDroplet* list = roster_store_.data() + gathered;
+    roster_count_[t] = collect_droplets(net, subnet, t, result, list);
+    roster_[t] = list;
+    gathered += roster_count_[t];
     uint64_t* mask = crowded_[t];
     memset(mask, 0, sizeof(crowded_[t]));
     auto mark = [&](const Point& c) {
@@ -206,6 +222,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_subnet_ = subnet;
   roster_result_ = &result;
   roster_active_ = true;
+  const NetRoute& own = result.net_routes[net];
+  search_sibling_ = own.num_pins == 3 && own.arrival[1 - subnet] != -1;
 
   // The group leaving now, and whether its waits of weight + 1 have their stream yet.
   uint64_t group = ~uint64_t{0};
@@ -271,7 +289,9 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
 
   // The source keeps weight 0 although its mht is set.
   nodes_.push() = SearchNode{SearchNode::NO_PARENT, static_cast<uint8_t>(src.x),
-                             static_cast<uint8_t>(src.y), 0, 0, 0, 0};
+                             static_cast<uint8_t>(src.y), 0, 0};
+  node_congestion_.clear();
+  if (strategy.congestion) node_congestion_.push_back(0);
   queue(0, manhattan(src, dst), 0, 0);
 
   // How the search ends, for the caller that reports a failed net.
@@ -374,7 +394,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         uint8_t verdict = VERDICT_PASS;
         if (dst != chip.wat) {
           for (int s = t + 1; s <= T && verdict == VERDICT_PASS; ++s) {
-            verdict = stay_verdict(net, subnet, dst, s, result, conflict_set);
+            verdict = stay_verdict<true>(net, subnet, dst, s, result, conflict_set);
           }
         }
         goal_verdict_[t] = verdict;
@@ -403,24 +423,26 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         const uint32_t parent = ref;
         const SearchNode node = nodes_[parent];
         uint8_t wait = VERDICT_REFUSED;
-        expand(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
+        expand<true>(net, subnet, p, t + 1, dst, result, conflict_set, &wait,
                [&](const Point& q, bool moved) {
                  const StepCost step = step_cost(q, t + 1, moved);
                  const int fresh = node.fresh + step.fresh;
                  const int steps = node.steps + step.moves;
                  const int mht = manhattan(q, dst);
-                 const int congestion =
-                     std::min(node.congestion + step.congestion, CONGESTION_COST_CAP);
+                 int congestion = 0;
+                 if (strategy.congestion) {
+                   congestion = std::min(node_congestion_[parent] + step.congestion,
+                                         CONGESTION_COST_CAP);
+                   node_congestion_.push_back(static_cast<uint16_t>(congestion));
+                 }
                  const int weight = path_weight(t + 1, steps, fresh, mht, congestion);
                  const uint32_t index = nodes_.size();
                  SearchNode& child = nodes_.push();
                  child.parent = parent;
                  child.x = static_cast<uint8_t>(q.x);
                  child.y = static_cast<uint8_t>(q.y);
-                 child.t = static_cast<uint8_t>(t + 1);
                  child.steps = static_cast<uint8_t>(steps);
-                 child.fresh = static_cast<uint16_t>(fresh);
-                 child.congestion = static_cast<uint16_t>(congestion);
+                 child.fresh = static_cast<uint8_t>(fresh);
                  if (moved) {
                    queue(weight, mht, t + 1, index);
                  } else {
@@ -456,7 +478,7 @@ bool Router::propagate_nbrs(int net, int subnet, GridPoint* node, Point& dst, Ro
                             GridHeap& queue, ConflictSet& conflict_set) {
   const Point p = node->pt;
   const int s = node->t + 1;
-  return expand(net, subnet, p, s, dst, result, conflict_set, nullptr,
+  return expand<false>(net, subnet, p, s, dst, result, conflict_set, nullptr,
                 [&](const Point& q, bool moved) {
                   const StepCost step = step_cost(q, s, moved);
                   const double cell = FRESH_CELL_COST * static_cast<double>(step.fresh);
@@ -473,12 +495,13 @@ void Router::backtrack(int net, int subnet, uint32_t node, RouteResult& result) 
   const Point goal(nodes_[node].x, nodes_[node].y);
   std::vector<Point>& path = route.paths[subnet];
   path.clear();
-  route.arrival[subnet] = nodes_[node].t;
   for (uint32_t n = node; n != SearchNode::NO_PARENT; n = nodes_[n].parent) {
     const Point p(nodes_[n].x, nodes_[n].y);
     path.push_back(p);
     if (route.cells[subnet].insert(p).second) cell_use[p.x][p.y] += 1;
   }
+  // Each node's step is its parent's plus one and the source's is 0: one node per step.
+  route.arrival[subnet] = static_cast<int>(path.size()) - 1;
   std::reverse(path.begin(), path.end());
   if (goal != chip.wat) {
     while (static_cast<int>(path.size()) < T + 1) path.push_back(goal);
