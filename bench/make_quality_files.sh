@@ -25,7 +25,7 @@ sets=(
   "planted-n48|1 6 15 21 30 35|--planted --nets 48 --three-pin 0.5 --walls 1 --blocks 2-4 --waste 0.1 --late 0.3"
   # Planted and hard: four platoons of three-pin nets pass each other along the sides of a block
   # in the middle, most droplets moving at every step, and every merger joins late, once its
-  # platoon has arrived (48 three-pin nets do not fit: 31 to 33 of them). Seeds 1 to 6, none
+  # platoon has arrived (48 three-pin nets do not fit: 29 to 33 of them). Seeds 1 to 6, none
   # left out.
   "planted-hard-n24|1 2 3 4 5 6|--planted --platoons 4 --platoon-legs 1 --nets 24 --three-pin 1.0 --blocks 2-4"
   "planted-hard-n32|1 2 3 4 5 6|--planted --platoons 4 --platoon-legs 1 --nets 32 --three-pin 1.0 --blocks 2-4"
