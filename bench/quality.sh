@@ -10,6 +10,9 @@
 # whether the quality mode's output was the same at -j 1 and -j all. Every solved subproblem is
 # checked with router-check; a broken rule makes the exit status 2.
 #
+# CANDIDATES (a list for --candidates, such as "64" or "0,64,66") runs those candidates in place of
+# --quality K; JOBS (default: all cores) is the thread count of the parallel runs; QUALITY_DIR
+# (default bench/quality) holds the sets.
 # QUALITY_SETS (default: every set) names the sets, K the candidates, BOUND (default 1800) the
 # seconds a run may take; SEQUENTIAL=0 skips the quality mode at -j 1 (its columns read "-"),
 # for the sets where it would take hours. Progress goes to standard error.
@@ -25,7 +28,16 @@ k=${K:-8}
 bound=${BOUND:-1800}
 seed=${ROUTER_SEED:-1}
 sequential=${SEQUENTIAL:-1}
-cores=$(nproc 2>/dev/null || echo 1)
+cores=${JOBS:-$(nproc 2>/dev/null || echo 1)}
+sets_dir=${QUALITY_DIR:-$here/quality}
+candidates=${CANDIDATES:-}
+if [[ -n $candidates ]]; then
+  chosen="--candidates $candidates"
+  label="candidates $candidates"
+else
+  chosen="--quality $k"
+  label="quality K=$k"
+fi
 
 fail() {
   echo "quality: $*" >&2
@@ -42,7 +54,7 @@ elif [[ -n ${QUALITY_SETS:-} ]]; then
   read -r -a sets <<<"$QUALITY_SETS"
 else
   sets=(classic)
-  for d in "$here"/quality/*/; do sets+=("$(basename "$d")"); done
+  for d in "$sets_dir"/*/; do sets+=("$(basename "$d")"); done
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quality.XXXXXX") || fail "cannot create a scratch directory"
@@ -97,13 +109,13 @@ PY
 }
 
 broken=0
-echo "| set | files | subproblems | specified: solved | quality K=$k: solved | latest / average arrival, cells (both solved: specified -> quality) | specified CPU / wall | quality -j 1 CPU / wall | quality -j $cores wall | same bytes at -j 1 and -j $cores |"
+echo "| set | files | subproblems | specified: solved | $label: solved | latest / average arrival, cells (both solved: specified -> quality) | specified CPU / wall | quality -j 1 CPU / wall | quality -j $cores wall | same bytes at -j 1 and -j $cores |"
 echo "|---|---:|---:|---:|---:|---|---:|---:|---:|---|"
 for set in "${sets[@]}"; do
   if [[ $set == classic ]]; then
     files=("$here"/files/classic-*.txt)
   else
-    files=("$here"/quality/"$set"/*.txt)
+    files=("$sets_dir"/"$set"/*.txt)
   fi
   [[ -e ${files[0]} ]] || fail "no problem files for set '$set'"
   : >"$tmp/plain.fig"
@@ -120,8 +132,8 @@ for set in "${sets[@]}"; do
   if [[ $sequential != 0 ]]; then
     cpu=0 wall=0
     for f in "${files[@]}"; do
-      echo "quality: $set: $(basename "$f"): --quality $k -j 1" >&2
-      run "--quality $k -j 1" "$f"
+      echo "quality: $set: $(basename "$f"): $chosen -j 1" >&2
+      run "$chosen -j 1" "$f"
       figures "$(basename "$f")" >>"$tmp/qual.fig"
       cp "$tmp/out.json" "$tmp/one-$(basename "$f").json"
     done
@@ -131,8 +143,8 @@ for set in "${sets[@]}"; do
   fi
   cpu=0 wall=0
   for f in "${files[@]}"; do
-    echo "quality: $set: $(basename "$f"): --quality $k -j $cores" >&2
-    run "--quality $k -j $cores" "$f"
+    echo "quality: $set: $(basename "$f"): $chosen -j $cores" >&2
+    run "$chosen -j $cores" "$f"
     if [[ $sequential != 0 ]]; then
       cmp -s "$tmp/one-$(basename "$f").json" "$tmp/out.json" || same=no
     else

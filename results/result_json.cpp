@@ -542,6 +542,7 @@ std::string result_to_json(const Chip& chip, const ResultRequest& run,
   request["keep_going"] = run.keep_going;
   request["quality"] = run.quality;
   // Written only when given, so that the documents of other runs keep their bytes.
+  if (!run.candidates.empty()) request["candidates"] = run.candidates;
   if (run.time_limit > 0) request["time_limit"] = run.time_limit;
   if (run.effort > 0) request["effort"] = run.effort;
   doc["request"] = request;

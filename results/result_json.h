@@ -21,6 +21,9 @@ struct ResultRequest {
   int quality = 1;          // candidates per subproblem; 1 is the specified run alone
   double time_limit = 0;    // seconds that each subproblem may take from its turn on; 0: none
   int effort = 0;           // rip-ups per net of a subproblem at most; 0: the specified 20
+  // --candidates: the candidates tried, by number, in place of 0 .. quality - 1 when not empty.
+  // The first takes candidate 0's place: the others are kept only when nowhere worse than it.
+  std::vector<int> candidates;
 };
 
 // One requested subproblem: the result that was kept and, in quality mode, its candidate.

@@ -30,13 +30,16 @@ void seed_variant(int number, Candidate* c) {
 const Strategy::Order SPECIFIED = Strategy::ORDER_SPECIFIED;
 const Strategy::Order REVERSED = Strategy::ORDER_REVERSED;
 const Strategy::Order LONGEST = Strategy::ORDER_LONGEST_FIRST;
+const Strategy::Order PARKING = Strategy::ORDER_PARKING;
+const Strategy::Order CRITICAL = Strategy::ORDER_CRITICAL;
 const Rounds ONE = {1, false};
 const Rounds FAILED_FIRST = {4, true};  // the failed net first, over four rounds
 const Rounds CONGESTION = {8, false};   // learnt congestion gains over more rounds
 const Rounds CONGESTION_FAILED_FIRST = {8, true};
 
 // The candidates by number. A number keeps its meaning: new rows go at the end.
-// Strategy: {budget scale, last ripped net may be ripped, order, first net, learnt congestion}.
+// Strategy: {budget scale, last ripped net may be ripped, order, first net, learnt congestion,
+// rip up what blocks, budgets of its own per droplet of a three-pin net, negotiate}.
 // clang-format off
 const CandidateRow ROWS[] = {
   // count, strategy, rounds, own seed, family,
@@ -72,6 +75,26 @@ const CandidateRow ROWS[] = {
   {55, {4, true, SPECIFIED, -1, false}, FAILED_FIRST, true, seed_variant,
       "seed N, <order> order, failed net first, budgets x4",
       "as 3 in cmp_net's order when N mod 3 is 0, reversed when 1, longest first when 2"},
+  {1, {1, false, PARKING, -1, false, true, true, true}, ONE, true, nullptr,
+      "negotiated, parking order",
+      "the nets negotiate cells, steps and line values in rounds, the first in parking order; "
+      "then as 66"},
+  {1, {1, false, CRITICAL, -1, false, true, true, true}, ONE, true, nullptr,
+      "negotiated, critical order",
+      "as 64, first in critical order"},
+  {1, {1, false, SPECIFIED, -1, false, true, true, false}, ONE, true, nullptr,
+      "rip up what blocks",
+      "a failed net rips up the nets on its cheapest soft path; each droplet has budgets of its "
+      "own"},
+  {1, {1, false, PARKING, -1, false, true, true, false}, ONE, true, nullptr,
+      "rip up what blocks, parking order",
+      "as 66, the nets whose parked droplets wall the others least first"},
+  {1, {4, true, PARKING, -1, false, false, true, false}, ONE, true, nullptr,
+      "parking order, budgets x4",
+      "as 2, in parking order, each droplet of a three-pin net with budgets of its own"},
+  {1, {4, true, CRITICAL, -1, false, false, true, false}, ONE, true, nullptr,
+      "critical order, budgets x4",
+      "as 68, the nets whose time windows leave the least room first"},
 };
 // clang-format on
 

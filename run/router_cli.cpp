@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Router.h"
 #include "candidates.h"
@@ -116,6 +117,30 @@ bool read_seconds(const std::string& text, double* seconds, std::string* error) 
   return false;
 }
 
+// The numbers of --candidates: a comma-separated list of distinct candidates, candidate 0 only
+// first (the first candidate keeps the run's sequence of draws, which only candidate 0 uses).
+bool read_candidates(const std::string& text, std::vector<int>* numbers, std::string* error) {
+  size_t at = 0;
+  while (true) {
+    const size_t comma = text.find(',', at);
+    const std::string item =
+        text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    int number = 0;
+    if (!cli_int("--candidates", item, 0, candidate_count() - 1, &number, error)) return false;
+    if (std::find(numbers->begin(), numbers->end(), number) != numbers->end()) {
+      *error = "--candidates names candidate " + item + " twice";
+      return false;
+    }
+    if (number == 0 && !numbers->empty()) {
+      *error = "--candidates takes candidate 0 only as the first";
+      return false;
+    }
+    numbers->push_back(number);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
+
 }  // namespace
 
 CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, std::string* error) {
@@ -142,6 +167,7 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   std::string seed;
   std::string time_limit;
   std::string effort;
+  std::string candidates;
   app.add_option("--quality", quality,
                  "Try each subproblem with candidates 0 to K - 1 of the table below (candidate 0 "
                  "is the specified run; the others scale the conflict budgets, reorder the nets, "
@@ -152,6 +178,12 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
                  "to " +
                      std::to_string(candidate_count()) + ".")
       ->type_name("K");
+  app.add_option("--candidates", candidates,
+                 "Try each subproblem with exactly the candidates of the table below that LIST "
+                 "names, numbers separated by commas, none twice, and keep the best as --quality "
+                 "does; the first takes candidate 0's place, and candidate 0 may only stand "
+                 "first. Not with --quality.")
+      ->type_name("LIST");
   app.add_option("-j,--jobs", jobs,
                  "Solve subproblems and candidates in N threads, 1 to 256 (default: the "
                  "machine's cores). The output is the same for every N.")
@@ -189,6 +221,14 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   if (!quality.empty() &&
       !cli_int("--quality", quality, 1, candidate_count(), &run.quality, error)) {
     return CLI_USAGE_ERROR;
+  }
+  if (app.count("--candidates") > 0) {
+    if (!quality.empty()) {
+      *error = "--quality and --candidates exclude each other";
+      return CLI_USAGE_ERROR;
+    }
+    if (!read_candidates(candidates, &run.candidates, error)) return CLI_USAGE_ERROR;
+    run.quality = static_cast<int>(run.candidates.size());
   }
   options->jobs_given = !jobs.empty();
   if (options->jobs_given && !cli_int("--jobs", jobs, 1, MAX_JOBS, &run.jobs, error)) {

@@ -150,16 +150,19 @@ int choose_winner(const std::vector<Attempt>& attempts) {
   return best;
 }
 
-std::string quality_text(const std::vector<Attempt>& attempts, int winner) {
+std::string quality_text(const std::vector<Attempt>& attempts, int winner,
+                         const std::vector<int>& numbers) {
   const int k = static_cast<int>(attempts.size());
   const ResultFigures& f = attempts[winner].outcome.figures;
   if (!attempts[winner].outcome.solved) {
-    return "no candidate of " + std::to_string(k) + " solved it; candidate 0 kept";
+    return "no candidate of " + std::to_string(k) + " solved it; candidate " +
+           std::to_string(numbers[0]) + " kept";
   }
+  const int number = numbers[winner];
   char average[32];
   snprintf(average, sizeof(average), "%.2f", f.average_arrival);
-  return "candidate " + std::to_string(winner) + " of " + std::to_string(k) + " (" +
-         candidate(winner).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
+  return "candidate " + std::to_string(number) + " of " + std::to_string(k) + " (" +
+         candidate(number).name + ") kept: latest arrival " + std::to_string(f.latest_arrival) +
          ", average arrival " + average + ", cells used " + std::to_string(f.cells_used);
 }
 
@@ -297,7 +300,8 @@ class Pool {
       : chip_(chip),
         ids_(ids),
         request_(request),
-        candidates_(request.quality),
+        numbers_(candidate_numbers(request)),
+        candidates_(static_cast<int>(numbers_.size())),
         stops_(stops),
         status_(status) {
     attempts_.resize(ids.size());
@@ -360,7 +364,8 @@ class Pool {
       };
       Attempt attempt;
       router->set_cancel(stops_->flag(i));
-      run_attempt(router.get(), ids_[i], c, request_, request_.seed, 0, &attempt, draws_before);
+      run_attempt(router.get(), ids_[i], numbers_[c], request_, request_.seed, 0, &attempt,
+                  draws_before);
       status_->candidate_finished(i, attempt);
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -374,6 +379,7 @@ class Pool {
   const Chip& chip_;
   const std::vector<int>& ids_;
   const RunRequest& request_;
+  const std::vector<int> numbers_;  // the candidate of each index
   const int candidates_;
 
   std::mutex mutex_;                            // guards everything below
@@ -389,6 +395,13 @@ class Pool {
 
 }  // namespace
 
+std::vector<int> candidate_numbers(const RunRequest& request) {
+  if (!request.candidates.empty()) return request.candidates;
+  std::vector<int> numbers;
+  for (int c = 0; c < request.quality; ++c) numbers.push_back(c);
+  return numbers;
+}
+
 bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
                    int b_number) {
   if (a.solved != b.solved) return a.solved;
@@ -402,7 +415,7 @@ bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutco
 }
 
 std::string failure_hint(const RouteFailure& failure, const RunRequest& request) {
-  if (request.quality > 1 || failure.ripup == RIPUP_FIRST_IN_ORDER ||
+  if (request.quality > 1 || !request.candidates.empty() || failure.ripup == RIPUP_FIRST_IN_ORDER ||
       failure.search == SEARCH_STOPPED) {
     return "";
   }
@@ -414,7 +427,10 @@ namespace {
 // run_request without its status's last call.
 int solve_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                   std::ostream& out, std::ostream& err, StatusGate* status) {
-  const int k = request.quality;
+  const std::vector<int> numbers = candidate_numbers(request);
+  const int k = static_cast<int>(numbers.size());
+  // Only candidate 0 draws from the run's sequence (the draws counted below matter to it alone).
+  const bool specified_first = numbers[0] == 0;
   // Declared before the pool, which stops through them when it ends.
   StopFlags stops(ids.size(), request.time_limit);
   // The router of the attempts solved here: all of them without a pool, with one only a rare
@@ -457,13 +473,13 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
       attempts = pool->take(i);
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
-      if (attempts[0].draws_before != DREW_NOTHING &&
+      if (specified_first && attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
-        run_attempt(own_router(i), id, 0, request, sequence_seed, draws, &attempts[0]);
+        run_attempt(own_router(i), id, numbers[0], request, sequence_seed, draws, &attempts[0]);
       }
     } else {
       for (int c = 0; c < k; ++c) {
-        run_attempt(own_router(i), id, c, request, sequence_seed, draws, &attempts[c]);
+        run_attempt(own_router(i), id, numbers[c], request, sequence_seed, draws, &attempts[c]);
         status->candidate_finished(i, attempts[c]);
       }
     }
@@ -479,7 +495,7 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
     bool cut_short = false;
     for (const Attempt& a : attempts) cut_short = cut_short || a.stopped;
     replay(kept, request.json ? nullptr : &out, request.quiet ? nullptr : &err);
-    if (k > 1 && !request.quiet) write_quality(err, id, quality_text(attempts, winner));
+    if (k > 1 && !request.quiet) write_quality(err, id, quality_text(attempts, winner, numbers));
     if (cut_short) write_time_limit(err, id, time_limit_text(attempts, winner, request.time_limit));
     // Output that no longer reaches its reader: the caller reports it, nothing more is solved.
     if (out.fail()) return 1;
@@ -487,8 +503,8 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
     JsonSubproblem doc;
     doc.id = id;
     doc.result = kept_results.back().get();
-    doc.candidate = winner;
-    doc.strategy = candidate(winner).name;
+    doc.candidate = numbers[winner];
+    doc.strategy = candidate(numbers[winner]).name;
     doc.cut_short = cut_short;
     documented.push_back(doc);
     status->subproblem_finished(i, id, doc.result->solved, cut_short);

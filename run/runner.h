@@ -18,7 +18,8 @@
 
 // A run as the command line asks for it: built once from the options and ROUTER_SEED, and
 // read by every part of the run, down to the JSON document that echoes what it asked for (the
-// fields of ResultRequest: subproblem, seed, keep_going, quality, time_limit, effort).
+// fields of ResultRequest: subproblem, seed, keep_going, quality, candidates, time_limit,
+// effort).
 struct RunRequest : ResultRequest {
   int jobs = 1;        // threads that solve subproblems and candidates
   bool json = false;   // one JSON document on standard output in place of the reports
@@ -26,6 +27,10 @@ struct RunRequest : ResultRequest {
                        // quality lines
 };
 const int MAX_JOBS = 256;
+
+// The candidates a request tries, by number, in the order they are compared: those that
+// --candidates named, else 0 .. quality - 1.
+std::vector<int> candidate_numbers(const RunRequest& request);
 const int MAX_EFFORT = 1000;
 const double MAX_TIME_LIMIT = 1e6;
 
@@ -73,7 +78,8 @@ std::string failure_hint(const RouteFailure& failure, const RunRequest& request)
 // subproblem still running time_limit seconds after its turn came stop, the best solved so far
 // is kept, and a line on err names the subproblem. status, when given, hears how the run goes.
 // REQUIRES: every id is within 1..chip.num_subproblems; request.quality in
-// 1..candidate_count(); request.jobs >= 1.
+// 1..candidate_count(); request.jobs >= 1; request.candidates empty, or request.quality distinct
+// numbers below candidate_count(), candidate 0 only first.
 int run_request(const Chip& chip, const std::vector<int>& ids, const RunRequest& request,
                 std::ostream& out, std::ostream& err, RunStatus* status = nullptr);
 

@@ -201,8 +201,9 @@ void Router::prepare(int id) {
   pProb = &chip.subproblems[id];
   init();
   sort_net(pProb, net_order);
+  init_place(pProb);  // before the order: parking order looks at the blocks
   apply_order_strategy();
-  init_place(pProb);
+  if (strategy.rip_blocking) soft_reset();
   net_queue.clear();
   for (int i = 0; i < num_nets; ++i) net_queue.push_back(net_order[i]);
 }
@@ -213,30 +214,45 @@ RouteResult Router::solve_subproblem(int id) {
 
 RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) {
   assert(check_request(id).empty());
+  if (strategy_of_solve.negotiate) {
+    return negotiate_subproblem(id, strategy_of_solve, NegotiationConfig());
+  }
   strategy = strategy_of_solve;
   write_solving(out(), id);
   prepare(id);
   output_netorder(net_order, num_nets);
   RouteResult result(T, width, height, pProb);
   result.initial_order.assign(net_order, net_order + num_nets);
+  if (route_queue(result)) finish_solved(id, result);
+  return result;
+}
+
+bool Router::route_queue(RouteResult& result) {
   while (!net_queue.empty()) {
     const int net = net_queue.front();
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
-      result.failure = RouteFailure();
-      result.failure.net = net;
-      result.failure.search = SEARCH_STOPPED;
-      result.final_order.assign(net_order, net_order + num_nets);
-      return result;
-    }
+    if (stopped_before(net, result)) return false;
     net_queue.pop_front();
     if (!route_net(net, result)) {
       tried_time += 1;
       result.failure = last_failure;
       result.final_order.assign(net_order, net_order + num_nets);
-      return result;
+      return false;
     }
     result.net_routes[net].routed = true;
   }
+  return true;
+}
+
+bool Router::stopped_before(int net, RouteResult& result) {
+  if (!stop_requested()) return false;
+  result.failure = RouteFailure();
+  result.failure.net = net;
+  result.failure.search = SEARCH_STOPPED;
+  result.final_order.assign(net_order, net_order + num_nets);
+  return true;
+}
+
+void Router::finish_solved(int id, RouteResult& result) {
   write_solved(out(), id);
   if (print_report_) {
     output_result(result);  // records the step tables as it prints them
@@ -245,7 +261,6 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
   }
   result.solved = true;
   result.final_order.assign(net_order, net_order + num_nets);
-  return result;
 }
 
 void Router::apply_order_strategy() {
@@ -269,6 +284,12 @@ void Router::apply_order_strategy() {
       if (at != order + n) std::rotate(order, at, at + 1);
       return;
     }
+    case Strategy::ORDER_PARKING:
+      parking_order(order, n);
+      return;
+    case Strategy::ORDER_CRITICAL:
+      critical_order(order, n);
+      return;
   }
 }
 

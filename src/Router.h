@@ -24,6 +24,10 @@
 #include "GridPoint.h"
 #include "header.h"
 
+struct SoftPlan;
+struct StepDroplet;
+struct StepView;
+
 // ---- Result records ----
 
 // The paths of one net. Subnet j carries the droplet from pin j to the net's last pin.
@@ -128,13 +132,41 @@ struct Strategy {
     ORDER_REVERSED,       // cmp_net's order backwards
     ORDER_LONGEST_FIRST,  // by the Manhattan length of the first two pins, longest first
     ORDER_FIRST_NET,      // cmp_net's order with first_net moved to the front
+    ORDER_PARKING,        // the nets whose parked droplets wall the others least first
+    ORDER_CRITICAL,       // the nets whose time windows leave the least room first
   };
   int budget_scale = 1;        // every search's conflict budgets times this
   bool rip_protected = false;  // last_ripup_net may be ripped when no other net can be
   Order order = ORDER_SPECIFIED;
   int first_net = -1;       // the net that ORDER_FIRST_NET routes first
   bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
+  bool rip_blocking = false;    // a failed net rips up the nets its cheapest soft path runs into
+  bool subnet_budgets = false;  // each droplet of a three-pin net has conflict budgets of its own
+  bool negotiate = false;       // the nets negotiate first (negotiate_subproblem), then the rest
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
+};
+
+// Negotiated routing: what a conflict costs and when the rounds stop. Costs are in ticks: a wait
+// costs SOFT_TICKS, a move twice as much. Everything is a count, never a time.
+struct NegotiationConfig {
+  int max_rounds = 40;        // rounds of the first pass at most
+  int present_first = 8;      // ticks per conflict in the first two rounds
+  int present_growth = 140;   // percent of the round before, from the third round on
+  int present_cap = 1 << 14;  // ticks per conflict at most
+  int history_step = 4;       // ticks per earlier round in which a state was contested
+  int history_rounds = 4;     // contested rounds of a state that add a conflict's price there
+  int pass_rounds = 10;       // rounds of every later pass at most
+  int max_passes = 20;        // later passes at most
+  int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
+};
+const int SOFT_TICKS = 16;
+
+// One round of a negotiation, for measurement.
+struct NegotiationRound {
+  int rerouted = 0;          // nets routed in the round
+  int conflicts = 0;         // conflicts after it, nets without a path included
+  int electrical = 0;        // of them, contradicting line constraints
+  long long expansions = 0;  // states the round's soft searches expanded
 };
 
 // How a solve in rounds learns from a failed round before the next one; congestion is learnt
@@ -219,6 +251,19 @@ class Router {
   // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
   // REQUIRES: check_request(id) is empty.
   void prepare(int id);
+  // The solve loop after prepare: routes the nets of net_queue from its front until it is
+  // empty (true), a net fails (result.failure says how) or the solve is cancelled.
+  bool route_queue(RouteResult& result);
+  // Prints the solved banner and the report (or records the step tables alone) and marks
+  // result solved.
+  void finish_solved(int id, RouteResult& result);
+  // Whether the run's stop flag (set_cancel) is set: the solve is to end.
+  bool stop_requested() const {
+    return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed);
+  }
+  // When the stop flag is set: result's failure says that the solve was stopped before net,
+  // and true.
+  bool stopped_before(int net, RouteResult& result);
   void init();                  // per-subproblem reset
   void apply_order_strategy();  // rearranges the sorted net_order as the solve's strategy asks
   void allocate_graph();        // graph[1..T]; REQUIRES: slots are null
@@ -294,6 +339,64 @@ class Router {
   int choose_ripped(int net, RouteResult& result, ConflictSet const& conflict_set);
   bool ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_set);
 
+  // ---- Negotiated routing ----
+  // Solves subproblem id by negotiation: the nets are routed round after round, each against
+  // the current paths of all the others as prices (the first round in the order that
+  // strategy.order gives), until a round ends without conflicts or config.max_rounds have run.
+  // The plan is then replayed net by net in the first round's order through the fluidic and
+  // electrode checks and committed; a net that the replay refuses is searched as the solve
+  // loop searches it under strategy, and one that fails rips up what blocks it. Prints and
+  // returns as solve_subproblem does; solve_subproblem comes here when strategy.negotiate.
+  // REQUIRES: check_request(id) is empty.
+  RouteResult negotiate_subproblem(int id, const Strategy& strategy,
+                                   const NegotiationConfig& config);
+  // The rounds of the last negotiation, for measurement.
+  const std::vector<NegotiationRound>& negotiation_rounds() const { return negotiation_rounds_; }
+  // States that soft searches expanded since the router was made, for measurement.
+  long long soft_expansions() const;
+
+  // ---- Rip up what blocks ----
+  // route_net with strategy.rip_blocking: a net whose search fails is given the cheapest path
+  // of a soft search against the routed nets; the nets it runs into are ripped up and queued
+  // behind it, and it is committed on that path (or searched again when the checks refuse it).
+  bool route_net_blocking(int net, RouteResult& result);
+  // The routed nets that the cheapest soft path of net runs into, in increasing order, and that
+  // path per subnet in *paths (the droplets' cells from step 0). Empty with *found false when
+  // no path exists even through other nets.
+  std::vector<int> blocking_nets(int net, const RouteResult& result,
+                                 std::vector<Point> (*paths)[2], bool* found);
+  // route_subnet with conflict budgets of its own; its records are added to tally afterwards.
+  bool route_subnet_own_budgets(Point src, Point dst, int net, int subnet, RouteResult& result,
+                                ConflictSet& tally);
+
+  // ---- Soft model: the plan, its prices and its search ----
+  // Clears the plan and the history for the current subproblem (after prepare).
+  void soft_reset();
+  // Places a droplet's path in the plan, where every other search sees it. REQUIRES: the
+  // droplet is not placed.
+  void soft_place(int net, int subnet, const std::vector<Point>& path);
+  // Takes a droplet's path out of the plan; nothing when it is not placed.
+  void soft_lift(int net, int subnet);
+  // The cheapest path of droplet (net, subnet) against every placed droplet, from its source at
+  // step 0 to its target, waiting there to T unless the target is the waste reservoir. Hard:
+  // blocks, the time bound, the reservoir, and the rules towards its placed sibling (which then
+  // costs nothing). Soft, at the current prices: every other placed droplet it comes within
+  // one cell of, every step whose line constraints it makes contradictory, and the history.
+  // False when no path exists. REQUIRES: the droplet is not placed.
+  bool soft_search(int net, int subnet, std::vector<Point>* path);
+  // Conflicts of the plan: pairs of droplets of two nets too close at a step, and steps whose
+  // constraints contradict (counted once per contradicting constraint). Every net in one is
+  // marked in *in_conflict (by net index) when given; with learn, every state of a droplet in a
+  // conflict gains one contested round. With counted given, only the conflicts that involve a
+  // net it marks count (by net index), a contradiction closed by their constraints where it
+  // can be. *electrical, when given, gets the number of contradicting constraints among them.
+  int soft_conflicts(std::vector<char>* in_conflict, bool learn,
+                     const std::vector<char>* counted = nullptr, int* electrical = nullptr);
+  // Prices of the soft search: ticks per conflict and per contested round of a state, and the
+  // contested rounds of a state that make a conflict there cost one more (0: never).
+  void soft_prices(int present, int history, int history_rounds = 0);
+
+
   // ---- Step tables and report ----
   // Fills result's step tables from graph[1..T]: for k = 0..T-1 the row and column values of
   // step k + 1 and the electrodes they actuate (row by row, then by column); every line G at
@@ -323,6 +426,14 @@ class Router {
   void TEST_set_congestion(const Point& p, int t, int rounds) {
     congestion_tables().rounds[p.x][p.y][t] = static_cast<uint8_t>(rounds);
   }
+  // Called with every planned path right before negotiate_subproblem replays it, so that a
+  // test can plant a conflict that the soft model never saw. nullptr: none.
+  void TEST_set_replay_hook(std::function<void(int net, int subnet, std::vector<Point>& path)> h) {
+    replay_hook_ = std::move(h);
+  }
+  // The soft search's price of droplet (net, subnet) moving p -> q at step t against the placed
+  // droplets: conflicts (fluidic and electrical), before prices.
+  int TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, const Point& q, int t);
 
   // ==== State ====
 
@@ -460,6 +571,49 @@ class Router {
   // Hands commit(subnet, path) each subnet of net as it was committed, in that order.
   template <class Commit>
   void replay_as_committed(int net, RouteResult& result, Commit commit);
+  // Writes a three-pin net's merge record once both subnets are committed, first being the
+  // subnet committed first.
+  void join_three_pin(int net, int first, RouteResult& result);
+
+  // ---- Orders of their own ----
+  void parking_order(int* order, int n) const;
+  void critical_order(int* order, int n) const;
+
+  // ---- Negotiated routing and the blocking rip-up ----
+  // Routes both droplets of net in the plan anew, the first routed subnet first; false (the
+  // net's old paths kept) when a droplet has no path.
+  bool soft_route_net(int net);
+  // The conflicts (fluidic, electrical) of droplet (net, subnet) moving p -> q at step t against
+  // the step's view, which must have been built for it.
+  int soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const;
+  int soft_electric(const StepView& view, int net, const Point& p, const Point& q) const;
+  // Builds view[1..T] of every placed droplet but (net, subnet).
+  void soft_views(int net, int subnet);
+  // The placed droplets on the array at step t >= 1 into out, but the one with id left_out
+  // (2 * net + subnet; -1: none), by net and subnet; returns how many.
+  int plan_droplets(int t, int left_out, StepDroplet* out) const;
+  // Whether (net, subnet) may stand on q at t next to its placed sibling (the fluidic rule the
+  // sibling search keeps).
+  bool sibling_allows(int net, int subnet, const Point& q, int t) const;
+  // Checks the planned paths of net in front of the routed nets as the search would have, and
+  // commits them when every step passes; prints as a found net, after the net's progress
+  // header when header is set. False, nothing changed, else.
+  bool commit_planned(int net, const std::vector<Point> (&paths)[2], RouteResult& result,
+                      bool header = false);
+  // Rounds of negotiation of the nets that are not frozen, against the frozen ones, until one
+  // ends without conflicts or `rounds` have run; the plan of the round with the fewest
+  // conflicts is left in the soft model and in *plan and *planned (whether a net has one), by
+  // net. The price of a conflict grows in *present. Returns those fewest conflicts.
+  int negotiation_pass(const NegotiationConfig& config, const std::vector<char>& frozen,
+                       int rounds, int* present, std::vector<std::vector<Point>>* plan,
+                       std::vector<char>* planned);
+  // The net-by-net loop's routing of one net after its progress lines: the search, and when it
+  // fails the rip-up of what blocks it, until it is committed or cannot be.
+  bool route_or_rip_blocking(int net, RouteResult& result);
+  // Takes a net's committed or partly committed route off the array and out of cell_use.
+  void release_route(int net, RouteResult& result);
+  // Rebuilds every step graph from the nets in front of net in net_order (the literal rebuild).
+  void rebuild_all_graphs(int net, RouteResult& result);
 
   // ---- Per solve ----
   Strategy strategy;  // how the solve departs from the specified one; set by solve_subproblem
@@ -543,6 +697,14 @@ class Router {
     search_conflicts_.push_back(static_cast<uint32_t>(p.x) << 16 | static_cast<uint32_t>(p.y) << 8 |
                                 static_cast<uint32_t>(t));
   }
+  // ---- Soft model: allocated on first use, so the specified run never pays for it ----
+  struct SoftPlanDeleter {
+    void operator()(SoftPlan* plan) const;
+  };
+  std::unique_ptr<SoftPlan, SoftPlanDeleter> soft_;
+  std::vector<NegotiationRound> negotiation_rounds_;
+  std::function<void(int, int, std::vector<Point>&)> replay_hook_;
+
   // ---- The cost of a step: every push of a search takes its weight from here ----
   // What a step into q at step s adds to a path: a move (to another cell), a move into a cell
   // that no routed subnet uses, and the learnt congestion of the state (0 unless the strategy

@@ -6,6 +6,7 @@
 #include "report_format.h"
 
 bool Router::route_net(int net, RouteResult& result) {
+  if (strategy.rip_blocking) return route_net_blocking(net, result);
   write_routing_net(out(), net);
   output_netinfo(&pProb->nets[net]);
   ConflictSet conflict_set(num_nets);
@@ -50,13 +51,24 @@ bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set)
   route.merge_overwritten = false;
 
   if (!route_subnet(n.pins[first].pt, target, net, first, result, conflict_set)) return false;
-  if (!route_subnet(n.pins[second].pt, target, net, second, result, conflict_set)) return false;
+  const bool found = strategy.subnet_budgets
+                         ? route_subnet_own_budgets(n.pins[second].pt, target, net, second, result,
+                                                    conflict_set)
+                         : route_subnet(n.pins[second].pt, target, net, second, result, conflict_set);
+  if (!found) return false;
+  join_three_pin(net, first, result);
+  return true;
+}
 
+void Router::join_three_pin(int net, int first, RouteResult& result) {
+  const Point target = pProb->nets[net].pins[2].pt;
+  const int second = 1 - first;
+  NetRoute& route = result.net_routes[net];
   if (target == chip.wat) {
     // Both droplets drain into the reservoir: nothing joins on the array, so no merge record
     // is written. The net is one droplet, in the reservoir, from the later arrival on.
     route.merge_time = std::max(route.arrival[0], route.arrival[1]);
-    return true;
+    return;
   }
   // The merge record: the first droplet is shown on its partner's cell one step before the
   // partner arrives. The committed cell it replaces is kept for the checks and rebuilds that need
@@ -72,7 +84,6 @@ bool Router::route_3pin(int net, RouteResult& result, ConflictSet& conflict_set)
       route.paths[first][m] = route.paths[second][m];
     }
   }
-  return true;
 }
 
 void Router::output_netorder(int* order, int n) {

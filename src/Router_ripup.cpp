@@ -56,22 +56,7 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
   write_ripup(out(), victim);
   result.ripped.push_back(victim);
 
-  NetRoute& route = result.net_routes[victim];
-  for (int j = 0; j <= route.num_pins - 2; ++j) {
-    for (const Point& p : route.cells[j]) cell_use[p.x][p.y] -= 1;
-  }
-  route.paths[0].clear();
-  route.cells[0].clear();
-  if (route.num_pins == 3) {
-    route.paths[1].clear();
-    route.cells[1].clear();
-  }
-  route.arrival[0] = -1;
-  route.arrival[1] = -1;
-  route.merge_time = -1;
-  route.merge_overwritten = false;
-  route.routed = false;
-
+  release_route(victim, result);
   conflict_set.reset();
 
   int victim_pos = -1;
@@ -88,6 +73,26 @@ bool Router::ripup_reroute(int net, RouteResult& result, ConflictSet& conflict_s
   rebuild_graphs(net, victim, result);
   last_ripup_net = net;
   return true;
+}
+
+void Router::release_route(int net, RouteResult& result) {
+  NetRoute& route = result.net_routes[net];
+  for (int j = 0; j <= route.num_pins - 2; ++j) {
+    for (const Point& p : route.cells[j]) cell_use[p.x][p.y] -= 1;
+    route.paths[j].clear();
+    route.cells[j].clear();
+  }
+  route.arrival[0] = -1;
+  route.arrival[1] = -1;
+  route.merge_time = -1;
+  route.merge_overwritten = false;
+  route.routed = false;
+}
+
+void Router::rebuild_all_graphs(int net, RouteResult& result) {
+  destroy_graph();
+  allocate_graph();
+  for (int i = 0; i < num_nets && net_order[i] != net; ++i) recommit_net(net_order[i], result);
 }
 
 // Replays a kept net exactly as it was committed: where the droplets really were (not the merge

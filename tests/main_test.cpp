@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "candidates.h"
 #include "cli.h"
 #include "test_support.h"
 
@@ -300,7 +301,8 @@ TEST_F(CommandLine, UnknownOptionsAndBadValuesAreUsageErrors) {
       {{"--bogus", "two.txt"}, unknown("--bogus")},
       {{"two.txt", "--keep-going", "--bogus=3"}, unknown("--bogus=3")},
       {{"--quality", "x", "two.txt"},
-       "Error: --quality expects a whole number from 1 to 64, got 'x'\n"},
+       "Error: --quality expects a whole number from 1 to " + std::to_string(candidate_count()) +
+            ", got 'x'\n"},
       {{"--seed", "-1", "two.txt"},
        "Error: --seed expects a whole number from 0 to 4294967295, got '-1'\n"},
       {{"--seed=4294967296", "two.txt"},
@@ -378,6 +380,34 @@ TEST_F(CommandLine, StandardInputInARunWithOptions) {
   remove((dir_ + "/-").c_str());
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.out, run({"two.txt", "1"}).out);
+}
+
+// --candidates names distinct candidates of the table, candidate 0 first if at all, and never
+// comes with --quality.
+TEST_F(CommandLine, CandidatesListIsChecked) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string range = "Error: --candidates expects a whole number from 0 to " +
+                            std::to_string(candidate_count() - 1);
+  const Case cases[] = {
+      {{"--candidates", "64,64", "two.txt"}, "Error: --candidates names candidate 64 twice\n"},
+      {{"--candidates", "64,0", "two.txt"}, "Error: --candidates takes candidate 0 only as the first\n"},
+      {{"--candidates", "70", "two.txt"}, range + ", got '70'\n"},
+      {{"--candidates", "1,,2", "two.txt"}, range + ", got ''\n"},
+      {{"--quality", "2", "--candidates", "64", "two.txt"},
+       "Error: --quality and --candidates exclude each other\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(r.out, "") << c.args[1];
+  }
+  const RunResult ok = run({"--candidates", "0,64", "two.txt", "2"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.err.find("quality: subproblem 2: candidate "), std::string::npos) << ok.err;
 }
 
 // Output that does not reach its reader is a failure, never a success without a word.

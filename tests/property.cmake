@@ -30,6 +30,20 @@ add_property_group(reservoir_three_pin default "31 32 33 34 35 36 37 38"
   --size 14x14 --time 30 --subproblems 2 --nets 2-6 --three-pin 0.7 --three-pin-waste 0.7
   --blocks 0-2 --waste 0.2 --wat 7,7)
 
+# The candidates from 64 on (negotiation, rip up what blocks, parking and critical order), each
+# over small problems and dense ones with three-pin nets draining into the reservoir.
+function(add_property_candidate name label seeds candidate)
+  add_property_group(${name} ${label} "${seeds}" ${ARGN})
+  set_tests_properties(property.${name} PROPERTIES ENVIRONMENT "ROUTER_OPTIONS=--candidates ${candidate}")
+endfunction()
+foreach(candidate 64 65 66 67 68 69)
+  add_property_candidate(candidate${candidate}_small default "41 42 43 44 45 46" ${candidate}
+    --size 10x10 --time 24 --subproblems 2 --nets 2-7 --three-pin 0.4 --blocks 0-2 --waste 0.3)
+  add_property_candidate(candidate${candidate}_dense default "51 52 53" ${candidate}
+    --size 16x16 --time 40 --subproblems 1 --nets 8-14 --three-pin 0.4 --three-pin-waste 0.3
+    --blocks 1-3 --waste 0.2 --wat 8,8)
+endforeach()
+
 set(PROPERTY_LONG_SEEDS "")
 foreach(seed RANGE 100 159)
   list(APPEND PROPERTY_LONG_SEEDS ${seed})

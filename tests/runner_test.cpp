@@ -291,6 +291,84 @@ TEST(Runner, EffortBoundsTheRipUps) {
   EXPECT_EQ(parallel.err, sequential.err);
 }
 
+// The time limit stops a candidate that rips up what blocks (in its searches, priced or not,
+// and between its rip-ups) as it stops the others: subproblem 2 of this file rips up for tens
+// of seconds under candidate 66 with --effort 1000.
+TEST(Runner, TimeLimitStopsTheCandidatesThatRipUpWhatBlocks) {
+  const std::unique_ptr<Chip> chip =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/runner/one_hopeless.txt"));
+  RunRequest options;
+  options.keep_going = true;
+  options.candidates = {66};
+  options.effort = 1000;
+  options.time_limit = 0.3;
+  const Output got = run(*chip, {2}, 1, options);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("time limit: subproblem 2: stopped after 0.3 s, unsolved; the result "
+                         "depends on time\n"),
+            std::string::npos)
+      << got.err;
+  EXPECT_NE(failure_line(got.err, 2).find(") not routed: stopped by the time limit"),
+            std::string::npos);
+}
+
+// --candidates tries exactly the candidates named: one alone prints what it prints by itself,
+// with no quality line; a list is compared as --quality compares, with the first in candidate
+// 0's place, and the bytes do not depend on the thread count.
+TEST(Runner, CandidatesListTriesExactlyThose) {
+  const std::unique_ptr<Chip> chip = chip_of(file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt"));
+  RunRequest alone;
+  alone.keep_going = true;
+  alone.candidates = {64};
+  alone.quality = 1;
+  const Output got = run(*chip, all_ids(*chip), 5, alone);
+  Router router;
+  router.set_chip(*chip);
+  std::ostringstream out;
+  std::ostringstream err;
+  router.set_streams(&out, &err);
+  int solved = 0;
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    const RouteResult r = router.solve_subproblem(id, candidate(64).strategy);
+    solved += r.solved ? 1 : 0;
+    if (!r.solved) out << "*** Subproblem [" << id << "] failed! ***\n";
+  }
+  EXPECT_EQ(got.out, out.str());
+  EXPECT_EQ(got.err.find("quality:"), std::string::npos);
+  EXPECT_EQ(got.status, solved == chip->num_subproblems ? 0 : 1);
+
+  // Candidates of their own orders on subproblems with blocks, each thread's router solving
+  // others than the sequential one: the same bytes.
+  const std::unique_ptr<Chip> blocks = chip_of(file_text(ROUTER_SOURCE_DIR "/bench/files/classic-16x16-s11.txt"));
+  RunRequest orders;
+  orders.keep_going = true;
+  orders.candidates = {64};
+  const Output one_thread = run(*blocks, all_ids(*blocks), 5, orders);
+  orders.jobs = 6;
+  const Output four_threads = run(*blocks, all_ids(*blocks), 5, orders);
+  EXPECT_EQ(one_thread.out, four_threads.out);
+  EXPECT_EQ(one_thread.err, four_threads.err);
+
+  RunRequest list;
+  list.keep_going = true;
+  list.candidates = {0, 66, 64};
+  list.quality = 3;
+  const Output sequential = run(*chip, all_ids(*chip), 5, list);
+  list.jobs = 3;
+  const Output parallel = run(*chip, all_ids(*chip), 5, list);
+  EXPECT_EQ(sequential.out, parallel.out);
+  EXPECT_EQ(sequential.err, parallel.err);
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    EXPECT_NE(sequential.err.find("quality: subproblem " + std::to_string(id) + ": "), std::string::npos);
+  }
+  EXPECT_EQ(sequential.err.find(" of 4 "), std::string::npos);
+  EXPECT_NE(sequential.err.find(" of 3 "), std::string::npos) << sequential.err;
+  EXPECT_EQ(candidate_numbers(list), std::vector<int>({0, 66, 64}));
+  RunRequest plain;
+  plain.quality = 4;
+  EXPECT_EQ(candidate_numbers(plain), std::vector<int>({0, 1, 2, 3}));
+}
+
 TEST(Runner, BetterResultOrder) {
   CandidateOutcome failed;
   CandidateOutcome a;

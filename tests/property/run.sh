@@ -4,6 +4,9 @@
 # and every solved subproblem must obey every rule.
 #
 #   run.sh BIN_DIR WORK_DIR TIME_LIMIT "SEEDS" [router-gen options...]
+#
+# ROUTER_OPTIONS, when set, is put before the problem file on router's command line (for the
+# candidates of the quality mode: "--candidates 64").
 set -u
 if [ $# -lt 4 ]; then
   echo "usage: run.sh BIN_DIR WORK_DIR TIME_LIMIT \"SEEDS\" [router-gen options...]" >&2
@@ -30,9 +33,10 @@ for seed in $seeds; do
     bad=$((bad + 1))
     continue
   fi
-  ROUTER_SEED=$seed timeout "$limit" "$bin/router" "$problem" >"$report" 2>"$errors"
+  # shellcheck disable=SC2086
+  ROUTER_SEED=$seed timeout "$limit" "$bin/router" ${ROUTER_OPTIONS:-} "$problem" >"$report" 2>"$errors"
   status=$?
-  reproduce="router-gen $* --seed $seed > p.txt; ROUTER_SEED=$seed router p.txt 2>&1 | router-check p.txt -"
+  reproduce="router-gen $* --seed $seed > p.txt; ROUTER_SEED=$seed router ${ROUTER_OPTIONS:+$ROUTER_OPTIONS }p.txt 2>&1 | router-check p.txt -"
   if [ $status -eq 124 ]; then
     echo "FAIL seed $seed: router did not finish within ${limit}s ($reproduce)"
     bad=$((bad + 1))

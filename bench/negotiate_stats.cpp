@@ -1,0 +1,100 @@
+// negotiate_stats problem.txt candidate [name=value ...] [-o report]: solves every subproblem of
+// a problem file as the candidate does (ROUTER_SEED=1), with the negotiation's settings changed
+// as named (max_rounds, present_first, present_growth, present_cap, history_step), and prints
+// per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
+// conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Router.h"
+#include "parser.h"
+#include "candidates.h"
+
+namespace {
+
+double cpu_seconds() {
+  return static_cast<double>(clock()) / CLOCKS_PER_SEC;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: negotiate_stats problem.txt candidate [name=value ...] [-o report]\n");
+    return 2;
+  }
+  std::unique_ptr<Chip> chip(new Chip());
+  std::string err;
+  if (!read_problem_file(argv[1], chip.get(), &err)) {
+    fprintf(stderr, "negotiate_stats: %s\n", err.c_str());
+    return 1;
+  }
+  const int number = atoi(argv[2]);
+  Candidate cand = candidate(number);
+  NegotiationConfig config;
+  std::string report;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) {
+      report = argv[++i];
+      continue;
+    }
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const int value = eq == std::string::npos ? 0 : atoi(arg.c_str() + eq + 1);
+    NegotiationConfig& c = config;
+    if (name == "max_rounds") c.max_rounds = value;
+    else if (name == "present_first") c.present_first = value;
+    else if (name == "present_growth") c.present_growth = value;
+    else if (name == "present_cap") c.present_cap = value;
+    else if (name == "history_step") c.history_step = value;
+    else if (name == "pass_rounds") c.pass_rounds = value;
+    else if (name == "history_rounds") c.history_rounds = value;
+    else if (name == "repair_share") c.repair_share = value;
+    else if (name == "max_passes") c.max_passes = value;
+    else if (name == "budget_scale") cand.strategy.budget_scale = value;
+    else {
+      fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  std::unique_ptr<Router> router(new Router());
+  std::ostringstream out;
+  std::ostringstream errs;
+  router->set_streams(&out, &errs);
+  router->set_chip(*chip);
+  std::string text;
+  for (int id = 1; id <= chip->num_subproblems; ++id) {
+    router->seed_random(1);
+    const double start = cpu_seconds();
+    const long long expansions = router->soft_expansions();
+    const RouteResult result =
+        cand.strategy.negotiate ? router->negotiate_subproblem(id, cand.strategy, config)
+                                : router->solve_in_rounds(id, cand.strategy, cand.rounds, nullptr);
+    const double seconds = cpu_seconds() - start;
+    printf("subproblem %d: %s, rip-ups %zu, cpu %.2f s, soft states %lld\n", id,
+           result.solved ? "solved" : "failed", result.ripped.size(), seconds,
+           router->soft_expansions() - expansions);
+    if (cand.strategy.negotiate) {
+      int r = 0;
+      for (const NegotiationRound& round : router->negotiation_rounds()) {
+        printf("  round %d: routed %d, conflicts %d (electrical %d), states %lld\n", ++r,
+               round.rerouted, round.conflicts, round.electrical, round.expansions);
+      }
+    }
+    text += out.str();
+    if (!result.solved) text += errs.str();
+    out.str("");
+    errs.str("");
+    fflush(stdout);
+  }
+  if (!report.empty()) std::ofstream(report) << text;
+  return 0;
+}

@@ -1,0 +1,697 @@
+// The soft model of the routing rules: the plan's paths, what they occupy at every step, the
+// search that prices a droplet's path against them, and the count of the plan's conflicts.
+//
+// The rules are those that the commit replay enforces, taken over all droplets of a step at
+// once, so that a plan without conflicts passes the replay in any order:
+// - Fluidic: two droplets of different nets conflict at step t >= 1 when one's cell at t lies
+//   within one cell of the other's at t or at t - 1. The fluidic check asks this of the later
+//   droplet only; asked both ways it holds in every order.
+// - Electrical: at step t the only driven lines are the row and column of a moving droplet's
+//   target. Every constraint that the electrode check adds is a DIFF for a mover, or a SAME
+//   where a mover's line crosses an already driven line next to another droplet, with the
+//   check's own skips (a shared row or column of two movers; two droplets of one three-pin net
+//   side by side). Taking every mover line as driven and every pair of droplets of a step
+//   gives a superset of the constraints that any commit order adds; add_edge_color refuses a
+//   constraint only when the parity system becomes unsatisfiable, so when the superset is
+//   satisfiable every order passes. The superset only adds constraints where the check's skips
+//   depend on the order, so it errs on the side of a conflict.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "Router.h"
+#include "soft_plan.h"
+
+namespace {
+
+const uint32_t SOFT_INF = 0xffffffffu;
+const uint32_t GOAL = 0x80000000u;  // a queue entry that ends the search at the arrival it holds
+const int move_dx[5] = {-1, 1, 0, 0, 0};
+const int move_dy[5] = {0, 0, 1, -1, 0};
+const uint8_t NO_MOVE = 5;  // how the source was reached
+
+int row_node(int y) {
+  return y;
+}
+int col_node(int x) {
+  return MAX_GRID + x;
+}
+
+// Union-find with parity: the parity of a node to its root tells whether its line carries the
+// root's value (0) or the opposite one (1).
+struct ParityUnion {
+  uint8_t parent[SOFT_LINES];
+  uint8_t par[SOFT_LINES];  // parity to the parent
+
+  void init() {
+    for (int i = 0; i < SOFT_LINES; ++i) {
+      parent[i] = static_cast<uint8_t>(i);
+      par[i] = 0;
+    }
+  }
+  int find(int x, int* parity) {
+    int r = x;
+    int acc = 0;
+    while (parent[r] != r) {
+      acc ^= par[r];
+      r = parent[r];
+    }
+    int cur = x;
+    int cp = acc;
+    while (parent[cur] != cur) {
+      const int next = parent[cur];
+      const int np = cp ^ par[cur];
+      parent[cur] = static_cast<uint8_t>(r);
+      par[cur] = static_cast<uint8_t>(cp);
+      cur = next;
+      cp = np;
+    }
+    *parity = acc;
+    return r;
+  }
+  // want: 1 when the two lines must differ (DIFF), 0 when equal (SAME). False: contradiction,
+  // nothing changed.
+  bool unite(int a, int b, int want) {
+    int pa = 0;
+    int pb = 0;
+    const int ra = find(a, &pa);
+    const int rb = find(b, &pb);
+    if (ra == rb) return (pa ^ pb) == want;
+    parent[ra] = static_cast<uint8_t>(rb);
+    par[ra] = static_cast<uint8_t>(pa ^ pb ^ want);
+    return true;
+  }
+};
+
+// Constraints added on top of a step view's parity classes, for one priced move: the view stays
+// as it is. The few view roots that get a parent here are kept in a short list.
+struct Overlay {
+  static const int MAX_ADDED = 64;
+  const StepView& view;
+  uint64_t linked[2] = {0, 0};  // view roots that have a parent in the list
+  int count = 0;                // entries of the list
+  uint8_t node[MAX_ADDED];
+  uint8_t parent[MAX_ADDED];
+  uint8_t par[MAX_ADDED];
+  int contradictions = 0;
+  uint16_t seen[MAX_ADDED];  // the constraints added so far
+  int seen_count = 0;
+
+  explicit Overlay(const StepView& v) : view(v) {}
+  bool has_parent(int r) const { return (linked[r >> 6] >> (r & 63)) & 1; }
+  int find(int line, int* parity) const {
+    int r = view.root[line];
+    int acc = view.parity[line];
+    while (has_parent(r)) {
+      int i = 0;
+      while (node[i] != r) ++i;
+      acc ^= par[i];
+      r = parent[i];
+    }
+    *parity = acc;
+    return r;
+  }
+  void add(int col, int row, int want) {
+    // One constraint reached in several ways is tested once.
+    const uint16_t key = static_cast<uint16_t>((col * MAX_GRID + row) * 2 + want);
+    for (int i = 0; i < seen_count; ++i) {
+      if (seen[i] == key) return;
+    }
+    if (seen_count == MAX_ADDED) return;  // more than a move can add; never reached
+    seen[seen_count++] = key;
+    int pa = 0;
+    int pb = 0;
+    const int ra = find(col_node(col), &pa);
+    const int rb = find(row_node(row), &pb);
+    if (ra == rb) {
+      if ((pa ^ pb) != want) contradictions += 1;
+      return;
+    }
+    linked[ra >> 6] |= uint64_t{1} << (ra & 63);
+    node[count] = static_cast<uint8_t>(ra);
+    parent[count] = static_cast<uint8_t>(rb);
+    par[count] = static_cast<uint8_t>(pa ^ pb ^ want);
+    count += 1;
+  }
+};
+
+// Adds sign to the fluidic counts of every state that a droplet on path occupies.
+void count_path(SoftPlan& s, const std::vector<Point>& path, int sign, int width, int height) {
+  for (int t = 1; t < static_cast<int>(path.size()); ++t) {
+    const Point& c = path[t];
+    const Point& b = path[t - 1];
+    const int x0 = std::max(std::min(c.x, b.x) - 1, 0);
+    const int x1 = std::min(std::max(c.x, b.x) + 1, width - 1);
+    const int y0 = std::max(std::min(c.y, b.y) - 1, 0);
+    const int y1 = std::min(std::max(c.y, b.y) + 1, height - 1);
+    for (int x = x0; x <= x1; ++x) {
+      for (int y = y0; y <= y1; ++y) {
+        const Point cell(x, y);
+        const bool now = chebyshev(cell, c) <= 1;
+        if (!now && chebyshev(cell, b) > 1) continue;
+        const int i = soft_state(x, y, t);
+        s.zone[i] = static_cast<int16_t>(s.zone[i] + sign);
+        if (now) s.near[i] = static_cast<int16_t>(s.near[i] + sign);
+      }
+    }
+  }
+}
+
+// The step at which a path stays on its last cell from on.
+int settled_arrival(const std::vector<Point>& path) {
+  int a = static_cast<int>(path.size()) - 1;
+  while (a > 0 && path[a - 1] == path.back()) --a;
+  return a;
+}
+
+// The crossings that the electrode check constrains when it looks at the lines of a droplet
+// moving to `to` next to droplet b: each line of `to` that b did not move into as well, where it
+// passes through b's reach, crossed with every line of cols (rows) there. f(column, row,
+// crossing line is the column) for each.
+template <class F>
+void crossings_near(const Point& to, const StepDroplet& b, uint64_t cols, uint64_t rows, F f) {
+  if (!(b.moved && b.cur.y == to.y) && ((b.reach.rows >> to.y) & 1)) {
+    for (uint64_t m = cols & b.reach.cols; m != 0; m &= m - 1) f(__builtin_ctzll(m), to.y, true);
+  }
+  if (!(b.moved && b.cur.x == to.x) && ((b.reach.cols >> to.x) & 1)) {
+    for (uint64_t m = rows & b.reach.rows; m != 0; m &= m - 1) f(to.x, __builtin_ctzll(m), false);
+  }
+}
+
+}  // namespace
+
+void Router::SoftPlanDeleter::operator()(SoftPlan* plan) const {
+  delete plan;
+}
+
+// ---- The plan ----
+
+void Router::soft_reset() {
+  if (!soft_) {
+    soft_.reset(new SoftPlan());
+    SoftPlan& s = *soft_;
+    s.zone.assign(SOFT_STATES, 0);
+    s.near.assign(SOFT_STATES, 0);
+    s.contested.assign(SOFT_STATES, 0);
+    s.cost.assign(SOFT_STATES, 0);
+    s.seen.assign(SOFT_STATES, 0);
+    s.how.assign(SOFT_STATES, 0);
+    s.view.resize(MAX_T + 1);
+  }
+  SoftPlan& s = *soft_;
+  for (int n = 0; n < MAX_NETS; ++n) {
+    for (int j = 0; j < 2; ++j) {
+      s.path[n][j].clear();
+      s.placed[n][j] = false;
+    }
+  }
+  const size_t used = static_cast<size_t>(T + 1) * MAX_GRID * MAX_GRID;
+  std::fill(s.zone.begin(), s.zone.begin() + used, 0);
+  std::fill(s.near.begin(), s.near.begin() + used, 0);
+  std::fill(s.contested.begin(), s.contested.begin() + used, 0);
+  s.present = SOFT_TICKS;
+  s.history = 0;
+}
+
+void Router::soft_prices(int present, int history, int history_rounds) {
+  soft_->present = present;
+  soft_->history = history;
+  soft_->history_rounds = history_rounds;
+}
+
+void Router::soft_place(int net, int subnet, const std::vector<Point>& path) {
+  SoftPlan& s = *soft_;
+  assert(!s.placed[net][subnet]);
+  s.path[net][subnet] = path;
+  s.placed[net][subnet] = true;
+  count_path(s, path, 1, width, height);
+}
+
+void Router::soft_lift(int net, int subnet) {
+  SoftPlan& s = *soft_;
+  if (!s.placed[net][subnet]) return;
+  count_path(s, s.path[net][subnet], -1, width, height);
+  s.placed[net][subnet] = false;
+  s.path[net][subnet].clear();
+}
+
+// ---- What a droplet's move costs ----
+
+bool Router::sibling_allows(int net, int subnet, const Point& q, int t) const {
+  const SoftPlan& s = *soft_;
+  if (pProb->nets[net].num_pins != 3 || !s.placed[net][1 - subnet]) return true;
+  const std::vector<Point>& other = s.path[net][1 - subnet];
+  // A sibling that has left through the waste reservoir is not compared.
+  if (t >= static_cast<int>(other.size())) return true;
+  const int dx = abs(q.x - other[t].x);
+  const int dy = abs(q.y - other[t].y);
+  if (dx + dy == 1) return settled_arrival(other) < t;
+  return !(dx == 1 && dy == 1);
+}
+
+int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const {
+  const SoftPlan& s = *soft_;
+  const bool moved = p != q;
+  int count = s.zone[soft_state(q.x, q.y, t)] + (moved ? s.near[soft_state(p.x, p.y, t)] : 0);
+  // The placed sibling is in the counts but never charged.
+  const int sib = 1 - subnet;
+  if (pProb->nets[net].num_pins == 3 && s.placed[net][sib]) {
+    const std::vector<Point>& other = s.path[net][sib];
+    if (t < static_cast<int>(other.size())) {
+      if (chebyshev(q, other[t]) <= 1 || chebyshev(q, other[t - 1]) <= 1) count -= 1;
+      if (moved && chebyshev(p, other[t]) <= 1) count -= 1;
+    }
+  }
+  return count;
+}
+
+// The constraints that the droplet's move adds to those of the others at the step, as the
+// electrode check would add them in either order, tested against the others' parity classes:
+// its DIFF; its lines tied to the driven lines that cross them next to another droplet; the
+// driven lines of the others tied to each other across its reach; and the pairs with its
+// sibling, unless the two are side by side.
+int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q) const {
+  const bool moved = p != q;
+  Overlay over(v);
+  const uint64_t cols = v.cols_driven | (moved ? line_bit(q.x) : 0);
+  const uint64_t rows = v.rows_driven | (moved ? line_bit(q.y) : 0);
+  const Reach reach = reach_of(p, q, width, height);
+  if (moved) {
+    over.add(q.x, q.y, DIFF);
+    if ((v.cols_driven & line_bit(q.x)) == 0) {
+      for (uint64_t b = v.rows_hit[q.x]; b != 0; b &= b - 1) over.add(q.x, __builtin_ctzll(b), SAME);
+    }
+    if ((v.rows_driven & line_bit(q.y)) == 0) {
+      for (uint64_t b = v.cols_hit[q.y]; b != 0; b &= b - 1) over.add(__builtin_ctzll(b), q.y, SAME);
+    }
+    for (uint64_t m = v.row_reach[q.y] & cols; m != 0; m &= m - 1) over.add(__builtin_ctzll(m), q.y, SAME);
+    for (uint64_t m = v.col_reach[q.x] & rows; m != 0; m &= m - 1) over.add(q.x, __builtin_ctzll(m), SAME);
+  }
+  for (uint64_t r = v.rows_driven_others & reach.rows & ~(moved ? line_bit(q.y) : 0); r != 0; r &= r - 1) {
+    const int row = __builtin_ctzll(r);
+    for (uint64_t m = cols & reach.cols; m != 0; m &= m - 1) over.add(__builtin_ctzll(m), row, SAME);
+  }
+  for (uint64_t c = v.cols_driven_others & reach.cols & ~(moved ? line_bit(q.x) : 0); c != 0; c &= c - 1) {
+    const int col = __builtin_ctzll(c);
+    for (uint64_t m = rows & reach.rows; m != 0; m &= m - 1) over.add(col, __builtin_ctzll(m), SAME);
+  }
+  if (v.sibling >= 0) {
+    const StepDroplet& d = v.d[v.sibling];
+    if (!(d.net == net && manhattan(d.cur, q) <= 1)) {
+      StepDroplet self;
+      self.prev = p;
+      self.cur = q;
+      self.moved = moved;
+      self.reach = reach;
+      auto same = [&](int col, int row, bool) { over.add(col, row, SAME); };
+      if (moved) crossings_near(q, d, cols, rows, same);
+      if (d.moved) crossings_near(d.cur, self, cols, rows, same);
+    }
+  }
+  return over.contradictions;
+}
+
+int Router::plan_droplets(int t, int left_out, StepDroplet out[SOFT_DROPLETS]) const {
+  const SoftPlan& s = *soft_;
+  int count = 0;
+  for (int n = 0; n < num_nets; ++n) {
+    for (int j = 0; j < 2; ++j) {
+      const std::vector<Point>& path = s.path[n][j];
+      if (!s.placed[n][j] || 2 * n + j == left_out || static_cast<int>(path.size()) <= t) continue;
+      StepDroplet& d = out[count++];
+      d.prev = path[t - 1];
+      d.cur = path[t];
+      d.id = 2 * n + j;
+      d.net = n;
+      d.moved = d.prev != d.cur;
+      d.reach = reach_of(d.prev, d.cur, width, height);
+    }
+  }
+  return count;
+}
+
+void Router::soft_views(int net, int subnet) {
+  SoftPlan& s = *soft_;
+  for (int t = 1; t <= T; ++t) {
+    StepView& v = s.view[t];
+    v.count = plan_droplets(t, 2 * net + subnet, v.d);
+    v.rows_driven = 0;
+    v.cols_driven = 0;
+    for (int i = 0; i < v.count; ++i) {
+      if (!v.d[i].moved) continue;
+      v.rows_driven |= line_bit(v.d[i].cur.y);
+      v.cols_driven |= line_bit(v.d[i].cur.x);
+    }
+    for (int i = 0; i < MAX_GRID; ++i) {
+      v.band_row[i] = DropletSet();
+      v.band_col[i] = DropletSet();
+      v.rows_hit[i] = 0;
+      v.cols_hit[i] = 0;
+      v.row_reach[i] = 0;
+      v.col_reach[i] = 0;
+    }
+    v.sibling = -1;
+    v.rows_driven_others = 0;
+    v.cols_driven_others = 0;
+    for (int i = 0; i < v.count; ++i) {
+      const StepDroplet& d = v.d[i];
+      if (d.net == net) {
+        v.sibling = i;
+        continue;
+      }
+      if (d.moved) {
+        v.rows_driven_others |= line_bit(d.cur.y);
+        v.cols_driven_others |= line_bit(d.cur.x);
+      }
+      for (uint64_t r = d.reach.rows; r != 0; r &= r - 1) {
+        const int y = __builtin_ctzll(r);
+        if (!(d.moved && d.cur.y == y)) v.row_reach[y] |= d.reach.cols;
+      }
+      for (uint64_t c = d.reach.cols; c != 0; c &= c - 1) {
+        const int x = __builtin_ctzll(c);
+        if (!(d.moved && d.cur.x == x)) v.col_reach[x] |= d.reach.rows;
+      }
+    }
+    for (int i = 0; i < v.count; ++i) {
+      const Point& c = v.d[i].cur;
+      for (int y = std::max(c.y - 2, 0); y <= std::min(c.y + 2, height - 1); ++y) v.band_row[y].add(i);
+      for (int x = std::max(c.x - 2, 0); x <= std::min(c.x + 2, width - 1); ++x) v.band_col[x].add(i);
+    }
+    ParityUnion uf;
+    uf.init();
+    for (int i = 0; i < v.count; ++i) {
+      const StepDroplet& a = v.d[i];
+      if (a.moved) uf.unite(col_node(a.cur.x), row_node(a.cur.y), DIFF);
+    }
+    for (int i = 0; i < v.count; ++i) {
+      const StepDroplet& a = v.d[i];
+      if (!a.moved) continue;
+      const DropletSet band = v.band_row[a.cur.y] | v.band_col[a.cur.x];
+      band.each([&](int k) {
+        const StepDroplet& b = v.d[k];
+        if (k == i || (b.net == a.net && manhattan(a.cur, b.cur) <= 1)) return;
+        // Every crossing in b's reach counts for the hit tables, a driven one for the classes.
+        crossings_near(a.cur, b, ~uint64_t{0}, ~uint64_t{0}, [&](int col, int row, bool crossing_is_col) {
+          if (crossing_is_col) {
+            v.rows_hit[col] |= line_bit(row);
+            if (v.cols_driven & line_bit(col)) uf.unite(col_node(col), row_node(row), SAME);
+          } else {
+            v.cols_hit[row] |= line_bit(col);
+            if (v.rows_driven & line_bit(row)) uf.unite(col_node(col), row_node(row), SAME);
+          }
+        });
+      });
+    }
+    for (int i = 0; i < SOFT_LINES; ++i) {
+      int parity = 0;
+      v.root[i] = static_cast<uint8_t>(uf.find(i, &parity));
+      v.parity[i] = static_cast<uint8_t>(parity);
+    }
+  }
+}
+
+int Router::TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, const Point& q,
+                                        int t) {
+  soft_views(net, subnet);
+  return soft_fluidic(net, subnet, p, q, t) + soft_electric(soft_->view[t], net, p, q);
+}
+
+// ---- The soft search ----
+
+// Pre: the soft plan is set up for the current subproblem and (net, subnet) is not placed.
+// Post: *path is a cheapest path under the cost below, or false when the hard rules leave none.
+// Cost: SOFT_TICKS per step before the arrival, as much again per move, plus for every step
+// (the waits on the target to T included) present ticks per conflict and history ticks per
+// contested round of the state entered. The heuristic (two steps' ticks per cell of Manhattan
+// distance) never exceeds what is left, and each move changes it by at most its base cost, so
+// the first goal taken from the queue is a cheapest one. Ties go to the deeper entry, then to
+// the one created first.
+bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
+  SoftPlan& s = *soft_;
+  assert(!s.placed[net][subnet]);
+  const Net& n = pProb->nets[net];
+  const Point src = n.pins[subnet].pt;
+  const Point dst = n.num_pins == 2 ? n.pins[1].pt : n.pins[2].pt;
+  const bool to_waste = dst == chip.wat;
+  soft_views(net, subnet);
+  s.searches += 1;
+
+  // A conflict costs more where conflicts were before: every history_rounds rounds in which
+  // the state was contested add the price of one more, so that a conflict that no net can
+  // avoid at one price moves on to states that were contested less, instead of staying.
+  auto price = [&](int conflicts, const Point& q, int t) -> uint64_t {
+    const uint64_t contested = static_cast<uint64_t>(s.contested[soft_state(q.x, q.y, t)]);
+    const uint64_t rounds = static_cast<uint64_t>(s.history_rounds > 0 ? s.history_rounds : 1);
+    return static_cast<uint64_t>(s.present) * conflicts * (rounds + contested) / rounds +
+           static_cast<uint64_t>(s.history) * contested;
+  };
+  // tail[a]: the price of waiting on the target from a + 1 to T; SOFT_INF when a wait is refused.
+  uint32_t tail[MAX_T + 2];
+  tail[T] = 0;
+  for (int a = T - 1; a >= 0; --a) {
+    const int t = a + 1;
+    if (to_waste) {
+      tail[a] = 0;
+    } else if (tail[t] == SOFT_INF || blocked[dst.x][dst.y] || !sibling_allows(net, subnet, dst, t)) {
+      tail[a] = SOFT_INF;
+    } else {
+      const int conflicts =
+          soft_fluidic(net, subnet, dst, dst, t) + soft_electric(s.view[t], net, dst, dst);
+      tail[a] = static_cast<uint32_t>(std::min<uint64_t>(tail[t] + price(conflicts, dst, t),
+                                                         SOFT_INF - 1));
+    }
+  }
+
+  s.stamp += 1;
+  if (s.stamp == 0) {
+    std::fill(s.seen.begin(), s.seen.end(), 0);
+    s.stamp = 1;
+  }
+  std::vector<SoftEntry>& queue = s.queue;
+  queue.clear();
+  uint32_t created = 0;
+  auto push = [&](uint32_t state, uint64_t f, int depth_left) {
+    const uint64_t key = std::min<uint64_t>(f, 0xffffffffu) << 32 |
+                         static_cast<uint64_t>(depth_left & 0xff) << 24 |
+                         std::min<uint32_t>(created++, 0xffffff);
+    queue.push_back(SoftEntry{key, state});
+    std::push_heap(queue.begin(), queue.end(), std::greater<SoftEntry>());
+  };
+  const int source = soft_state(src.x, src.y, 0);
+  s.seen[source] = s.stamp;
+  s.cost[source] = 0;
+  s.how[source] = NO_MOVE;
+  push(static_cast<uint32_t>(source), 2 * SOFT_TICKS * manhattan(src, dst), manhattan(src, dst));
+
+  int arrival = -1;
+  while (!queue.empty()) {
+    std::pop_heap(queue.begin(), queue.end(), std::greater<SoftEntry>());
+    const SoftEntry e = queue.back();
+    queue.pop_back();
+    if (e.state & GOAL) {
+      arrival = static_cast<int>(e.state & 0xff);
+      break;
+    }
+    const int state = static_cast<int>(e.state);
+    if (s.how[state] & SoftPlan::CLOSED) continue;
+    s.how[state] |= SoftPlan::CLOSED;
+    s.expansions += 1;
+    // As the search's own loop: the stop flag every 4096 expansions, read only, so a search
+    // that is not stopped is the same; a stopped one ends without a path.
+    if ((s.expansions & 4095) == 0 && stop_requested()) break;
+    const int t = state / (MAX_GRID * MAX_GRID);
+    const Point p((state / MAX_GRID) % MAX_GRID, state % MAX_GRID);
+    const uint32_t g = s.cost[state];
+    if (p == dst) {
+      if (tail[t] != SOFT_INF) push(GOAL | static_cast<uint32_t>(t), uint64_t{g} + tail[t], 0);
+      if (to_waste) continue;  // the droplet leaves the array there
+    }
+    if (t == T) continue;
+    const int next = t + 1;
+    for (int i = 0; i < 5; ++i) {
+      const Point q(p.x + move_dx[i], p.y + move_dy[i]);
+      if (!in_grid(q) || blocked[q.x][q.y]) continue;
+      const bool moved = i < 4;
+      if (moved && q == chip.wat && q != dst) continue;
+      const int left = manhattan(q, dst);
+      if (left > T - next) continue;
+      const int ns = soft_state(q.x, q.y, next);
+      if (s.seen[ns] == s.stamp && (s.how[ns] & SoftPlan::CLOSED)) continue;
+      if (!sibling_allows(net, subnet, q, next)) continue;
+      const int conflicts =
+          soft_fluidic(net, subnet, p, q, next) + soft_electric(s.view[next], net, p, q);
+      const uint64_t c = uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, next);
+      const uint32_t cost = static_cast<uint32_t>(std::min<uint64_t>(c, SOFT_INF - 1));
+      if (s.seen[ns] == s.stamp && s.cost[ns] <= cost) continue;
+      s.seen[ns] = s.stamp;
+      s.cost[ns] = cost;
+      s.how[ns] = static_cast<uint8_t>(i);
+      push(static_cast<uint32_t>(ns), uint64_t{cost} + 2 * SOFT_TICKS * left, left);
+    }
+  }
+  if (arrival < 0) return false;
+
+  std::vector<Point>& out = *path;
+  out.assign(arrival + 1, Point());
+  Point p = dst;
+  for (int t = arrival; t >= 0; --t) {
+    out[t] = p;
+    const uint8_t how = s.how[soft_state(p.x, p.y, t)] & ~SoftPlan::CLOSED;
+    if (how == NO_MOVE) break;
+    p = Point(p.x - move_dx[how], p.y - move_dy[how]);
+  }
+  if (!to_waste) out.resize(T + 1, dst);
+  return true;
+}
+
+// ---- The plan's conflicts ----
+
+int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
+                           const std::vector<char>* counted, int* electrical) {
+  SoftPlan& s = *soft_;
+  if (in_conflict != nullptr) in_conflict->assign(num_nets, 0);
+  if (electrical != nullptr) *electrical = 0;
+  std::vector<int> states;  // contested this time
+  int conflicts = 0;
+  StepDroplet d[SOFT_DROPLETS];
+  struct Edge {
+    int u;
+    int v;
+    int want;
+    DropletSet why;  // positions of the droplets whose moves and cells make the constraint
+  };
+  std::vector<Edge> edges;
+  std::vector<Edge> late;  // edges of counted nets, taken last so that a contradiction names them
+  std::vector<std::pair<int, int>> forest[SOFT_LINES];  // (neighbour, edge) of accepted unions
+
+  auto counts = [&](int net) { return counted == nullptr || (*counted)[net] != 0; };
+  auto involves = [&](const DropletSet& who) {
+    bool yes = false;
+    who.each([&](int i) { yes = yes || counts(d[i].net); });
+    return yes;
+  };
+  for (int t = 1; t <= T; ++t) {
+    const int count = plan_droplets(t, -1, d);
+    auto name = [&](const DropletSet& who) {
+      conflicts += 1;
+      who.each([&](int i) {
+        if (in_conflict != nullptr) (*in_conflict)[d[i].net] = 1;
+        if (learn) states.push_back(soft_state(d[i].cur.x, d[i].cur.y, t));
+      });
+    };
+
+    for (int a = 0; a < count; ++a) {
+      for (int b = a + 1; b < count; ++b) {
+        if (d[a].net == d[b].net) continue;
+        if (!counts(d[a].net) && !counts(d[b].net)) continue;
+        if (chebyshev(d[a].cur, d[b].cur) <= 1 || chebyshev(d[a].cur, d[b].prev) <= 1 ||
+            chebyshev(d[b].cur, d[a].prev) <= 1) {
+          DropletSet who;
+          who.add(a);
+          who.add(b);
+          name(who);
+        }
+      }
+    }
+
+    DropletSet row_owner[MAX_GRID];
+    DropletSet col_owner[MAX_GRID];
+    uint64_t rows_driven = 0;
+    uint64_t cols_driven = 0;
+    edges.clear();
+    late.clear();
+    for (int a = 0; a < count; ++a) {
+      if (!d[a].moved) continue;
+      row_owner[d[a].cur.y].add(a);
+      col_owner[d[a].cur.x].add(a);
+      rows_driven |= line_bit(d[a].cur.y);
+      cols_driven |= line_bit(d[a].cur.x);
+      DropletSet who;
+      who.add(a);
+      const bool late_edge = counted != nullptr && counts(d[a].net);
+      (late_edge ? late : edges).push_back(Edge{col_node(d[a].cur.x), row_node(d[a].cur.y), DIFF, who});
+    }
+    for (int a = 0; a < count; ++a) {
+      if (!d[a].moved) continue;
+      for (int b = 0; b < count; ++b) {
+        if (b == a || (d[b].net == d[a].net && manhattan(d[a].cur, d[b].cur) <= 1)) continue;
+        if (abs(d[a].cur.x - d[b].cur.x) > 2 && abs(d[a].cur.y - d[b].cur.y) > 2) continue;
+        crossings_near(d[a].cur, d[b], cols_driven, rows_driven,
+                       [&](int col, int row, bool crossing_is_col) {
+                         const DropletSet& owners = crossing_is_col ? col_owner[col] : row_owner[row];
+                         DropletSet who = owners;
+                         who.add(a);
+                         who.add(b);
+                         const bool late_edge = counted != nullptr && involves(who);
+                         (late_edge ? late : edges).push_back(Edge{col_node(col), row_node(row), SAME, who});
+                       });
+      }
+    }
+    edges.insert(edges.end(), late.begin(), late.end());
+    // One constraint added in several ways is one constraint, named by all of its ways.
+    int unique = 0;
+    for (size_t e = 0; e < edges.size(); ++e) {
+      int same = -1;
+      for (int k = 0; k < unique && same < 0; ++k) {
+        if (edges[k].u == edges[e].u && edges[k].v == edges[e].v && edges[k].want == edges[e].want) same = k;
+      }
+      if (same >= 0) {
+        edges[same].why |= edges[e].why;
+      } else {
+        edges[unique++] = edges[e];
+      }
+    }
+    edges.resize(unique);
+    ParityUnion uf;
+    uf.init();
+    for (int i = 0; i < SOFT_LINES; ++i) forest[i].clear();
+    for (int e = 0; e < static_cast<int>(edges.size()); ++e) {
+      const Edge& edge = edges[e];
+      int pu = 0;
+      int pv = 0;
+      const int ru = uf.find(edge.u, &pu);
+      const int rv = uf.find(edge.v, &pv);
+      if (ru != rv) {
+        uf.unite(edge.u, edge.v, edge.want);
+        forest[edge.u].push_back(std::make_pair(edge.v, e));
+        forest[edge.v].push_back(std::make_pair(edge.u, e));
+        continue;
+      }
+      if ((pu ^ pv) == edge.want) continue;
+      // The odd cycle: this constraint and the path of accepted ones between its lines.
+      DropletSet who = edge.why;
+      int via[SOFT_LINES];
+      int from[SOFT_LINES];
+      for (int i = 0; i < SOFT_LINES; ++i) from[i] = -1;
+      int queue[SOFT_LINES];
+      int head = 0;
+      int tail = 0;
+      queue[tail++] = edge.u;
+      from[edge.u] = edge.u;
+      while (head < tail && from[edge.v] < 0) {
+        const int x = queue[head++];
+        for (const std::pair<int, int>& next : forest[x]) {
+          if (from[next.first] >= 0) continue;
+          from[next.first] = x;
+          via[next.first] = next.second;
+          queue[tail++] = next.first;
+        }
+      }
+      for (int x = edge.v; x != edge.u; x = from[x]) who |= edges[via[x]].why;
+      if (!involves(who)) continue;
+      name(who);
+      if (electrical != nullptr) *electrical += 1;
+    }
+  }
+  if (learn) {
+    std::sort(states.begin(), states.end());
+    states.erase(std::unique(states.begin(), states.end()), states.end());
+    for (int i : states) {
+      if (s.contested[i] < INT16_MAX) s.contested[i] = static_cast<int16_t>(s.contested[i] + 1);
+    }
+  }
+  return conflicts;
+}

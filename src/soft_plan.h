@@ -1,0 +1,153 @@
+// The plan that negotiated routing and the blocking rip-up work on: every droplet's current
+// path, what those paths occupy at each step (fluidic counts and the line constraints of each
+// step), the history of contested states, and the soft search's tables. Internal to the
+// Router_soft*, Router_negotiate and Router_blocking files.
+#ifndef ROUTER_SOFT_PLAN_H_
+#define ROUTER_SOFT_PLAN_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "header.h"
+
+// Union-find nodes of one step's lines: row y is node y, column x is node MAX_GRID + x.
+const int SOFT_LINES = 2 * MAX_GRID;
+const int SOFT_DROPLETS = 2 * MAX_NETS;  // droplet id = 2 * net + subnet
+const int SOFT_STATES = (MAX_T + 2) * MAX_GRID * MAX_GRID;
+
+inline int soft_state(int x, int y, int t) {
+  return (t * MAX_GRID + x) * MAX_GRID + y;
+}
+inline uint64_t line_bit(int i) {
+  return uint64_t{1} << i;
+}
+
+// A set of droplet ids.
+struct DropletSet {
+  uint64_t w[2] = {0, 0};
+  void add(int i) { w[i >> 6] |= uint64_t{1} << (i & 63); }
+  bool has(int i) const { return (w[i >> 6] >> (i & 63)) & 1; }
+  bool empty() const { return (w[0] | w[1]) == 0; }
+  DropletSet operator|(const DropletSet& o) const {
+    DropletSet s;
+    s.w[0] = w[0] | o.w[0];
+    s.w[1] = w[1] | o.w[1];
+    return s;
+  }
+  DropletSet& operator|=(const DropletSet& o) {
+    w[0] |= o.w[0];
+    w[1] |= o.w[1];
+    return *this;
+  }
+  // Calls f(i) for every member, in increasing order.
+  template <class F>
+  void each(F f) const {
+    for (int k = 0; k < 2; ++k) {
+      for (uint64_t bits = w[k]; bits != 0; bits &= bits - 1) f(64 * k + __builtin_ctzll(bits));
+    }
+  }
+};
+
+// Bits lo..hi of a mask, clipped to 0..limit - 1.
+inline uint64_t span_bits(int lo, int hi, int limit) {
+  lo = lo < 0 ? 0 : lo;
+  hi = hi >= limit ? limit - 1 : hi;
+  if (lo > hi) return 0;
+  const uint64_t upto = hi >= 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+  return upto & ~((uint64_t{1} << lo) - 1);
+}
+
+// The cells within one cell of a droplet at t - 1 or at t, clipped to the array: a box, since
+// the droplet moved by one cell at most. The electrode check asks a line for exactly its cells
+// in this box (geometry_cells), so a line crosses the box where bit x of cols (bit y of rows) is
+// set.
+struct Reach {
+  uint64_t cols = 0;
+  uint64_t rows = 0;
+};
+inline Reach reach_of(const Point& prev, const Point& cur, int width, int height) {
+  Reach r;
+  r.cols = span_bits(std::min(prev.x, cur.x) - 1, std::max(prev.x, cur.x) + 1, width);
+  r.rows = span_bits(std::min(prev.y, cur.y) - 1, std::max(prev.y, cur.y) + 1, height);
+  return r;
+}
+
+// One droplet on the array at one step.
+struct StepDroplet {
+  Point prev;  // its cell at t - 1
+  Point cur;   // its cell at t
+  int id;      // 2 * net + subnet
+  int net;
+  bool moved;
+  Reach reach;  // what lies within one cell of it at t - 1 or t
+};
+
+// What the droplets other than the one being searched occupy at one step, electrically: who is
+// there, which lines their moves drive, and the parity classes of the lines under every
+// constraint their moves place together.
+struct StepView {
+  int count = 0;
+  StepDroplet d[SOFT_DROPLETS];  // indexed by position, not by id
+  uint64_t rows_driven = 0;      // bit y: some droplet moves into row y
+  uint64_t cols_driven = 0;      // bit x: some droplet moves into column x
+  // The searched droplet's sibling (its position in d, -1 when not on the array), whose pairs
+  // with the searched droplet are skipped when the two are side by side: the tables below
+  // leave it out, and the moves of the other droplets alone drive these lines.
+  int sibling = -1;
+  uint64_t rows_driven_others = 0;
+  uint64_t cols_driven_others = 0;
+  // [y]: the columns where row y passes through the reach of a droplet whose move does not
+  // drive row y itself; [x]: the rows where column x does.
+  uint64_t row_reach[MAX_GRID];
+  uint64_t col_reach[MAX_GRID];
+  // [y] / [x]: positions of the droplets whose cell is within two rows / columns of the line,
+  // the only droplets that lines there can reach.
+  DropletSet band_row[MAX_GRID];
+  DropletSet band_col[MAX_GRID];
+  // [x]: the driven rows whose crossing with column x lies next to a droplet (so that column x,
+  // once driven, is tied to them); [y]: the driven columns whose crossing with row y does.
+  uint64_t rows_hit[MAX_GRID];
+  uint64_t cols_hit[MAX_GRID];
+  // Union-find with parity over the lines, fully compressed: root and parity to the root.
+  uint8_t root[SOFT_LINES];
+  uint8_t parity[SOFT_LINES];
+};
+
+// A queued state of the soft search: key (cost with heuristic, then depth, then creation order)
+// and the state, or a goal entry.
+struct SoftEntry {
+  uint64_t key;
+  uint32_t state;
+  bool operator>(const SoftEntry& o) const {
+    return key != o.key ? key > o.key : state > o.state;
+  }
+};
+
+struct SoftPlan {
+  // ---- The plan ----
+  std::vector<Point> path[MAX_NETS][2];  // real cells from step 0; empty: not placed
+  bool placed[MAX_NETS][2] = {};
+  // [state (t, x, y)]: placed droplets d on the array at t with the cell within one cell of d
+  // at t or at t - 1, and those with the cell within one cell of d at t.
+  std::vector<int16_t> zone;
+  std::vector<int16_t> near;
+  // ---- Prices ----
+  std::vector<int16_t> contested;  // [state]: rounds in which the state was contested
+  int present = 0;                 // ticks per conflict
+  int history = 0;                 // ticks per contested round
+  int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
+  // ---- The running search ----
+  std::vector<StepView> view;  // [t], built for the droplet being searched
+  std::vector<uint32_t> cost;  // [state]: cheapest cost found
+  std::vector<uint32_t> seen;  // [state]: search stamp of cost
+  std::vector<uint8_t> how;    // [state]: move that reached it; CLOSED once expanded
+  std::vector<SoftEntry> queue;
+  uint32_t stamp = 0;
+  // ---- Counters, for measurement ----
+  long long expansions = 0;
+  long long searches = 0;
+  static const uint8_t CLOSED = 0x80;
+};
+
+#endif  // ROUTER_SOFT_PLAN_H_
