@@ -545,6 +545,8 @@ std::string result_to_json(const Chip& chip, const ResultRequest& run,
   if (!run.candidates.empty()) request["candidates"] = run.candidates;
   if (run.time_limit > 0) request["time_limit"] = run.time_limit;
   if (run.effort > 0) request["effort"] = run.effort;
+  if (run.own_draws) request["own_draws"] = true;
+  if (run.plain_ranking) request["ranking"] = "plain";
   doc["request"] = request;
   doc["subproblems"] = Json::array();
   int solved = 0;

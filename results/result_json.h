@@ -24,6 +24,9 @@ struct ResultRequest {
   // --candidates: the candidates tried, by number, in place of 0 .. quality - 1 when not empty.
   // The first takes candidate 0's place: the others are kept only when nowhere worse than it.
   std::vector<int> candidates;
+  // How the draws are made and the candidates chosen, when not as in the default run.
+  bool own_draws = false;      // each subproblem draws from a seed of its own (--own-draws)
+  bool plain_ranking = false;  // the quality mode keeps the best by the ranking alone
 };
 
 // One requested subproblem: the result that was kept and, in quality mode, its candidate.

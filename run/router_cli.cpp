@@ -173,9 +173,9 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
                  "is the specified run; the others scale the conflict budgets, reorder the nets, "
                  "learn congestion from failed searches or draw from seeds of their own) and "
                  "keep the best: solved first, then the earliest latest arrival, average "
-                 "arrival, fewest cells; never one worse than candidate 0. Standard output is "
-                 "what the kept candidate prints; one line on standard error names it. K from 1 "
-                 "to " +
+                 "arrival, fewest cells; never one worse than candidate 0 (see --ranking). "
+                 "Standard output is what the kept candidate prints; one line on standard error "
+                 "names it. K from 1 to " +
                      std::to_string(candidate_count()) + ".")
       ->type_name("K");
   app.add_option("--candidates", candidates,
@@ -205,6 +205,21 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
                  "in place of the specified 20: a smaller N gives up sooner on subproblems that "
                  "rip up for long, a larger one tries longer. Counts, never time: runs repeat.")
       ->type_name("N");
+  app.add_flag("--own-draws", run.own_draws,
+               "Draw each subproblem's rip-up choices from a seed of its own, mixed from the seed "
+               "and the subproblem's id, in place of one sequence running through the "
+               "subproblems in file order: a different sequence than the default run's, so "
+               "subproblems that rip up get other results, but -j solves them all in parallel, "
+               "and a subproblem prints the same alone as in the whole file, at any -j.");
+  std::string ranking;
+  app.add_option("--ranking", ranking,
+                 "How --quality chooses: \"nowhere-worse\" (the default) keeps the best "
+                 "candidate that is nowhere worse than candidate 0 in latest arrival, average "
+                 "arrival and cells; \"plain\" keeps the best by that order alone, so that one "
+                 "arriving earlier with more cells wins. Under either, once a candidate has every "
+                 "droplet arriving after just the moves from its source to its target, with no "
+                 "more cells than that needs, none after it can win and they are not tried.")
+      ->type_name("R");
   app.add_flag("--progress", options->progress,
                "Show the progress on standard error even when it is no terminal: a \"progress: "
                "...\" line each time a subproblem is done and every 10 seconds, and a summary. "
@@ -242,6 +257,13 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   if (app.count("--effort") > 0 &&
       !cli_int("--effort", effort, 1, MAX_EFFORT, &run.effort, error)) {
     return CLI_USAGE_ERROR;
+  }
+  if (app.count("--ranking") > 0) {
+    if (ranking != "plain" && ranking != "nowhere-worse") {
+      *error = "--ranking expects plain or nowhere-worse, got '" + ranking + "'";
+      return CLI_USAGE_ERROR;
+    }
+    run.plain_ranking = ranking == "plain";
   }
   return CLI_GO_ON;
 }

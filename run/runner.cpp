@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -29,8 +31,17 @@ struct Attempt {
   long draws = 0;               // draws it made itself
   CandidateOutcome outcome;
   bool stopped = false;  // the time limit cut it short
+  bool skipped = false;  // not tried: a solved candidate before it cannot be beaten (floor)
   bool done = false;
 };
+
+// The attempt of a candidate that is not tried: unsolved, it is never kept (first_unbeatable).
+Attempt skipped_attempt() {
+  Attempt a;
+  a.skipped = true;
+  a.done = true;
+  return a;
+}
 
 const long DREW_NOTHING = -1;
 
@@ -38,7 +49,8 @@ const char* const QUALITY_HINT = "try --quality 8";
 
 // A seed of its own for candidate c of subproblem id: a fixed mix of the run's seed, so that a
 // candidate's draws depend on nothing that runs before it. Candidate 0 draws from the run's
-// sequence; its seed here begins the sequence anew after a subproblem that was cut short.
+// sequence; its seed here begins the sequence anew after a subproblem that was cut short, and
+// with --own-draws it is every subproblem's own.
 unsigned int candidate_seed(unsigned int seed, int id, int c) {
   uint64_t z = (static_cast<uint64_t>(seed) << 32) ^ (static_cast<uint64_t>(id) << 8) ^
                static_cast<uint64_t>(c);
@@ -70,7 +82,7 @@ void run_attempt(Router* router, int id, int c, const RunRequest& request,
     router->set_streams(out.get(), err.get());
     router->set_err_marks(&marks);
     skipped = draws_before;
-    if (cand.own_seed) {
+    if (cand.own_seed || (c == 0 && request.own_draws)) {
       router->seed_random(candidate_seed(seed, id, c));
       skipped = 0;
     } else if (gate) {
@@ -131,23 +143,10 @@ void replay(const Attempt& a, std::ostream* out_stream, std::ostream* err_stream
   }
 }
 
-// The candidate that a subproblem keeps: the best solved one that is nowhere worse than
-// candidate 0 when candidate 0 solved it, else candidate 0.
-int choose_winner(const std::vector<Attempt>& attempts) {
-  const CandidateOutcome& base = attempts[0].outcome;
-  int best = 0;
-  for (int c = 1; c < static_cast<int>(attempts.size()); ++c) {
-    const CandidateOutcome& o = attempts[c].outcome;
-    if (!o.solved) continue;
-    const ResultFigures& f = o.figures;
-    if (base.solved && (f.latest_arrival > base.figures.latest_arrival ||
-                        f.average_arrival > base.figures.average_arrival + 1e-9 ||
-                        f.cells_used > base.figures.cells_used)) {
-      continue;
-    }
-    if (better_result(o, c, attempts[best].outcome, best)) best = c;
-  }
-  return best;
+int choose_winner(const std::vector<Attempt>& attempts, bool plain_ranking) {
+  std::vector<CandidateOutcome> outcomes;
+  for (const Attempt& a : attempts) outcomes.push_back(a.outcome);
+  return kept_candidate(outcomes, plain_ranking);
 }
 
 std::string quality_text(const std::vector<Attempt>& attempts, int winner,
@@ -166,19 +165,21 @@ std::string quality_text(const std::vector<Attempt>& attempts, int winner,
          ", average arrival " + average + ", cells used " + std::to_string(f.cells_used);
 }
 
-// The stop flag of each subproblem's attempts, and the clock that sets it once the subproblem's
-// time is up: time_limit seconds after its turn came (start_clock). Work done ahead of the
-// turn, in other threads, is not counted. stop_all sets every flag, for the end of the run.
+// The stop flag of each attempt, and the clock that sets a subproblem's once its time is up:
+// time_limit seconds after its turn came (start_clock). Work done ahead of the turn, in other
+// threads, is not counted. stop_above stops the candidates after one (first_unbeatable), and
+// stop_all sets every flag, for the end of the run.
 class StopFlags {
  public:
   using Clock = std::chrono::steady_clock;
 
-  StopFlags(size_t subproblems, double seconds)
-      : flags_(new std::atomic<bool>[subproblems]),
+  StopFlags(size_t subproblems, int candidates, double seconds)
+      : flags_(new std::atomic<bool>[subproblems * candidates]),
+        candidates_(candidates),
         deadlines_(subproblems, Clock::time_point::max()),
         limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))),
         limited_(seconds > 0) {
-    for (size_t i = 0; i < subproblems; ++i) flags_[i].store(false);
+    for (size_t f = 0; f < subproblems * candidates; ++f) flags_[f].store(false);
     if (limited_) clock_ = std::thread([this] { watch(); });
   }
   ~StopFlags() {
@@ -192,7 +193,16 @@ class StopFlags {
   StopFlags(const StopFlags&) = delete;
   StopFlags& operator=(const StopFlags&) = delete;
 
-  const std::atomic<bool>* flag(size_t i) const { return &flags_[i]; }
+  const std::atomic<bool>* flag(size_t i, int c) const { return &flags_[i * candidates_ + c]; }
+
+  // The flag of candidate c of subproblem i as the clock alone has it (candidate 0's).
+  void resume(size_t i, int c) {
+    flags_[i * candidates_ + c].store(flags_[i * candidates_].load());
+  }
+
+  void stop_above(size_t i, size_t c) {
+    for (size_t d = c + 1; d < candidates_; ++d) flags_[i * candidates_ + d].store(true);
+  }
 
   void start_clock(size_t i) {
     if (!limited_) return;
@@ -204,7 +214,7 @@ class StopFlags {
   }
 
   void stop_all() {
-    for (size_t i = 0; i < deadlines_.size(); ++i) flags_[i].store(true);
+    for (size_t f = 0; f < deadlines_.size() * candidates_; ++f) flags_[f].store(true);
   }
 
  private:
@@ -214,7 +224,7 @@ class StopFlags {
     while (!ending_) {
       Clock::time_point next = Clock::time_point::max();
       for (size_t i = 0; i < deadlines_.size(); ++i) {
-        if (!flags_[i].load() && deadlines_[i] < next) next = deadlines_[i];
+        if (!flags_[i * candidates_].load() && deadlines_[i] < next) next = deadlines_[i];
       }
       if (next == Clock::time_point::max()) {
         changed_.wait(lock);
@@ -223,12 +233,14 @@ class StopFlags {
       }
       const Clock::time_point now = Clock::now();
       for (size_t i = 0; i < deadlines_.size(); ++i) {
-        if (deadlines_[i] <= now) flags_[i].store(true);
+        if (deadlines_[i] > now) continue;
+        for (size_t c = 0; c < candidates_; ++c) flags_[i * candidates_ + c].store(true);
       }
     }
   }
 
-  std::unique_ptr<std::atomic<bool>[]> flags_;
+  std::unique_ptr<std::atomic<bool>[]> flags_;  // [subproblem * candidates_ + candidate]
+  const size_t candidates_;
   std::mutex mutex_;                          // guards deadlines_ and ending_
   std::condition_variable changed_;           // a deadline was set, or the run ends
   std::vector<Clock::time_point> deadlines_;  // max: the turn has not come
@@ -289,6 +301,38 @@ std::string time_limit_text(const std::vector<Attempt>& attempts, int winner, do
          seconds_text(seconds) + "; which result is kept depends on time";
 }
 
+// Why the candidates after the one returned can be left untried, the kept one unchanged.
+// kept_candidate's order (better_result) is a strict total order: averages are sums of whole
+// steps over at most a few hundred droplets, so two that differ differ by far more than its
+// 1e-9. Let b be a candidate at the floor that kept_candidate may keep: the plain ranking, or
+// candidate 0 itself, or nowhere worse than a solved candidate 0, or candidate 0 unsolved. A
+// later candidate c is never better than b: its latest arrival is at least the floor's, which
+// b's reaches; so is its average; if the average is b's too, every droplet of c arrives at its
+// floor (the sums are whole numbers), so c uses at least the floor's cells, b's at most; and
+// the equal figures are decided by the number, b's being lower. So b is better than every later
+// candidate, the kept one is among those up to b, and what the later ones would have given
+// changes nothing. Candidate 0's outcome decides whether b may be kept, so until it is known
+// only candidate 0 and the plain ranking let the later ones go.
+// The lowest number of a tried candidate (done, not skipped) that no later one can beat, or
+// attempts.size() when there is none.
+size_t first_unbeatable(const std::vector<Attempt>& attempts, const RankingFloor& floor,
+                        bool plain_ranking) {
+  const CandidateOutcome& base = attempts[0].outcome;
+  for (size_t c = 0; c < attempts.size(); ++c) {
+    const Attempt& a = attempts[c];
+    if (!a.done || a.skipped || !at_floor(a.outcome, floor)) continue;
+    if (plain_ranking || c == 0) return c;
+    if (!attempts[0].done || attempts[0].skipped) continue;
+    const ResultFigures& f = a.outcome.figures;
+    if (!base.solved || (f.latest_arrival <= base.figures.latest_arrival &&
+                         f.average_arrival <= base.figures.average_arrival + 1e-9 &&
+                         f.cells_used <= base.figures.cells_used)) {
+      return c;
+    }
+  }
+  return attempts.size();
+}
+
 // The attempts of a whole request, solved by a pool of threads ahead of the subproblem whose
 // turn it is. Candidate 0 of subproblem i needs the number of draws that the subproblems before
 // it made, but only at its first draw: it waits there until they are known. Tasks are taken in
@@ -306,6 +350,7 @@ class Pool {
         status_(status) {
     attempts_.resize(ids.size());
     for (std::vector<Attempt>& a : attempts_) a.resize(candidates_);
+    for (int id : ids) floors_.push_back(ranking_floor(chip, id));
     known_draws_.assign(ids.size(), -1);
     for (int t = 0; t < request.jobs; ++t) threads_.emplace_back([this] { work(); });
   }
@@ -363,17 +408,42 @@ class Pool {
         return stopping_ ? 0 : sum;
       };
       Attempt attempt;
-      router->set_cancel(stops_->flag(i));
-      run_attempt(router.get(), ids_[i], numbers_[c], request_, request_.seed, 0, &attempt,
-                  draws_before);
-      status_->candidate_finished(i, attempt);
+      Attempt finished;  // what the status hears of it
+      if (unbeatable_from(i) < static_cast<size_t>(c)) {
+        attempt = skipped_attempt();
+      } else {
+        router->set_cancel(stops_->flag(i, c));
+        run_attempt(router.get(), ids_[i], numbers_[c], request_, request_.seed, 0, &attempt,
+                    draws_before);
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (c == 0) known_draws_[i] = attempt.draws;
+        // Stopped because one before it cannot be beaten: as though never tried.
+        if (attempt.stopped && unbeatable_from_locked(i) < static_cast<size_t>(c)) {
+          attempt = skipped_attempt();
+        }
+        finished.outcome = attempt.outcome;
+        finished.stopped = attempt.stopped;
         attempts_[i][c] = std::move(attempt);
+        const size_t from = unbeatable_from_locked(i);
+        if (from < static_cast<size_t>(candidates_)) stops_->stop_above(i, from);
       }
+      status_->candidate_finished(i, finished);
       done_.notify_all();
     }
+  }
+
+  // unbeatable_from the attempts at request i so far; the number of candidates when skipping is
+  // off.
+  size_t unbeatable_from(size_t i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unbeatable_from_locked(i);
+  }
+  // REQUIRES: mutex_ is held.
+  size_t unbeatable_from_locked(size_t i) const {
+    if (request_.TEST_try_every_candidate) return static_cast<size_t>(candidates_);
+    return first_unbeatable(attempts_[i], floors_[i], request_.plain_ranking);
   }
 
   const Chip& chip_;
@@ -381,6 +451,7 @@ class Pool {
   const RunRequest& request_;
   const std::vector<int> numbers_;  // the candidate of each index
   const int candidates_;
+  std::vector<RankingFloor> floors_;  // of each request
 
   std::mutex mutex_;                            // guards everything below
   std::condition_variable done_;                // an attempt finished, or stopping_ was set
@@ -394,6 +465,109 @@ class Pool {
 };
 
 }  // namespace
+
+int kept_candidate(const std::vector<CandidateOutcome>& outcomes, bool plain_ranking) {
+  const CandidateOutcome& base = outcomes[0];
+  int best = 0;
+  for (int c = 1; c < static_cast<int>(outcomes.size()); ++c) {
+    const CandidateOutcome& o = outcomes[c];
+    if (!o.solved) continue;
+    const ResultFigures& f = o.figures;
+    if (!plain_ranking && base.solved &&
+        (f.latest_arrival > base.figures.latest_arrival ||
+         f.average_arrival > base.figures.average_arrival + 1e-9 ||
+         f.cells_used > base.figures.cells_used)) {
+      continue;
+    }
+    if (better_result(o, c, outcomes[best], best)) best = c;
+  }
+  return best;
+}
+
+// Why the floor holds. A solved result routes every droplet from its source (its cell at step
+// 0) to its net's target and holds it there to T (into the reservoir: its path ends there), one
+// cell or none per step, so a droplet arrives no earlier than the moves between the two cells:
+// latest and average arrival are at least those of the floor. A droplet that arrives exactly
+// there moves closer at every step, along a path inside the rectangle of its two cells, with one
+// cell more than its moves, and every cell between them when they share a row or a column.
+// Droplets whose rectangles are pairwise apart use apart cells; so a result whose every droplet
+// arrives at its floor uses at least the cells of such a set of droplets plus the cells that the
+// others must use outside it.
+RankingFloor ranking_floor(const Chip& chip, int id) {
+  RankingFloor floor;
+  const Subproblem& prob = chip.subproblems[id];
+  struct Droplet {
+    Point source, target;
+    int moves;
+  };
+  std::vector<Droplet> droplets;
+  std::set<std::pair<int, int>> forced;  // cells that a droplet at its floor must pass
+  auto in_array = [&](const Point& p) {
+    return 0 <= p.x && p.x < chip.width && 0 <= p.y && p.y < chip.height;
+  };
+  for (int i = 0; i < prob.num_nets; ++i) {
+    const Net& net = prob.nets[i];
+    const Point target = net.pins[net.num_pins == 2 ? 1 : 2].pt;
+    for (int k = 0; k + 1 < net.num_pins; ++k) {
+      const Point source = net.pins[k].pt;
+      const int moves = manhattan(source, target);
+      floor.droplets += 1;
+      floor.latest = std::max(floor.latest, moves);
+      floor.arrival_sum += moves;
+      if (in_array(source)) forced.insert({source.x, source.y});
+      // A droplet into the reservoir is left out of the cells beyond its source: the reservoir
+      // may lie off the array, and its path with it.
+      if (target == chip.wat || !in_array(target)) continue;
+      droplets.push_back({source, target, moves});
+      if (source.x == target.x || source.y == target.y) {
+        for (int x = std::min(source.x, target.x); x <= std::max(source.x, target.x); ++x) {
+          for (int y = std::min(source.y, target.y); y <= std::max(source.y, target.y); ++y) {
+            forced.insert({x, y});
+          }
+        }
+      } else {
+        forced.insert({target.x, target.y});
+      }
+    }
+  }
+  // Longest first, then in net order: any set of apart rectangles gives a floor; this one is
+  // fixed by the subproblem.
+  std::vector<size_t> by_length(droplets.size());
+  for (size_t d = 0; d < droplets.size(); ++d) by_length[d] = d;
+  std::stable_sort(by_length.begin(), by_length.end(),
+                   [&](size_t a, size_t b) { return droplets[a].moves > droplets[b].moves; });
+  struct Box {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x0 <= x && x <= x1 && y0 <= y && y <= y1; }
+  };
+  std::vector<Box> apart;
+  for (size_t d : by_length) {
+    const Droplet& o = droplets[d];
+    const Box box = {std::min(o.source.x, o.target.x), std::min(o.source.y, o.target.y),
+                     std::max(o.source.x, o.target.x), std::max(o.source.y, o.target.y)};
+    bool clear = true;
+    for (const Box& b : apart) {
+      clear = clear && (box.x1 < b.x0 || b.x1 < box.x0 || box.y1 < b.y0 || b.y1 < box.y0);
+    }
+    if (!clear) continue;
+    apart.push_back(box);
+    floor.cells += o.moves + 1;
+  }
+  for (const std::pair<int, int>& cell : forced) {
+    bool inside = false;
+    for (const Box& b : apart) inside = inside || b.holds(cell.first, cell.second);
+    if (!inside) floor.cells += 1;
+  }
+  return floor;
+}
+
+bool at_floor(const CandidateOutcome& outcome, const RankingFloor& floor) {
+  if (!outcome.solved || floor.droplets == 0) return false;
+  const ResultFigures& f = outcome.figures;
+  const double floor_average = static_cast<double>(floor.arrival_sum) / floor.droplets;
+  return f.droplets == floor.droplets && f.latest_arrival <= floor.latest &&
+         f.average_arrival <= floor_average + 1e-9 && f.cells_used <= floor.cells;
+}
 
 std::vector<int> candidate_numbers(const RunRequest& request) {
   if (!request.candidates.empty()) return request.candidates;
@@ -432,18 +606,18 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
   // Only candidate 0 draws from the run's sequence (the draws counted below matter to it alone).
   const bool specified_first = numbers[0] == 0;
   // Declared before the pool, which stops through them when it ends.
-  StopFlags stops(ids.size(), request.time_limit);
+  StopFlags stops(ids.size(), k, request.time_limit);
   // The router of the attempts solved here: all of them without a pool, with one only a rare
   // candidate 0 that runs again. Made when first needed, so that a pool's run holds no idle one.
   std::unique_ptr<Router> router;
-  auto own_router = [&](size_t i) {
+  auto own_router = [&](size_t i, int c) {
     if (!router) {
       router.reset(new Router());
       router->set_chip(chip);
       // The document is written from the results: the text report would only be dropped.
       router->set_report(!request.json);
     }
-    router->set_cancel(stops.flag(i));
+    router->set_cancel(stops.flag(i, c));
     return router.get();
   };
   status->run_started(ids, k);
@@ -468,19 +642,48 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
   for (size_t i = 0; i < ids.size(); ++i) {
     const int id = ids[i];
     stops.start_clock(i);
+    const RankingFloor floor = ranking_floor(chip, id);
+    // The first candidate that none after it can beat; k when skipping is off.
+    auto unbeatable = [&](const std::vector<Attempt>& tried) {
+      if (request.TEST_try_every_candidate) return static_cast<size_t>(k);
+      return first_unbeatable(tried, floor, request.plain_ranking);
+    };
     std::vector<Attempt> attempts(k);
     if (pool) {
       attempts = pool->take(i);
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
-      if (specified_first && attempts[0].draws_before != DREW_NOTHING &&
+      // With own draws there is no sequence: it drew from its own seed, as it does here.
+      if (!request.own_draws && specified_first && attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
-        run_attempt(own_router(i), id, numbers[0], request, sequence_seed, draws, &attempts[0]);
+        run_attempt(own_router(i, 0), id, numbers[0], request, sequence_seed, draws, &attempts[0]);
       }
     } else {
       for (int c = 0; c < k; ++c) {
-        run_attempt(own_router(i), id, numbers[c], request, sequence_seed, draws, &attempts[c]);
+        if (unbeatable(attempts) < static_cast<size_t>(c)) {
+          attempts[c] = skipped_attempt();
+        } else {
+          run_attempt(own_router(i, c), id, numbers[c], request, sequence_seed, draws,
+                      &attempts[c]);
+        }
         status->candidate_finished(i, attempts[c]);
+      }
+    }
+    // The pool skipped by the candidates 0 that it solved; one run again from the sequence's
+    // real state may not let them go. Those up to the first unbeatable one are tried, those
+    // after it never count, as in a sequential run.
+    for (bool tried_more = true; tried_more;) {
+      tried_more = false;
+      const size_t from = unbeatable(attempts);
+      for (size_t c = 0; c < attempts.size(); ++c) {
+        if (c > from) {
+          attempts[c] = skipped_attempt();
+        } else if (attempts[c].skipped) {
+          stops.resume(i, static_cast<int>(c));
+          run_attempt(own_router(i, static_cast<int>(c)), id, numbers[c], request, sequence_seed,
+                      draws, &attempts[c]);
+          tried_more = true;
+        }
       }
     }
     if (attempts[0].stopped && i + 1 < ids.size()) {
@@ -490,7 +693,7 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
     } else {
       draws += attempts[0].draws;
     }
-    const int winner = choose_winner(attempts);
+    const int winner = choose_winner(attempts, request.plain_ranking);
     Attempt& kept = attempts[winner];
     bool cut_short = false;
     for (const Attempt& a : attempts) cut_short = cut_short || a.stopped;

@@ -25,6 +25,7 @@ struct RunRequest : ResultRequest {
   bool json = false;   // one JSON document on standard output in place of the reports
   bool quiet = false;  // standard error without the searches' reasons, rip-up warnings and
                        // quality lines
+  bool TEST_try_every_candidate = false;  // no candidate left untried at the floor
 };
 const int MAX_JOBS = 256;
 
@@ -62,6 +63,25 @@ class RunStatus {
 // arrival, the earlier average arrival, the fewer cells, the lower candidate number.
 bool better_result(const CandidateOutcome& a, int a_number, const CandidateOutcome& b,
                    int b_number);
+
+// The candidate that the quality mode keeps of outcomes (candidate 0's first): the best solved
+// one by better_result; with the default ranking only one that is nowhere worse than candidate
+// 0 (latest arrival, average arrival, cells) when candidate 0 solved it, else candidate 0.
+int kept_candidate(const std::vector<CandidateOutcome>& outcomes, bool plain_ranking);
+
+// Figures that no solved result of a subproblem goes below: every droplet arrives no earlier
+// than the moves from its source to its target, and a result whose every droplet arrives then
+// uses at least `cells` cells. A candidate at the floor (at_floor) cannot be beaten by one
+// after it, and the quality mode tries no more candidates of that subproblem.
+struct RankingFloor {
+  int droplets = 0;
+  int latest = 0;             // the most moves of a droplet
+  long long arrival_sum = 0;  // the moves of all droplets
+  int cells = 0;
+};
+RankingFloor ranking_floor(const Chip& chip, int id);
+// Whether outcome is solved and reaches floor in latest arrival, average arrival and cells.
+bool at_floor(const CandidateOutcome& outcome, const RankingFloor& floor);
 
 // The advice for a subproblem that failed in a run without the quality mode, "try --quality 8",
 // or "" where it cannot help: the quality mode was used, the failed net was the first in the

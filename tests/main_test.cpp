@@ -313,6 +313,8 @@ TEST_F(CommandLine, UnknownOptionsAndBadValuesAreUsageErrors) {
        "Error: --time-limit expects seconds, a number above 0 and up to 1000000, got '1e3'\n"},
       {{"--effort", "0", "two.txt"},
        "Error: --effort expects a whole number from 1 to 1000, got '0'\n"},
+      {{"--ranking", "best", "two.txt"},
+       "Error: --ranking expects plain or nowhere-worse, got 'best'\n"},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args, "not a seed either");

@@ -62,6 +62,16 @@ Output specified(const Chip& chip, unsigned seed) {
   return Output{0, out.str(), err.str()};
 }
 
+// The specified run of subproblem id alone from seed, its lines dropped.
+RouteResult solved_alone(const Chip& chip, int id, unsigned seed) {
+  Router router;
+  router.set_chip(chip);
+  std::ostringstream sink;
+  router.set_streams(&sink, &sink);
+  router.seed_random(seed);
+  return router.solve_subproblem(id);
+}
+
 std::vector<int> all_ids(const Chip& chip) {
   std::vector<int> ids;
   for (int id = 1; id <= chip.num_subproblems; ++id) ids.push_back(id);
@@ -168,12 +178,7 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   // Each subproblem alone: the kept figures, as the quality line gives them, are nowhere
   // worse than those of the specified run.
   for (int id = 1; id <= chip->num_subproblems; ++id) {
-    Router router;
-    router.set_chip(*chip);
-    std::ostringstream sink;
-    router.set_streams(&sink, &sink);
-    router.seed_random(3);
-    const RouteResult result = router.solve_subproblem(id);
+    const RouteResult result = solved_alone(*chip, id, 3);
     const Output got = run(*chip, {id}, 3, options);
     const std::string kept = "quality: subproblem " + std::to_string(id) + ": candidate ";
     const size_t at = got.err.find(kept);
@@ -369,27 +374,219 @@ TEST(Runner, CandidatesListTriesExactlyThose) {
   EXPECT_EQ(candidate_numbers(plain), std::vector<int>({0, 1, 2, 3}));
 }
 
+// A solved candidate's outcome with these figures.
+CandidateOutcome solved_with(int latest, double average, int cells) {
+  CandidateOutcome o;
+  o.solved = true;
+  o.figures.latest_arrival = latest;
+  o.figures.average_arrival = average;
+  o.figures.cells_used = cells;
+  return o;
+}
+
 TEST(Runner, BetterResultOrder) {
-  CandidateOutcome failed;
-  CandidateOutcome a;
-  a.solved = true;
-  a.figures.latest_arrival = 20;
-  a.figures.average_arrival = 10.5;
-  a.figures.cells_used = 40;
-  CandidateOutcome later = a;
-  later.figures.latest_arrival = 21;
-  later.figures.average_arrival = 5;
-  CandidateOutcome slower = a;
-  slower.figures.average_arrival = 10.75;
-  slower.figures.cells_used = 10;
-  CandidateOutcome bigger = a;
-  bigger.figures.cells_used = 41;
+  const CandidateOutcome failed;
+  const CandidateOutcome a = solved_with(20, 10.5, 40);
+  const CandidateOutcome later = solved_with(21, 5, 40);
+  const CandidateOutcome slower = solved_with(20, 10.75, 10);
+  const CandidateOutcome bigger = solved_with(20, 10.5, 41);
   EXPECT_TRUE(better_result(a, 5, failed, 0));
   EXPECT_TRUE(better_result(a, 1, later, 0));
   EXPECT_TRUE(better_result(a, 1, slower, 0));
   EXPECT_TRUE(better_result(a, 1, bigger, 0));
   EXPECT_TRUE(better_result(a, 1, a, 2));
   EXPECT_FALSE(better_result(a, 2, a, 1));
+}
+
+// Own draws: the same bytes at every thread count; a subproblem that makes no draw prints what
+// the default run prints, one that draws may print something else, and each prints alone what
+// it prints in the whole file.
+TEST(Runner, OwnDrawsRepeatAtEveryThreadCountAndDifferOnlyWhereDrawn) {
+  int differing = 0;
+  for (const char* name : {"identity/c2-22.txt", "identity/c2-23.txt", "identity/c1-12.txt",
+                           "identity/c5-55.txt", "identity/c1-11.txt"}) {
+    const std::unique_ptr<Chip> chip =
+        chip_of(file_text(std::string(ROUTER_SOURCE_DIR "/tests/") + name));
+    RunRequest plain;
+    plain.keep_going = true;
+    const Output base = run(*chip, all_ids(*chip), 7, plain);
+    RunRequest own = plain;
+    own.own_draws = true;
+    Output first;
+    for (int jobs : {1, 3, 8}) {
+      own.jobs = jobs;
+      const Output got = run(*chip, all_ids(*chip), 7, own);
+      if (jobs == 1) {
+        first = got;
+        continue;
+      }
+      EXPECT_EQ(got.out, first.out) << name << " jobs " << jobs;
+      EXPECT_EQ(got.err, first.err) << name << " jobs " << jobs;
+      EXPECT_EQ(got.status, first.status) << name << " jobs " << jobs;
+    }
+    own.jobs = 1;
+    for (int id = 1; id <= chip->num_subproblems; ++id) {
+      const std::string mine = section_of(first.out, id);
+      EXPECT_EQ(section_of(run(*chip, {id}, 7, own).out, id), mine) << name << " " << id;
+      const std::string theirs = section_of(base.out, id);
+      if (theirs.find("** ripup net") == std::string::npos) {
+        EXPECT_EQ(mine, theirs) << name << " " << id;
+      }
+      differing += mine != theirs ? 1 : 0;
+    }
+  }
+  // Subproblems with many rip-ups draw, and some of them draw other victims.
+  EXPECT_GT(differing, 0);
+}
+
+// Own draws beside the quality mode and a time limit: candidate 0 draws from the subproblem's
+// seed, the bytes repeat at any thread count, and a subproblem that a limit cut short changes
+// nothing after it (each subproblem that no limit cut prints what it prints without one).
+TEST(Runner, OwnDrawsWithQualityAndTimeLimit) {
+  const std::unique_ptr<Chip> chip =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt"));
+  RunRequest options;
+  options.keep_going = true;
+  options.own_draws = true;
+  options.quality = 4;
+  const Output sequential = run(*chip, all_ids(*chip), 5, options);
+  options.jobs = 4;
+  const Output parallel = run(*chip, all_ids(*chip), 5, options);
+  EXPECT_EQ(parallel.out, sequential.out);
+  EXPECT_EQ(parallel.err, sequential.err);
+
+  const std::unique_ptr<Chip> hopeless =
+      chip_of(file_text(ROUTER_SOURCE_DIR "/tests/runner/one_hopeless.txt"));
+  RunRequest own;
+  own.keep_going = true;
+  own.own_draws = true;
+  own.effort = 1000;
+  const Output after = run(*hopeless, {3, 4}, 1, own);
+  own.time_limit = 0.3;
+  own.jobs = 3;
+  const Output cut = run(*hopeless, all_ids(*hopeless), 1, own);
+  EXPECT_NE(cut.err.find("time limit: subproblem 2: "), std::string::npos) << cut.err;
+  for (int id = 3; id <= 4; ++id) {
+    if (cut.err.find("time limit: subproblem " + std::to_string(id) + ": ") != std::string::npos) {
+      continue;  // a loaded machine cut it too
+    }
+    EXPECT_EQ(section_of(cut.out, id), section_of(after.out, id)) << id;
+  }
+}
+
+// The floor of a subproblem, on boards of a few nets: the moves of each droplet, and the cells
+// of droplets whose rectangles lie apart plus the cells that the other droplets must pass.
+TEST(Runner, RankingFloorOfSmallBoards) {
+  struct Case {
+    const char* what;
+    Board board;
+    int droplets, latest;
+    long long arrival_sum;
+    int cells;
+  };
+  const Case cases[] = {
+      {"one straight net: its cells",
+       {12, 12, 16, Point(11, 0), {}, {{Point(1, 2), Point(6, 2)}}},
+       1,
+       5,
+       5,
+       6},
+      {"two nets far apart: both",
+       {12, 12, 16, Point(11, 0), {}, {{Point(0, 0), Point(2, 3)}, {Point(8, 8), Point(10, 11)}}},
+       2,
+       5,
+       10,
+       12},
+      {"crossing rectangles: the longer one and the other's pin outside it",
+       {12, 12, 16, Point(11, 0), {}, {{Point(0, 0), Point(6, 6)}, {Point(2, 8), Point(9, 1)}}},
+       2,
+       14,
+       26,
+       16},
+      {"a three-pin net: two droplets onto one target",
+       {12, 12, 16, Point(11, 0), {}, {{Point(0, 4), Point(8, 4), Point(4, 4)}}},
+       2,
+       4,
+       8,
+       9},
+      {"into the reservoir: its source only",
+       {12, 12, 16, Point(11, 0), {}, {{Point(3, 3), Point(11, 0)}}},
+       1,
+       11,
+       11,
+       1},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<Chip> chip = chip_of(problem_text(c.board));
+    const RankingFloor floor = ranking_floor(*chip, 1);
+    EXPECT_EQ(floor.droplets, c.droplets) << c.what;
+    EXPECT_EQ(floor.latest, c.latest) << c.what;
+    EXPECT_EQ(floor.arrival_sum, c.arrival_sum) << c.what;
+    EXPECT_EQ(floor.cells, c.cells) << c.what;
+  }
+}
+
+// Candidates left untried at the floor: the bytes of trying them all, under both rankings and
+// at any thread count, on files where candidate 0 of some subproblems is at the floor.
+TEST(Runner, CandidatesAtTheFloorEndTheSubproblemAsTryingAllWould) {
+  int at_the_floor = 0;
+  for (const char* name :
+       {"identity/c1-13.txt", "identity/c2-23.txt", "identity/c2-24.txt", "identity/c8-88.txt"}) {
+    const std::unique_ptr<Chip> chip =
+        chip_of(file_text(std::string(ROUTER_SOURCE_DIR "/tests/") + name));
+    for (int id = 1; id <= chip->num_subproblems; ++id) {
+      const RouteResult result = solved_alone(*chip, id, 2);
+      CandidateOutcome outcome;
+      outcome.solved = result.solved;
+      if (result.solved) outcome.figures = figures_of(*chip, report_of(result, id));
+      at_the_floor += at_floor(outcome, ranking_floor(*chip, id)) ? 1 : 0;
+    }
+    for (bool plain : {false, true}) {
+      RunRequest every;
+      every.keep_going = true;
+      every.quality = 8;
+      every.plain_ranking = plain;
+      every.TEST_try_every_candidate = true;
+      const Output all = run(*chip, all_ids(*chip), 2, every);
+      for (int jobs : {1, 4}) {
+        RunRequest options = every;
+        options.TEST_try_every_candidate = false;
+        options.jobs = jobs;
+        const Output got = run(*chip, all_ids(*chip), 2, options);
+        EXPECT_EQ(got.out, all.out) << name << " plain " << plain << " jobs " << jobs;
+        EXPECT_EQ(got.err, all.err) << name << " plain " << plain << " jobs " << jobs;
+        EXPECT_EQ(got.status, all.status) << name << " plain " << plain << " jobs " << jobs;
+      }
+    }
+  }
+  EXPECT_GT(at_the_floor, 0);
+}
+
+// The two rankings on outcomes of the in-vitro shape: a candidate one step earlier with one
+// more cell is kept under the plain ranking, never under the default one; one worse in every
+// figure under neither; with candidate 0 unsolved both keep the best.
+TEST(Runner, PlainRankingKeepsTheEarlierCandidateWithMoreCells) {
+  const CandidateOutcome base = solved_with(16, 11.25, 38);
+  const CandidateOutcome earlier = solved_with(15, 11.25, 39);
+  const CandidateOutcome worse = solved_with(17, 11.25, 37);
+  const CandidateOutcome same = base;
+  const CandidateOutcome failed;
+  struct Case {
+    std::vector<CandidateOutcome> outcomes;
+    int kept_default, kept_plain;
+  };
+  const Case cases[] = {
+      {{base, earlier}, 0, 1},
+      {{base, worse, earlier}, 0, 2},
+      {{base, worse}, 0, 0},
+      {{base, same, earlier, earlier}, 0, 2},
+      {{failed, worse, earlier}, 2, 2},
+      {{failed, failed}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kept_candidate(c.outcomes, false), c.kept_default) << c.outcomes.size();
+    EXPECT_EQ(kept_candidate(c.outcomes, true), c.kept_plain) << c.outcomes.size();
+  }
 }
 
 // Two routers in two threads, each on its own problem, print what each prints alone.

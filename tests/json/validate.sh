@@ -62,7 +62,12 @@ grep -q '"time_limited":true' "$work/limit.json" && grep -q '"search_end":"stopp
   { echo "FAIL: --time-limit: the document does not say so: $(head -c 400 "$work/limit.json")"; failed=1; }
 ROUTER_SEED=1 "$router" --json --keep-going --effort 1 "$src/tests/runner/one_hopeless.txt" 2 \
   >"$work/effort.json" 2>/dev/null
-"$python" - "$src/docs/result.schema.json" "$work"/[0-9].json "$work/limit.json" "$work/effort.json" <<'PY' || failed=1
+ROUTER_SEED=1 "$router" --json --own-draws --ranking plain --quality 3 "$src/examples/chip.txt" \
+  >"$work/own.json" 2>/dev/null
+grep -q '"own_draws":true,"ranking":"plain"' "$work/own.json" ||
+  { echo "FAIL: --own-draws --ranking plain: the request does not say so"; failed=1; }
+"$python" - "$src/docs/result.schema.json" "$work"/[0-9].json "$work/limit.json" "$work/effort.json" \
+  "$work/own.json" <<'PY' || failed=1
 import json, sys
 import jsonschema
 with open(sys.argv[1]) as f:
