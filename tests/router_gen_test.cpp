@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -436,6 +437,57 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
          o->max_blocks = 1;
        },
        "2 walls take 12 blocks"},
+      {"platoons without planted", [](GenOptions* o) { o->platoons = 2; }, "--platoons needs"},
+      {"five platoons",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 5;
+       },
+       "platoons 5 out of range (0 to 4)"},
+      {"three platoon legs",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 2;
+         o->waste_fraction = 0;
+         o->platoon_legs = 3;
+       },
+       "platoon legs 3 out of range (1 to 2)"},
+      {"platoon legs without platoons",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoon_legs = 1;
+       },
+       "--platoon-legs needs --platoons"},
+      {"platoons and walls",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 2;
+         o->waste_fraction = 0;
+         o->walls = 1;
+       },
+       "--platoons does not go with"},
+      {"platoons and the default waste",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 2;
+       },
+       "--platoons does not go with"},
+      {"platoons and twelve blocks",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 2;
+         o->waste_fraction = 0;
+         o->max_blocks = 12;
+       },
+       "the platoons' block leaves room for at most 11 more blocks, not 12"},
+      {"platoons that do not fit",
+       [](GenOptions* o) {
+         o->planted = true;
+         o->platoons = 1;
+         o->waste_fraction = 0;
+         o->width = o->height = 8;
+       },
+       "cannot place"},
       {"three-pin waste fraction above one", [](GenOptions* o) { o->three_pin_waste_fraction = 2; },
        "three-pin waste fraction"},
       {"crowd fraction below zero", [](GenOptions* o) { o->crowd_fraction = -0.5; },
@@ -487,6 +539,8 @@ TEST(RouterGen, RefusesBadOrImpossibleOptions) {
 struct PlantedShape {
   int width, height, T, min_nets, max_nets, min_blocks, max_blocks, walls;
   double three, waste, late;
+  int platoons;
+  int platoon_legs = GEN_MAX_PLATOON_LEGS;
 };
 
 GenOptions planted_options(const PlantedShape& s, uint64_t seed) {
@@ -504,6 +558,8 @@ GenOptions planted_options(const PlantedShape& s, uint64_t seed) {
   o.three_pin_fraction = s.three;
   o.waste_fraction = s.waste;
   o.late_fraction = s.late;
+  o.platoons = s.platoons;
+  o.platoon_legs = s.platoon_legs;
   o.seed = seed;
   return o;
 }
@@ -522,11 +578,20 @@ int arrival_step(const std::vector<Point>& path) {
   return a;
 }
 
-// Small arrays, so that many seeds stay fast; every kind of net and every wall layout.
+// Small arrays, so that many seeds stay fast; every kind of net, every wall layout, and
+// platoons in every number, on square and oblong arrays (turned and mirrored as drawn).
 const std::vector<PlantedShape> kPlantedShapes = {
-    {16, 16, 40, 4, 8, 0, 2, 0, 0.4, 0.3, 0.3},  {16, 16, 40, 4, 6, 0, 3, 1, 0.5, 0.2, 0.5},
-    {24, 24, 60, 8, 12, 0, 0, 2, 0.5, 0.2, 0.3}, {24, 16, 60, 10, 14, 1, 4, 1, 0.3, 0.3, 0.3},
-    {12, 12, 30, 3, 6, 0, 2, 0, 0.6, 0.0, 0.0},
+    {16, 16, 40, 4, 8, 0, 2, 0, 0.4, 0.3, 0.3, 0},
+    {16, 16, 40, 4, 6, 0, 3, 1, 0.5, 0.2, 0.5, 0},
+    {24, 24, 60, 8, 12, 0, 0, 2, 0.5, 0.2, 0.3, 0},
+    {24, 16, 60, 10, 14, 1, 4, 1, 0.3, 0.3, 0.3, 0},
+    {12, 12, 30, 3, 6, 0, 2, 0, 0.6, 0.0, 0.0, 0},
+    {24, 24, 60, 6, 8, 0, 3, 0, 0.5, 0.0, 0.0, 4},
+    {32, 20, 60, 6, 8, 1, 2, 0, 0.3, 0.0, 0.0, 3},
+    {20, 20, 50, 2, 3, 0, 2, 0, 0.3, 0.0, 0.0, 1},
+    {40, 40, 90, 12, 16, 2, 4, 0, 0.3, 0.0, 0.0, 2},
+    {24, 24, 60, 6, 8, 0, 3, 0, 1.0, 0.0, 0.0, 4, 1},
+    {32, 20, 60, 4, 6, 1, 2, 0, 0.5, 0.0, 0.0, 3, 1},
 };
 
 // The plan is a solution: router-check's rules hold, it starts and ends on the pins, and each
@@ -553,7 +618,9 @@ TEST(RouterGenPlanted, PlansKeepEveryRuleAndEndOnThePins) {
         EXPECT_TRUE(check.violations.empty()) << where << ": " << check.violations[0].text;
         EXPECT_GE(p.num_nets, o.min_nets) << where;
         EXPECT_LE(p.num_nets, o.max_nets) << where;
-        EXPECT_LE(p.num_blocks, o.max_blocks + GEN_PLANTED_WALL_BLOCKS * o.walls) << where;
+        EXPECT_LE(p.num_blocks,
+                  o.max_blocks + GEN_PLANTED_WALL_BLOCKS * o.walls + (o.platoons > 0 ? 1 : 0))
+            << where;
         ASSERT_EQ(static_cast<int>(plan.paths.size()), p.num_nets) << where;
         for (int n = 0; n < p.num_nets; ++n) {
           const Net& net = p.nets[n];
@@ -594,6 +661,68 @@ TEST(RouterGenPlanted, PlansKeepEveryRuleAndEndOnThePins) {
   EXPECT_GT(to_waste, 5);
 }
 
+// Platoons move as one: every droplet on as many straight legs as asked without a detour (a
+// merger goes on to its partner), far across the array, and most droplets move at the
+// same step, as no plan of droplets that decide one after another gets the lines for.
+TEST(RouterGenPlanted, PlatoonsMoveTogetherOnTheirLegs) {
+  int three_pin = 0;
+  for (int platoons = 1; platoons <= GEN_MAX_PLATOONS; ++platoons) {
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      const int nets = 6 * platoons + 6;
+      // Seeds 1 to 3 go on along the next side, seed 4 along one side only.
+      const int legs = seed <= 3 ? GEN_MAX_PLATOON_LEGS : 1;
+      const PlantedShape shape = {48, 48, 100, nets, nets, 2, 4, 0, 0.25, 0.0, 0.0, platoons, legs};
+      GenOptions o = planted_options(shape, seed);
+      o.subproblems = 1;
+      const std::string label = std::to_string(platoons) + " platoons, seed " +
+                                std::to_string(seed) + ", legs " + std::to_string(legs);
+      std::vector<ReportSubproblem> plans;
+      std::unique_ptr<Chip> chip = plant(o, &plans);
+      ASSERT_EQ(plans.size(), 1u) << label;
+      const Subproblem& p = chip->subproblems[1];
+      std::vector<std::vector<Point>> paths;
+      std::vector<bool> of_three_pin;
+      for (int n = 0; n < p.num_nets; ++n) {
+        three_pin += p.nets[n].num_pins == 3;
+        for (const std::vector<Point>& path : plans[0].paths[n]) {
+          paths.push_back(path);
+          of_three_pin.push_back(p.nets[n].num_pins == 3);
+        }
+      }
+      int moves = 0;
+      for (size_t d = 0; d < paths.size(); ++d) {
+        const std::vector<Point>& path = paths[d];
+        int turns = 0;
+        for (size_t t = 1; t < path.size(); ++t) {
+          moves += path[t] != path[t - 1];
+          if (t < 2 || path[t] == path[t - 1]) continue;
+          size_t before = t - 1;
+          while (before > 0 && path[before] == path[before - 1]) --before;
+          if (before == 0) continue;
+          const Point a(path[before].x - path[before - 1].x, path[before].y - path[before - 1].y);
+          const Point b(path[t].x - path[t - 1].x, path[t].y - path[t - 1].y);
+          turns += a != b;
+        }
+        // On one leg, a merger turns to its partner once the platoon has arrived.
+        EXPECT_LE(turns, of_three_pin[d] ? 1 : legs - 1) << label;
+        int length = 0;
+        for (size_t t = 1; t < path.size(); ++t) length += manhattan(path[t], path[t - 1]);
+        EXPECT_EQ(length, manhattan(path.front(), path.back())) << label;
+        EXPECT_GE(length, 20) << label;
+      }
+      int most = 0;
+      for (int t = 1; t <= o.time_constraint; ++t) {
+        int moving = 0;
+        for (const std::vector<Point>& path : paths) moving += path[t] != path[t - 1];
+        most = std::max(most, moving);
+      }
+      EXPECT_GE(4 * most, 3 * static_cast<int>(paths.size())) << label;
+      EXPECT_GE(moves, 20 * static_cast<int>(paths.size())) << label;
+    }
+  }
+  EXPECT_GT(three_pin, 10);
+}
+
 TEST(RouterGenPlanted, SameSeedSameFileAndPlanOtherSeedOther) {
   GenOptions o = planted_options(kPlantedShapes[1], 5);
   std::vector<ReportSubproblem> plans;
@@ -606,6 +735,13 @@ TEST(RouterGenPlanted, SameSeedSameFileAndPlanOtherSeedOther) {
   EXPECT_EQ(write_problem(*plant(o, nullptr)), file);
   o.seed = 6;
   EXPECT_NE(write_problem(*plant(o, &again)), file);
+  // Platoons too.
+  o = planted_options(kPlantedShapes[5], 5);
+  const std::string platoons = write_problem(*plant(o, &plans));
+  EXPECT_EQ(write_problem(*plant(o, &again)), platoons);
+  EXPECT_EQ(plans_to_report(again), plans_to_report(plans));
+  o.seed = 6;
+  EXPECT_NE(write_problem(*plant(o, &again)), platoons);
   // A file that is not planted has no plans.
   GenOptions random;
   random.seed = 5;
@@ -746,6 +882,57 @@ TEST(RouterGenCommand, PlantedFileAndPlanPassTheChecker) {
                 &out, &err),
             0);
   EXPECT_EQ(out, plans_to_report(plans));
+  // --platoons: the reservoir is no net's target unless --waste says so, which it cannot.
+  ASSERT_EQ(run(dir,
+                gen +
+                    " --planted --platoons 3 --size 30x26 --time 70 --nets 9 --three-pin 0.4"
+                    " --blocks 1-2 --seed 2 -o " +
+                    problem + " --plan " + plan,
+                &out, &err),
+            0)
+      << err;
+  o = GenOptions();
+  o.planted = true;
+  o.platoons = 3;
+  o.width = 30;
+  o.height = 26;
+  o.time_constraint = 70;
+  o.min_nets = o.max_nets = 9;
+  o.three_pin_fraction = 0.4;
+  o.waste_fraction = 0;
+  o.min_blocks = 1;
+  o.max_blocks = 2;
+  o.seed = 2;
+  EXPECT_EQ(file_text(problem), write_problem(*plant(o, &plans)));
+  EXPECT_EQ(file_text(plan), plans_to_report(plans));
+  EXPECT_EQ(run(dir, tool("router-check") + " " + problem + " " + plan, &out, &err), 0)
+      << out << err;
+}
+
+// bench/make_quality_files.sh rewrites the committed quality sets byte for byte: their solved
+// fractions stay comparable from one measurement to the next, and the planted ones keep their
+// plans.
+TEST(RouterGenCommand, QualitySetsAreWhatTheirScriptWrites) {
+  ScratchDir dir;
+  const std::string source = ROUTER_SOURCE_DIR;
+  const std::string build = tool("");
+  std::string out, err;
+  ASSERT_EQ(run(dir, "bash " + source + "/bench/make_quality_files.sh " + build + " " + dir / "q",
+                &out, &err),
+            0)
+      << err;
+  int files = 0;
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& set : fs::directory_iterator(source + "/bench/quality")) {
+    for (const fs::directory_entry& file : fs::directory_iterator(set.path())) {
+      const std::string name =
+          set.path().filename().string() + "/" + file.path().filename().string();
+      EXPECT_EQ(file_text(dir / ("q/" + name)), file_text(file.path().string())) << name;
+      ++files;
+    }
+  }
+  EXPECT_NE(err.find("make_quality_files: " + std::to_string(files) + " files"), std::string::npos)
+      << err;
 }
 
 TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
@@ -797,6 +984,17 @@ TEST(RouterGenCommand, UsageErrorsNameTheValueWithStatusTwo) {
       {"--planted --walls 1 --size 15x20", "walls need an array of at least 16x16, got 15x20"},
       {"--planted --walls 2 --blocks 1",
        "2 walls take 12 blocks, which leaves room for at most 0 more, not 1"},
+      {"--planted --platoons 5", "--platoons expects a whole number from 0 to 4, got 5"},
+      {"--platoons 2", "--platoons needs --planted"},
+      {"--planted --platoons 2 --platoon-legs 0",
+       "--platoon-legs expects a whole number from 1 to 2, got 0"},
+      {"--planted --platoon-legs 2", "--platoon-legs needs --platoons"},
+      {"--planted --platoons 2 --walls 1",
+       "--platoons does not go with --walls, --late or --waste"},
+      {"--planted --platoons 2 --waste 0.1",
+       "--platoons does not go with --walls, --late or --waste"},
+      {"--planted --platoons 2 --blocks 12",
+       "the platoons' block leaves room for at most 11 more blocks, not 12"},
   };
   for (const auto& c : cases) {
     std::string out, err;
@@ -815,6 +1013,12 @@ TEST(RouterGenCommand, NetsThatDoNotFitGiveStatusOne) {
             "router-gen: cannot place 12 to 12 nets per subproblem on a 8x8 array with T = 40 "
             "(subproblem 1); use fewer nets, fewer blocks or a larger array\n");
   EXPECT_EQ(file_text(dir / "p.txt"), "<missing>") << "nothing is written";
+  EXPECT_EQ(
+      run(dir, tool("router-gen") + " --planted --platoons 2 --size 16x16 --nets 3", &out, &err),
+      1);
+  EXPECT_EQ(err,
+            "router-gen: cannot place 3 nets in 2 platoons on a 16x16 array (subproblem 1); use "
+            "fewer nets or three-pin nets, more platoons or a larger array\n");
 }
 
 TEST(RouterGenCommand, HelpAndVersion) {
@@ -823,9 +1027,12 @@ TEST(RouterGenCommand, HelpAndVersion) {
   std::string out, err;
   ASSERT_EQ(run(dir, gen + " --help", &out, &err), 0);
   EXPECT_TRUE(err.empty()) << err;
-  for (const char* word : {"Usage: router-gen", "--size", "--time", "--subproblems", "--nets",
-                           "--three-pin", "--blocks", "--waste", "--wat", "--three-pin-waste",
-                           "--crowd", "--walled-corners", "--seed", "-o,--output", "Exit status"}) {
+  for (const char* word :
+       {"Usage: router-gen", "--size",           "--time",    "--subproblems", "--nets",
+        "--three-pin",       "--blocks",         "--waste",   "--wat",         "--three-pin-waste",
+        "--crowd",           "--walled-corners", "--planted", "--walls",       "--late",
+        "--platoons",        "--platoon-legs",   "--plan",    "--seed",        "-o,--output",
+        "Exit status"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
   std::string short_help;

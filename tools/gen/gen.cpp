@@ -86,6 +86,20 @@ bool check_options(const GenOptions& o, std::string* error) {
              (o.walled_corners != 0 || o.crowd_fraction != 0 || o.three_pin_waste_fraction != 0)) {
     snprintf(msg, sizeof(msg),
              "--planted does not go with --walled-corners, --crowd or --three-pin-waste");
+  } else if (!o.planted && o.platoons != 0) {
+    snprintf(msg, sizeof(msg), "--platoons needs --planted");
+  } else if (o.platoons < 0 || o.platoons > GEN_MAX_PLATOONS) {
+    snprintf(msg, sizeof(msg), "platoons %d out of range (0 to %d)", o.platoons, GEN_MAX_PLATOONS);
+  } else if (o.platoon_legs < 1 || o.platoon_legs > GEN_MAX_PLATOON_LEGS) {
+    snprintf(msg, sizeof(msg), "platoon legs %d out of range (1 to %d)", o.platoon_legs,
+             GEN_MAX_PLATOON_LEGS);
+  } else if (o.platoons == 0 && o.platoon_legs != GEN_MAX_PLATOON_LEGS) {
+    snprintf(msg, sizeof(msg), "--platoon-legs needs --platoons");
+  } else if (o.platoons > 0 && (o.walls != 0 || o.late_fraction != 0 || o.waste_fraction != 0)) {
+    snprintf(msg, sizeof(msg), "--platoons does not go with --walls, --late or --waste");
+  } else if (o.platoons > 0 && o.max_blocks + 1 > MAX_BLOCKS) {
+    snprintf(msg, sizeof(msg), "the platoons' block leaves room for at most %d more blocks, not %d",
+             MAX_BLOCKS - 1, o.max_blocks);
   } else if (o.walls < 0 || o.walls > GEN_MAX_PLANTED_WALLS) {
     snprintf(msg, sizeof(msg), "walls %d out of range (0 to %d)", o.walls, GEN_MAX_PLANTED_WALLS);
   } else if (!(o.late_fraction >= 0.0 && o.late_fraction <= 1.0)) {

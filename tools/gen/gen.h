@@ -38,6 +38,8 @@ struct GenOptions {
   bool planted = false;
   int walls = 0;             // 1: a wall splits the array in two, 2: in four; gaps one way each
   double late_fraction = 0;  // chance that a two-pin net parks late, in front of a gap
+  int platoons = 0;          // 1 to 4: the droplets move in platoons around a central block
+  int platoon_legs = 2;      // 1: along one side of the block, 2: on along the next
 };
 
 // Walls of a planted subproblem: at most 2; each takes GEN_PLANTED_WALL_BLOCKS of the blocks
@@ -45,6 +47,12 @@ struct GenOptions {
 const int GEN_MAX_PLANTED_WALLS = 2;
 const int GEN_PLANTED_WALL_BLOCKS = 6;
 const int GEN_MIN_PLANTED_WALL_SIDE = 16;
+
+// Platoons of a planted subproblem: at most one per corner; their block in the middle of the
+// array is one of the blocks.
+const int GEN_MAX_PLATOONS = 4;
+// The legs of a platoon's way: along one side of the block, and on along the next.
+const int GEN_MAX_PLATOON_LEGS = 2;
 
 // The walled corners: in this order, lower left, upper right, upper left, lower right.
 const int GEN_MAX_WALLED_CORNERS = 4;

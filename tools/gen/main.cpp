@@ -24,8 +24,8 @@ namespace {
 const char* const USAGE =
     "router-gen [--size WxH] [--time T] [--subproblems N] [--nets N|MIN-MAX] [--three-pin F] "
     "[--blocks N|MIN-MAX] [--waste F] [--wat X,Y] [--three-pin-waste F] [--crowd F] "
-    "[--walled-corners N] [--planted [--walls N] [--late F] [--plan FILE]] [--seed S] "
-    "[-o FILE|-]";
+    "[--walled-corners N] [--planted [--walls N] [--late F] [--platoons N [--platoon-legs N]] "
+    "[--plan FILE]] [--seed S] [-o FILE|-]";
 // One logical line per paragraph or table row: --help wraps them to the width it prints at.
 const char* const FOOTER =
     "Pins lie on free cells of the array; the sources of different droplets, the targets of "
@@ -38,7 +38,7 @@ const char* const FOOTER =
     "--planted moves the droplets first, step by step under the fluidic and electrical rules, "
     "and takes the cells where they start and end as the pins (in place of the rules above), "
     "so that every subproblem has a solution; --walls and --late make those plans share narrow "
-    "gaps and park in their way.\n"
+    "gaps and park in their way, --platoons moves the droplets in formation, many at each step.\n"
     "\n"
     "Exit status:\n"
     "  0  the file was written\n"
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   cli_init(&app, USAGE, FOOTER);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string size, time, subproblems, nets, three_pin, blocks, waste, wat, seed;
-  std::string three_pin_waste, crowd, walled_corners, walls, late;
+  std::string three_pin_waste, crowd, walled_corners, walls, late, platoons, platoon_legs;
   bool planted = false;
   std::string out_path = "-";
   std::string plan_path;
@@ -225,6 +225,21 @@ int main(int argc, char** argv) {
                  "on its source and parks late, in front of a gap of its region that the others "
                  "cross before when one is free (default 0)")
       ->type_name("F");
+  app.add_option("--platoons", platoons,
+                 "with --planted: a block in the middle of the array and N platoons (1 to 4) in "
+                 "its corners, each a lattice of droplets 4 cells apart that moves as one, a cell "
+                 "a step, along one side of the block and on along the next; two platoons that "
+                 "share a side pass each other on rows or columns 2 apart. The nets are split "
+                 "among the platoons, a three-pin net's droplets 4 cells apart in one, the second "
+                 "joining the first once the platoon has arrived; --blocks are drawn after the "
+                 "plan, on cells that no droplet enters (default 0; does not go with --walls, "
+                 "--late or --waste, and --waste defaults to 0 with it)")
+      ->type_name("N");
+  app.add_option("--platoon-legs", platoon_legs,
+                 "with --platoons: 1, each platoon goes along one side of the block only, the two "
+                 "platoons of that side trading corners; 2, it goes on along the next side, "
+                 "half-way round (default 2)")
+      ->type_name("N");
   app.add_option("--plan", plan_path,
                  "with --planted: also write the plans, as the report router writes when it "
                  "solves the file, to FILE (- is standard output), for router-check and "
@@ -276,6 +291,18 @@ int main(int argc, char** argv) {
     o.walls = number_option("--walls", walls, 0, GEN_MAX_PLANTED_WALLS);
   }
   if (app.count("--late") > 0) o.late_fraction = fraction_option("--late", late);
+  if (app.count("--platoon-legs") > 0) {
+    o.platoon_legs = number_option("--platoon-legs", platoon_legs, 1, GEN_MAX_PLATOON_LEGS);
+  }
+  if (app.count("--platoons") > 0) {
+    o.platoons = number_option("--platoons", platoons, 0, GEN_MAX_PLATOONS);
+    // The platoons keep clear of the reservoir.
+    if (app.count("--waste") == 0) o.waste_fraction = 0;
+  }
+  if (app.count("--platoon-legs") > 0 && o.platoons == 0) {
+    usage_error("--platoon-legs needs --platoons");
+  }
+
   // The walls take blocks of their own: the default blocks leave them room.
   if (planted && app.count("--blocks") == 0) {
     o.max_blocks = std::min(o.max_blocks, MAX_BLOCKS - GEN_PLANTED_WALL_BLOCKS * o.walls);

@@ -49,7 +49,8 @@ struct Droplet {
 
   Point pos;
   std::vector<Point> path;
-  bool gone = false;  // drained into the reservoir
+  bool marching = false;  // moves with its platoon, which has not arrived yet
+  bool gone = false;      // drained into the reservoir
   bool parked = false;
   int park_step = -1;
   int stuck = 0;
@@ -57,6 +58,23 @@ struct Droplet {
   std::vector<int> field;  // moves to field_goal, around blocks and parked droplets
   Point field_goal = Point(-1, -1);
   int field_version = -1;
+};
+
+// A platoon moves its droplets together, one cell a step in the direction of its current leg,
+// all of them or none.
+struct Leg {
+  int dx = 0;
+  int dy = 0;
+  int steps = 0;
+};
+
+struct Platoon {
+  std::vector<int> members;
+  std::vector<Leg> legs;
+  int leg = 0;   // the leg under way
+  int done = 0;  // its steps made
+  bool arrived = false;
+  bool cut = false;  // a leg ended on the reservoir or the edge before its steps
 };
 
 struct Planner {
@@ -73,6 +91,7 @@ struct Planner {
   std::vector<Block> regions;
   std::vector<Point> mouths[4];  // per region: cells two cells in front of a gap, on its side
   std::vector<Droplet> droplets;
+  std::vector<Platoon> platoons;
   int journey = 0;  // goals lie within this of their sources (Chebyshev)
 
   int parked_near[MAX_GRID][MAX_GRID] = {};  // parked droplets within one cell
@@ -480,6 +499,137 @@ void plan_step(Planner* p, int t) {
   }
 }
 
+// Takes back a move that try_move admitted.
+void undo_move(Planner* p, int i, Point c) {
+  p->target[c.x][c.y] = false;
+  p->row_moves[c.y] -= 1;
+  p->col_moves[c.x] -= 1;
+  add_near(p, c, -1);
+  p->next[i] = p->droplets[i].pos;
+}
+
+// A platoon that has made its last leg parks its droplets, but for the mergers of its three-pin
+// nets: each goes on alone to join its partner, which stands PLATOON_SPACING cells away in a
+// straight line, through the cells two and one cell from it.
+void arrive(Planner* p, Platoon* pl, int t) {
+  pl->arrived = true;
+  for (int m : pl->members) {
+    Droplet& d = p->droplets[m];
+    d.marching = false;
+    if (!d.merger) {
+      d.parked = true;
+      d.park_step = t;
+      add_parked(p, d.pos);
+      continue;
+    }
+    const Point& goal = p->droplets[d.partner].pos;
+    const Point u(sign(d.pos.x - goal.x), sign(d.pos.y - goal.y));
+    d.goal = goal;
+    d.side = Point(goal.x + u.x, goal.y + u.y);
+    d.approach = Point(goal.x + 2 * u.x, goal.y + 2 * u.y);
+    d.staging = d.pos;
+    d.release = 0;
+    // Not in a straight line, or the cells on the way closed: the merger stays and is left out.
+    if ((u.x != 0) == (u.y != 0) || !open_cell(*p, d, d.side) || !open_cell(*p, d, d.approach)) {
+      d.approach = d.staging;
+      d.side = Point(-1, -1);
+    }
+  }
+}
+
+// One step of platoons. The mergers of platoons that have arrived decide first, as the
+// droplets of plan_step do; then, in a drawn order, each platoon under way moves all its
+// droplets one cell along its leg, the leading ones first, or none of them when one cannot.
+// REQUIRES: every platoon that has not arrived has a leg under way (arrive() follows the last).
+void plan_platoon_step(Planner* p, int t) {
+  const int n = static_cast<int>(p->droplets.size());
+  clear_step(p);
+  for (const Droplet& d : p->droplets) {
+    if (!d.gone) add_near(p, d.pos, 1);
+  }
+  p->next.assign(n, Point());
+  p->decided.assign(n, false);
+  for (int i = 0; i < n; ++i) p->next[i] = p->droplets[i].pos;
+  for (int i = 0; i < n; ++i) {
+    const Droplet& d = p->droplets[i];
+    if (d.gone || d.marching) continue;
+    int progress = 0;
+    int level = 0;
+    const std::vector<Point> cells = choices(p, i, t, &progress, &level);
+    decide(p, i, t, cells, progress, level);
+    p->decided[i] = true;
+  }
+  std::vector<int> order(p->platoons.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  for (size_t k = order.size(); k > 1; --k) {
+    std::swap(order[k - 1], order[uniform(p->r, 0, static_cast<int>(k) - 1)]);
+  }
+  for (int k : order) {
+    Platoon& pl = p->platoons[k];
+    if (!pl.arrived) {
+      const Leg& leg = pl.legs[pl.leg];
+      std::vector<int> members = pl.members;
+      std::sort(members.begin(), members.end(), [&](int a, int b) {
+        const Point& pa = p->droplets[a].pos;
+        const Point& pb = p->droplets[b].pos;
+        const int ka = leg.dx * pa.x + leg.dy * pa.y;
+        const int kb = leg.dx * pb.x + leg.dy * pb.y;
+        return ka != kb ? ka > kb : a < b;
+      });
+      // The lines are checked once all moves are in: a droplet of the platoon that has not
+      // moved yet may stand beside a crossing that its own move will actuate.
+      std::vector<int> moved;
+      bool all = true;
+      bool leg_ends = false;
+      for (int m : members) {
+        const Point& pos = p->droplets[m].pos;
+        const Point c(pos.x + leg.dx, pos.y + leg.dy);
+        if (!open_cell(*p, p->droplets[m], c)) {
+          leg_ends = true;  // a block, the reservoir or the edge
+          all = false;
+          break;
+        }
+        if (!fluidic_ok(*p, m, c, t)) {
+          all = false;
+          break;
+        }
+        p->target[c.x][c.y] = true;
+        p->row_moves[c.y] += 1;
+        p->col_moves[c.x] += 1;
+        add_near(p, c, 1);
+        p->next[m] = c;
+        p->decided[m] = true;
+        moved.push_back(m);
+      }
+      all = all && lines_satisfiable(*p, nullptr);
+      if (!all) {
+        for (int m : moved) undo_move(p, m, p->next[m]);
+      } else {
+        pl.done += 1;
+      }
+      pl.cut = pl.cut || leg_ends;
+      if (leg_ends || pl.done == leg.steps) {
+        pl.leg += 1;
+        pl.done = 0;
+      }
+    }
+    for (int m : pl.members) p->decided[m] = true;
+  }
+  for (int i = 0; i < n; ++i) {
+    Droplet& d = p->droplets[i];
+    if (d.gone) continue;
+    d.pos = p->next[i];
+    d.path.push_back(d.pos);
+    if (d.merger && !d.marching && !d.parked && d.phase == 2) {
+      d.parked = true;
+      d.park_step = t;
+    }
+  }
+  for (Platoon& pl : p->platoons) {
+    if (!pl.arrived && pl.leg >= static_cast<int>(pl.legs.size())) arrive(p, &pl, t);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Walls, blocks and the droplets' cells.
 
@@ -583,8 +733,10 @@ void build_walls(Planner* p, const GenOptions& o, Subproblem* prob) {
   build_wall(p, prob, false, cy, cx + 2, p->width - 1, p->width - 1, 1, 3, &wall_blocks);
 }
 
-// Small blocks in the open, kept off the reservoir and out of the gaps' way.
-void place_blocks(Planner* p, const GenOptions& o, Subproblem* prob) {
+// Draws o.min_blocks to o.max_blocks small blocks off the reservoir, each kept where every cell
+// within margin of it passes cell_ok; a block that does not is drawn again, up to a bound.
+template <typename CellOk>
+void draw_blocks(Planner* p, const GenOptions& o, Subproblem* prob, int margin, CellOk cell_ok) {
   const int count = uniform(p->r, o.min_blocks, o.max_blocks);
   const int max_w = std::max(1, p->width / 8);
   const int max_h = std::max(1, p->height / 8);
@@ -595,15 +747,20 @@ void place_blocks(Planner* p, const GenOptions& o, Subproblem* prob) {
     const Point ll(uniform(p->r, 0, p->width - w), uniform(p->r, 0, p->height - h));
     const Block b = rect(ll.x, ll.y, ll.x + w - 1, ll.y + h - 1);
     bool ok = !pt_in_rect(b, p->wat);
-    for (int x = std::max(b.ll.x - 3, 0); ok && x <= std::min(b.ur.x + 3, p->width - 1); ++x) {
-      for (int y = std::max(b.ll.y - 3, 0); ok && y <= std::min(b.ur.y + 3, p->height - 1); ++y) {
-        ok = !p->gap(Point(x, y)) && !(Point(x, y) == p->wat);
-      }
+    const int x_end = std::min(b.ur.x + margin, p->width - 1);
+    const int y_end = std::min(b.ur.y + margin, p->height - 1);
+    for (int x = std::max(b.ll.x - margin, 0); ok && x <= x_end; ++x) {
+      for (int y = std::max(b.ll.y - margin, 0); ok && y <= y_end; ++y) ok = cell_ok(Point(x, y));
     }
     if (!ok) continue;
     add_block(p, prob, b, "block" + std::to_string(placed));
     ++placed;
   }
+}
+
+// Small blocks in the open, kept off the reservoir and out of the gaps' way.
+void place_blocks(Planner* p, const GenOptions& o, Subproblem* prob) {
+  draw_blocks(p, o, prob, 3, [p](Point c) { return !p->gap(c) && !(c == p->wat); });
 }
 
 bool far_from_all(const Point& c, const std::vector<Point>& cells, int spacing) {
@@ -805,6 +962,235 @@ bool step_values(Planner* p, int t, ReportStep* step) {
   return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Platoons around a central block.
+//
+// In the layout's own frame (turned or mirrored onto the array as drawn) there are four corner
+// platoons: A lower left, B upper right, C upper left, D lower right. A and C go right along the
+// bottom and the top band, then up and down the right band; D and B go left, then up and down
+// the left band. Each band is shared by two platoons going opposite ways: A and D on rows two
+// apart, C and B likewise, and in the side bands A and C, D and B on columns two apart. The
+// columns of A and D (of C and B) differ by an odd number, and so do the rows of A and C (D and
+// B) in the side bands: two platoons that pass each other then never drive the same line, and
+// almost every step moves every platoon.
+
+const int PLATOON_SPACING = 4;  // between the droplets of a platoon, both ways
+const int PLATOON_LANE = 2;     // between the lattices of two platoons that share a band
+const int PLATOON_MARGIN = 1;   // free rows and columns between the bands and the block
+
+enum Corner { LOWER_LEFT, UPPER_RIGHT, UPPER_LEFT, LOWER_RIGHT };
+
+// Turns or mirrors the layout's frame onto the array: bit 0 exchanges x and y, bit 1 mirrors
+// x, bit 2 mirrors y (the mirrors in the frame, before the exchange).
+struct Frame {
+  int transform = 0;
+  int width = 0;  // of the frame
+  int height = 0;
+
+  Point cell(const Point& c) const {
+    const int u = (transform & 2) != 0 ? width - 1 - c.x : c.x;
+    const int v = (transform & 4) != 0 ? height - 1 - c.y : c.y;
+    return (transform & 1) != 0 ? Point(v, u) : Point(u, v);
+  }
+  Leg leg(int dx, int dy, int steps) const {
+    const int u = (transform & 2) != 0 ? -dx : dx;
+    const int v = (transform & 4) != 0 ? -dy : dy;
+    Leg l;
+    l.dx = (transform & 1) != 0 ? v : u;
+    l.dy = (transform & 1) != 0 ? u : v;
+    l.steps = steps;
+    return l;
+  }
+};
+
+// The sides of a platoon's lattice: columns along its first leg, rows across it.
+struct Lattice {
+  int columns = 0;
+  int rows = 0;
+};
+
+int band_of(int count) {
+  return PLATOON_SPACING * (count - 1) + PLATOON_LANE + 1;
+}
+
+// The most droplets on a side of a lattice whose two bands and the block (one cell at least)
+// fit in side cells of the array.
+int lattice_side(int side) {
+  int n = 0;
+  while (2 * band_of(n + 1) + 2 * PLATOON_MARGIN + 1 <= side) ++n;
+  return n;
+}
+
+// The lattice slot of each net of a platoon, column by column: a two-pin net takes the next
+// slot, a three-pin net two slots of one column (the first its merger's, the one behind along
+// the second leg), and a three-pin net that does not fit in what is left of a column starts the
+// next. Returns the columns used.
+int fill_slots(const std::vector<bool>& three, int rows, std::vector<int>* slots) {
+  int slot = 0;
+  if (slots != nullptr) slots->clear();
+  for (bool t : three) {
+    if (t && slot % rows == rows - 1) ++slot;
+    if (slots != nullptr) slots->push_back(slot);
+    slot += t ? 2 : 1;
+  }
+  return (slot + rows - 1) / rows;
+}
+
+// The smallest number of rows, two at least when a platoon has four droplets or a three-pin
+// net, with which every platoon's lattice fits a frame of width x height. False when none does.
+bool lattice_for(const std::vector<std::vector<bool>>& kinds, int width, int height, Lattice* l) {
+  const int most = lattice_side(width);
+  const int most_rows = lattice_side(height);
+  int least_rows = 1;
+  for (const std::vector<bool>& three : kinds) {
+    int droplets = 0;
+    for (bool t : three) {
+      droplets += t ? 2 : 1;
+      if (t) least_rows = 2;
+    }
+    if (droplets >= 4) least_rows = 2;
+  }
+  for (int rows = least_rows; rows <= most_rows; ++rows) {
+    int columns = 1;
+    for (const std::vector<bool>& three : kinds) {
+      columns = std::max(columns, fill_slots(three, rows, nullptr));
+    }
+    if (columns <= most) {
+      *l = Lattice{columns, rows};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The droplets of one platoon, its nets numbered from first_net on: the slot (i, j) lies at
+// origin + (column_step * i, row_step * j) of the frame. A three-pin net's first droplet, the
+// one nearer the goal, comes first and its merger, one slot back across the first leg, after it.
+void add_platoon(Planner* p, const Frame& f, Point origin, int column_step, int row_step,
+                 const Lattice& l, const std::vector<bool>& three, int first_net,
+                 const std::vector<Leg>& legs, int leg_count) {
+  Platoon pl;
+  pl.legs.assign(legs.begin(), legs.begin() + leg_count);
+  std::vector<int> slots;
+  fill_slots(three, l.rows, &slots);
+  const auto cell = [&](int slot) {
+    const int i = slot / l.rows;
+    const int j = slot % l.rows;
+    return f.cell(Point(origin.x + column_step * i, origin.y + row_step * j));
+  };
+  for (size_t k = 0; k < three.size(); ++k) {
+    Droplet d;
+    d.net = first_net + static_cast<int>(k);
+    d.marching = true;
+    d.source = cell(three[k] ? slots[k] + 1 : slots[k]);
+    d.staging = d.source;
+    d.goal = d.source;
+    const int index = static_cast<int>(p->droplets.size());
+    pl.members.push_back(index);
+    p->droplets.push_back(d);
+    if (!three[k]) continue;
+    Droplet merger = d;
+    merger.subnet = 1;
+    merger.merger = true;
+    merger.partner = index;
+    merger.source = cell(slots[k]);
+    merger.staging = merger.source;
+    p->droplets[index].partner = index + 1;
+    pl.members.push_back(index + 1);
+    p->droplets.push_back(merger);
+  }
+  p->platoons.push_back(pl);
+}
+
+// The block in the middle and the platoons of o.platoons corners, drawn, with num_nets nets
+// in all, numbered in a drawn order. False when the lattices do not fit the array.
+bool build_platoons(Planner* p, const GenOptions& o, int num_nets, Subproblem* prob) {
+  const int count = o.platoons;
+  std::vector<std::vector<bool>> kinds(count);
+  for (int k = 0; k < count; ++k) {
+    const int nets = num_nets / count + (k < num_nets % count ? 1 : 0);
+    for (int n = 0; n < nets; ++n) kinds[k].push_back(chance(p->r, o.three_pin_fraction));
+  }
+  // The turns and mirrors that fit, one of them drawn.
+  std::vector<int> fitting;
+  for (int transform = 0; transform < 8; ++transform) {
+    const bool exchanged = (transform & 1) != 0;
+    Lattice l;
+    if (lattice_for(kinds, exchanged ? p->height : p->width, exchanged ? p->width : p->height,
+                    &l)) {
+      fitting.push_back(transform);
+    }
+  }
+  if (fitting.empty()) return false;
+  Frame f;
+  f.transform = fitting[uniform(p->r, 0, static_cast<int>(fitting.size()) - 1)];
+  const bool exchanged = (f.transform & 1) != 0;
+  f.width = exchanged ? p->height : p->width;
+  f.height = exchanged ? p->width : p->height;
+  Lattice l;
+  lattice_for(kinds, f.width, f.height, &l);
+  const int W = f.width;
+  const int H = f.height;
+  const int side_band = band_of(l.columns);
+  const int end_band = band_of(l.rows);
+  // A's columns start at 0 and D's at d0, an odd number apart, d0 as far right as fits; the
+  // top rows of C and B an odd number above the bottom rows of A and D.
+  const int d0 = (W - side_band) % 2 == 1 ? W - side_band : W - side_band - 1;
+  const int top = H % 2 == 0 ? H - 1 : H - 2;
+  const int across = d0;
+  const int up = top - PLATOON_SPACING * (l.rows - 1);
+  const Block centre = rect(side_band + PLATOON_MARGIN, end_band + PLATOON_MARGIN,
+                            d0 - 1 - PLATOON_MARGIN, top - end_band - PLATOON_MARGIN);
+  const Point a = f.cell(centre.ll);
+  const Point b = f.cell(centre.ur);
+  add_block(p, prob, rect(a.x, a.y, b.x, b.y), "centre");
+
+  int corners[4] = {LOWER_LEFT, UPPER_RIGHT, UPPER_LEFT, LOWER_RIGHT};
+  for (int k = 3; k > 0; --k) std::swap(corners[k], corners[uniform(p->r, 0, k)]);
+  int first_net = 0;
+  const int s = PLATOON_SPACING;
+  for (int k = 0; k < count; ++k) {
+    const std::vector<bool>& three = kinds[k];
+    switch (corners[k]) {
+      case LOWER_LEFT:
+        add_platoon(p, f, Point(0, 0), s, s, l, three, first_net,
+                    {f.leg(1, 0, across), f.leg(0, 1, up)}, o.platoon_legs);
+        break;
+      case UPPER_LEFT:
+        add_platoon(p, f, Point(PLATOON_LANE, top), s, -s, l, three, first_net,
+                    {f.leg(1, 0, across), f.leg(0, -1, up)}, o.platoon_legs);
+        break;
+      case LOWER_RIGHT:
+        add_platoon(p, f, Point(d0, PLATOON_LANE), s, s, l, three, first_net,
+                    {f.leg(-1, 0, across), f.leg(0, 1, up - PLATOON_LANE)}, o.platoon_legs);
+        break;
+      default:
+        add_platoon(p, f, Point(d0 + PLATOON_LANE, top - PLATOON_LANE), s, -s, l, three, first_net,
+                    {f.leg(-1, 0, across), f.leg(0, -1, up - PLATOON_LANE)}, o.platoon_legs);
+        break;
+    }
+    first_net += static_cast<int>(three.size());
+  }
+  // Nets in a drawn order, so that their numbers say nothing of the platoons; the droplets of
+  // one net stay next to each other.
+  std::vector<int> numbers(num_nets);
+  for (int k = 0; k < num_nets; ++k) numbers[k] = k;
+  for (int k = num_nets; k > 1; --k) std::swap(numbers[k - 1], numbers[uniform(p->r, 0, k - 1)]);
+  for (Droplet& d : p->droplets) d.net = numbers[d.net];
+  return true;
+}
+
+// Blocks drawn after the plan, on cells that no droplet enters, so that the plan stays a
+// solution; they close the lanes that the plan leaves free.
+void place_blocks_off_paths(Planner* p, const GenOptions& o, Subproblem* prob) {
+  std::vector<bool> used(p->width * p->height, false);
+  for (const Droplet& d : p->droplets) {
+    for (const Point& c : d.path) used[index_of(*p, c)] = true;
+  }
+  draw_blocks(p, o, prob, 0,
+              [p, &used](Point c) { return !used[index_of(*p, c)] && !p->blocked[c.x][c.y]; });
+}
+
 }  // namespace
 
 bool plant_subproblem(GenRandom* r, const GenOptions& o, const Chip& chip, int id, Subproblem* prob,
@@ -821,15 +1207,34 @@ bool plant_subproblem(GenRandom* r, const GenOptions& o, const Chip& chip, int i
     p->wat_on_array = p->on_array(chip.wat);
     p->journey = std::max(chip.width, chip.height);
     *prob = Subproblem();
-    build_walls(p.get(), o, prob);
-    place_blocks(p.get(), o, prob);
-    if (!place_droplets(p.get(), o, num_nets)) continue;
+    if (o.platoons > 0) {
+      // The three-pin nets are drawn again too: fewer of them may fit.
+      if (!build_platoons(p.get(), o, num_nets, prob)) continue;
+    } else {
+      build_walls(p.get(), o, prob);
+      place_blocks(p.get(), o, prob);
+      if (!place_droplets(p.get(), o, num_nets)) continue;
+    }
 
     for (Droplet& d : p->droplets) {
       d.pos = d.source;
       d.path.assign(1, d.source);
     }
-    for (int t = 1; t <= p->T; ++t) plan_step(p.get(), t);
+    for (int t = 1; t <= p->T; ++t) {
+      if (p->platoons.empty()) {
+        plan_step(p.get(), t);
+      } else {
+        plan_platoon_step(p.get(), t);
+      }
+    }
+    if (o.platoons > 0) {
+      // The reservoir in a platoon's way ends its leg early, and the platoons that share the
+      // next band no longer pass each other: such a layout is drawn again.
+      bool cut = false;
+      for (const Platoon& pl : p->platoons) cut = cut || pl.cut;
+      if (cut) continue;
+      place_blocks_off_paths(p.get(), o, prob);
+    }
 
     // A merger that has not joined its partner never came near it: leaving it out keeps the
     // plan within the rules, and its net becomes a two-pin net.
@@ -882,10 +1287,18 @@ bool plant_subproblem(GenRandom* r, const GenOptions& o, const Chip& chip, int i
     return true;
   }
   char msg[200];
-  snprintf(msg, sizeof(msg),
-           "cannot place the droplets of %d net%s on a %dx%d array (subproblem %d); use fewer "
-           "nets, fewer blocks or a larger array",
-           num_nets, num_nets == 1 ? "" : "s", chip.width, chip.height, id);
+  if (o.platoons > 0) {
+    snprintf(msg, sizeof(msg),
+             "cannot place %d net%s in %d platoon%s on a %dx%d array (subproblem %d); use fewer "
+             "nets or three-pin nets, more platoons or a larger array",
+             num_nets, num_nets == 1 ? "" : "s", o.platoons, o.platoons == 1 ? "" : "s", chip.width,
+             chip.height, id);
+  } else {
+    snprintf(msg, sizeof(msg),
+             "cannot place the droplets of %d net%s on a %dx%d array (subproblem %d); use fewer "
+             "nets, fewer blocks or a larger array",
+             num_nets, num_nets == 1 ? "" : "s", chip.width, chip.height, id);
+  }
   *error = msg;
   return false;
 }
