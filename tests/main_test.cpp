@@ -350,14 +350,15 @@ TEST_F(CommandLine, SeedOptionAndTheSeedARunNames) {
   EXPECT_EQ(kept.err, seeded.err + "solved 6 of 6 subproblems\n");
 
   for (const char* environment : {static_cast<const char*>(nullptr), ""}) {
+    // Whatever the calendar time gives: some seeds fail this file, and the replay must fail alike.
     const RunResult unseeded = run({"-j", "1", file}, environment);
-    ASSERT_EQ(unseeded.status, 0) << unseeded.err;
     const std::string prefix = "seed: ";
     ASSERT_EQ(unseeded.err.compare(0, prefix.size(), prefix), 0) << unseeded.err;
     const std::string seed = unseeded.err.substr(prefix.size(), unseeded.err.find(' ', 6) - 6);
     EXPECT_EQ(unseeded.err.substr(0, unseeded.err.find('\n') + 1),
               "seed: " + seed + " (the calendar time; --seed " + seed + " repeats this run)\n");
     const RunResult again = run({"--seed", seed, file}, nullptr);
+    EXPECT_EQ(again.status, unseeded.status);
     EXPECT_EQ(again.out, unseeded.out);
     EXPECT_EQ(
         prefix + seed + " (the calendar time; --seed " + seed + " repeats this run)\n" + again.err,
