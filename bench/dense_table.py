@@ -68,6 +68,8 @@ def run_options(name):
 
 
 def files_of(path):
+    if not os.path.exists(path):
+        sys.exit("dense_table: no such set or file '%s'" % path)
     if os.path.isdir(path):
         names = sorted(n for n in os.listdir(path) if n.endswith(".txt"))
         return os.path.basename(os.path.normpath(path)), [os.path.join(path, n) for n in names]
