@@ -3,7 +3,7 @@
 #
 # Two files of many subproblems on 32 x 32, T = 60, written by router-gen with fixed seeds: 48
 # subproblems of 6 nets, few of which rip up, and 24 of 10 nets, several of which rip up until
-# their limit. Each is routed with ROUTER_SEED=1 by the specified run at -j 1, 2, 4, 8 and all
+# their limit. Each is routed with ROUTER_SEED=1 by the default run at -j 1, 2, 4, 8 and all
 # cores, with --keep-going so that every subproblem is tried. A subproblem's routing before its
 # first rip-up draw runs in parallel; from that draw on it waits for the draws of the ones
 # before it, so rip-ups run one after another. A Markdown table on standard output gives the

@@ -2,7 +2,7 @@
 # The quality table: quality.sh [build dir] [set ...]
 #
 # For each problem set (a directory of bench/quality/, or bench/files/classic-* as "classic")
-# every file is routed with ROUTER_SEED fixed (default 1) by the specified run (--keep-going, so
+# every file is routed with ROUTER_SEED fixed (default 1) by the default run (--keep-going, so
 # that every subproblem is tried) and by the quality mode (--keep-going --quality K, default
 # K = 8), the latter at -j 1 and at -j all cores. The Markdown table on standard output gives per
 # set: subproblems, how many each run solved, the latest and average arrival and cells used over
@@ -109,7 +109,7 @@ PY
 }
 
 broken=0
-echo "| set | files | subproblems | specified: solved | $label: solved | latest / average arrival, cells (both solved: specified -> quality) | specified CPU / wall | quality -j 1 CPU / wall | quality -j $cores wall | same bytes at -j 1 and -j $cores |"
+echo "| set | files | subproblems | default: solved | $label: solved | latest / average arrival, cells (both solved: default -> quality) | default CPU / wall | quality -j 1 CPU / wall | quality -j $cores wall | same bytes at -j 1 and -j $cores |"
 echo "|---|---:|---:|---:|---:|---|---:|---:|---:|---|"
 for set in "${sets[@]}"; do
   if [[ $set == classic ]]; then
@@ -123,7 +123,7 @@ for set in "${sets[@]}"; do
   same=yes
   cpu=0 wall=0
   for f in "${files[@]}"; do
-    echo "quality: $set: $(basename "$f"): specified" >&2
+    echo "quality: $set: $(basename "$f"): default" >&2
     run "-j 1" "$f"
     figures "$(basename "$f")" >>"$tmp/plain.fig"
   done

@@ -18,9 +18,9 @@ struct ResultRequest {
   int subproblem = -1;      // the subproblem id asked for; -1: all
   unsigned int seed = 0;    // ROUTER_SEED, or the calendar time it fell back to
   bool keep_going = false;  // a failed subproblem is reported and the run goes on
-  int quality = 1;          // candidates per subproblem; 1 is the specified run alone
+  int quality = 1;          // candidates per subproblem; 1 is the default run alone
   double time_limit = 0;    // seconds that each subproblem may take from its turn on; 0: none
-  int effort = 0;           // rip-ups per net of a subproblem at most; 0: the specified 20
+  int effort = 0;           // rip-ups per net of a subproblem at most; 0: the default 20
   // --candidates: the candidates tried, by number, in place of 0 .. quality - 1 when not empty.
   // The first takes candidate 0's place: the others are kept only when nowhere worse than it.
   std::vector<int> candidates;

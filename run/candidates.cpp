@@ -19,7 +19,7 @@ struct CandidateRow {
 // Seeds of their own over the three orders: member `number` takes the order number % 3 gives
 // and names itself with both.
 void seed_variant(int number, Candidate* c) {
-  static const Strategy::Order orders[3] = {Strategy::ORDER_SPECIFIED, Strategy::ORDER_REVERSED,
+  static const Strategy::Order orders[3] = {Strategy::ORDER_DEFAULT, Strategy::ORDER_REVERSED,
                                             Strategy::ORDER_LONGEST_FIRST};
   static const char* const order_names[3] = {"cmp_net", "reversed", "longest first"};
   c->strategy.order = orders[number % 3];
@@ -27,7 +27,7 @@ void seed_variant(int number, Candidate* c) {
             " order, failed net first, budgets x4";
 }
 
-const Strategy::Order SPECIFIED = Strategy::ORDER_SPECIFIED;
+const Strategy::Order CMP_NET = Strategy::ORDER_DEFAULT;
 const Strategy::Order REVERSED = Strategy::ORDER_REVERSED;
 const Strategy::Order LONGEST = Strategy::ORDER_LONGEST_FIRST;
 const Strategy::Order PARKING = Strategy::ORDER_PARKING;
@@ -45,22 +45,22 @@ const CandidateRow ROWS[] = {
   // count, strategy, rounds, own seed, family,
   //     name,
   //     description
-  {1, {1, false, SPECIFIED, -1, false}, ONE, false, nullptr,
-      "the specified run",
-      "the specified run: cmp_net's order, the specified budgets and draws"},
-  {1, {4, false, SPECIFIED, -1, false}, ONE, true, nullptr,
+  {1, {1, false, CMP_NET, -1, false}, ONE, false, nullptr,
+      "the default run",
+      "the default run: cmp_net's order, the default budgets and draws"},
+  {1, {4, false, CMP_NET, -1, false}, ONE, true, nullptr,
       "conflict budgets x4",
       "the conflict budgets times 4"},
-  {1, {4, true, SPECIFIED, -1, false}, ONE, true, nullptr,
+  {1, {4, true, CMP_NET, -1, false}, ONE, true, nullptr,
       "budgets x4, last ripped net may be ripped",
       "budgets x4; the last ripped net may be ripped when no other net can be"},
-  {1, {4, true, SPECIFIED, -1, false}, FAILED_FIRST, true, nullptr,
+  {1, {4, true, CMP_NET, -1, false}, FAILED_FIRST, true, nullptr,
       "failed net first, budgets x4",
       "as 2, in up to 4 rounds, each routing first the net that failed before"},
-  {1, {4, true, SPECIFIED, -1, true}, CONGESTION, true, nullptr,
+  {1, {4, true, CMP_NET, -1, true}, CONGESTION, true, nullptr,
       "learnt congestion, budgets x4",
       "as 2, in up to 8 rounds making the cells and steps near failed searches' conflicts dearer"},
-  {1, {4, true, SPECIFIED, -1, true}, CONGESTION_FAILED_FIRST, true, nullptr,
+  {1, {4, true, CMP_NET, -1, true}, CONGESTION_FAILED_FIRST, true, nullptr,
       "learnt congestion, failed net first, budgets x4",
       "as 4, each round also routing first the net that failed before"},
   {1, {4, true, REVERSED, -1, false}, ONE, true, nullptr,
@@ -69,10 +69,10 @@ const CandidateRow ROWS[] = {
   {1, {4, true, LONGEST, -1, false}, ONE, true, nullptr,
       "longest net first, budgets x4",
       "as 2, the nets by the Manhattan length of their first two pins, longest first"},
-  {1, {16, true, SPECIFIED, -1, false}, FAILED_FIRST, true, nullptr,
+  {1, {16, true, CMP_NET, -1, false}, FAILED_FIRST, true, nullptr,
       "failed net first, budgets x16",
       "as 3, with the conflict budgets times 16"},
-  {55, {4, true, SPECIFIED, -1, false}, FAILED_FIRST, true, seed_variant,
+  {55, {4, true, CMP_NET, -1, false}, FAILED_FIRST, true, seed_variant,
       "seed N, <order> order, failed net first, budgets x4",
       "as 3 in cmp_net's order when N mod 3 is 0, reversed when 1, longest first when 2"},
   {1, {1, false, PARKING, -1, false, true, true, true}, ONE, true, nullptr,
@@ -82,7 +82,7 @@ const CandidateRow ROWS[] = {
   {1, {1, false, CRITICAL, -1, false, true, true, true}, ONE, true, nullptr,
       "negotiated, critical order",
       "as 64, first in critical order"},
-  {1, {1, false, SPECIFIED, -1, false, true, true, false}, ONE, true, nullptr,
+  {1, {1, false, CMP_NET, -1, false, true, true, false}, ONE, true, nullptr,
       "rip up what blocks",
       "a failed net rips up the nets on its cheapest soft path; each droplet has budgets of its "
       "own"},

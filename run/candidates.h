@@ -1,5 +1,5 @@
 // The candidate strategies of the quality mode: one table, by number. Candidate 0 is the
-// specified run; every other one departs from it in the ways its row gives. --help lists the
+// default run; every other one departs from it in the ways its row gives. --help lists the
 // table, and a test holds README and the man page to it.
 #ifndef ROUTER_CANDIDATES_H_
 #define ROUTER_CANDIDATES_H_

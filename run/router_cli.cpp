@@ -29,12 +29,12 @@ const char* const OPERANDS =
     "\"--\" is given after \"--\" or as ./--name. subproblem id names one subproblem by its "
     "position in the file (1, 2, ...), read as C's atoi reads it; without it, with -1, or with "
     "more than two operands every subproblem is solved in file order. Options may stand "
-    "anywhere; \"--\" ends them. Without options the run is the specified one, byte for byte; "
+    "anywhere; \"--\" ends them. Without options the run is the default one, byte for byte; "
     "any option makes it a run with options, whose standard error also gets the seed when none "
     "was given, and its progress when standard error is a terminal.\n"
     "\n"
     "When subproblems fail, try --quality 8: its candidates solve most dense subproblems that "
-    "the specified run gives up on. With --keep-going the failure lines and the summary say "
+    "the default run gives up on. With --keep-going the failure lines and the summary say "
     "so.\n";
 
 const char* const ENVIRONMENT_AND_STATUS =
@@ -171,7 +171,7 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   app.add_option("--quality", quality,
                  "Try each subproblem with the first K candidates of the table below in the order " +
                      quality_order_text() +
-                     " (candidate 0 is the specified run, 64 negotiates; the others scale the "
+                     " (candidate 0 is the default run, 64 negotiates; the others scale the "
                      "conflict budgets, reorder the nets, learn congestion from failed searches "
                      "or draw from seeds of their own) and "
                  "keep the best: solved first, then the earliest latest arrival, average "
@@ -204,7 +204,7 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
       ->type_name("S");
   app.add_option("--effort", effort,
                  "Let each candidate make at most N rip-ups per net of a subproblem, 1 to 1000, "
-                 "in place of the specified 20: a smaller N gives up sooner on subproblems that "
+                 "in place of the default 20: a smaller N gives up sooner on subproblems that "
                  "rip up for long, a larger one tries longer. Counts, never time: runs repeat.")
       ->type_name("N");
   app.add_flag("--own-draws", run.own_draws,
@@ -303,7 +303,7 @@ int router_main(int argc, char** argv) {
     router.reset();
     return finish_standard_output(&error) ? 0 : output_lost(error);
   }
-  // Where the specified command line cannot be changed by it, "-" is standard input.
+  // Where the plain command line cannot be changed by it, "-" is standard input.
   const bool from_stdin = argc_left > 1 && cli_is_stdio(operands[1]);
   router->read_file(argc_left, operands.data(), from_stdin ? stdin : nullptr);
   std::vector<int> ids;

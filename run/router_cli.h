@@ -17,13 +17,13 @@ struct RouterOptions {
   bool seed_given = false;            // --seed N, which stands for ROUTER_SEED
   unsigned int seed = 0;
   bool progress = false;  // --progress: shown even when standard error is no terminal
-  // Whether any option was given; without one the run is the specified one.
+  // Whether any option was given; without one the run is the default one.
   bool any_option = false;
 };
 
 // Reads argv into *options. CLI_PRINTED: --help or --version went to standard output.
 // CLI_USAGE_ERROR: *error names the bad option or value, or an unknown option ("--name" that
-// is none of router's). Every other argument stays an operand, read as the specified command
+// is none of router's). Every other argument stays an operand, read as the plain command
 // line reads it ("-x" and "-1" too); a file named like an option is given after "--".
 CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, std::string* error);
 

@@ -602,7 +602,7 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
   const std::vector<int> numbers = candidate_numbers(request);
   const int k = static_cast<int>(numbers.size());
   // Only candidate 0 draws from the run's sequence (the draws counted below matter to it alone).
-  const bool specified_first = numbers[0] == 0;
+  const bool default_first = numbers[0] == 0;
   // Declared before the pool, which stops through them when it ends.
   StopFlags stops(ids.size(), k, request.time_limit);
   // The router of the attempts solved here: all of them without a pool, with one only a rare
@@ -652,7 +652,7 @@ int solve_request(const Chip& chip, const std::vector<int>& ids, const RunReques
       // Candidate 0 waited for the draws before it at its first draw; should it ever have
       // started from another state, it runs again from the state the sequence really is in.
       // With own draws there is no sequence: it drew from its own seed, as it does here.
-      if (!request.own_draws && specified_first && attempts[0].draws_before != DREW_NOTHING &&
+      if (!request.own_draws && default_first && attempts[0].draws_before != DREW_NOTHING &&
           (attempts[0].draws_before != draws || sequence_restarted)) {
         run_attempt(own_router(i, 0), id, numbers[0], request, sequence_seed, draws, &attempts[0]);
       }

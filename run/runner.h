@@ -1,4 +1,4 @@
-// Runs of a request beyond the specified one, all opt-in: going on past a failed subproblem,
+// Runs of a request beyond the default one, all opt-in: going on past a failed subproblem,
 // trying each subproblem with several candidate strategies and keeping the best, and solving
 // in parallel threads. Whatever the options, the bytes written depend only on the problem, the
 // seed and the options, never on the thread count or the timing; the one exception is a time

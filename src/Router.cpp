@@ -267,7 +267,7 @@ void Router::apply_order_strategy() {
   int* const order = net_order;
   const int n = num_nets;
   switch (strategy.order) {
-    case Strategy::ORDER_SPECIFIED:
+    case Strategy::ORDER_DEFAULT:
       return;
     case Strategy::ORDER_REVERSED:
       std::reverse(order, order + n);

@@ -124,11 +124,11 @@ struct ConflictSet {
   std::vector<int> conflicts;  // by net index
 };
 
-// How a routing attempt departs from the specified run; the default value is the specified run
+// How a routing attempt departs from the default run; the default value is the default run
 // itself, and only the quality mode sets another.
 struct Strategy {
   enum Order {
-    ORDER_SPECIFIED,      // cmp_net's order
+    ORDER_DEFAULT,      // cmp_net's order
     ORDER_REVERSED,       // cmp_net's order backwards
     ORDER_LONGEST_FIRST,  // by the Manhattan length of the first two pins, longest first
     ORDER_FIRST_NET,      // cmp_net's order with first_net moved to the front
@@ -137,7 +137,7 @@ struct Strategy {
   };
   int budget_scale = 1;        // every search's conflict budgets times this
   bool rip_protected = false;  // last_ripup_net may be ripped when no other net can be
-  Order order = ORDER_SPECIFIED;
+  Order order = ORDER_DEFAULT;
   int first_net = -1;       // the net that ORDER_FIRST_NET routes first
   bool congestion = false;  // searches pay for the cells and steps that learn_congestion marked
   bool rip_blocking = false;    // a failed net rips up the nets its cheapest soft path runs into
@@ -171,7 +171,7 @@ struct NegotiationRound {
 };
 
 // How a solve in rounds learns from a failed round before the next one; congestion is learnt
-// when the strategy has it. The default value is one round, the specified solve.
+// when the strategy has it. The default value is one round, the default solve.
 struct Rounds {
   int limit = 1;                  // rounds at most
   bool failed_net_first = false;  // every later round routes first the net that failed before
@@ -179,7 +179,7 @@ struct Rounds {
 
 const int HEAP_LIMIT = 2097152;      // a search fails once its queue holds more nodes
 const int RIPUP_LIMIT_PER_NET = 20;  // successful rip-ups per subproblem, times its net count
-static_assert(RIPUP_LIMIT_PER_NET == Strategy().ripup_limit_per_net, "the specified rip-up bound");
+static_assert(RIPUP_LIMIT_PER_NET == Strategy().ripup_limit_per_net, "the default rip-up bound");
 const int INITIAL_MAXCFLT = 10000;  // every search starts with these conflict budgets
 const int INITIAL_MAX_SINGLE_CFLT = 1000;
 // The cost terms of a step, named here and applied in Router::step_cost only. A node's weight is
@@ -188,7 +188,7 @@ const int INITIAL_MAX_SINGLE_CFLT = 1000;
 const int FRESH_CELL_COST = 10;
 // Learnt congestion: weight per learnt round of a state that a search enters, the rounds a state
 // learns at most, and the cap on a path's sum. With them every weight stays below 8192: at most
-// 1400 specified, 2000 learnt, and T * (1 + 3 * 12) more along a chain of repeated waits.
+// 1400 by default, 2000 learnt, and T * (1 + 3 * 12) more along a chain of repeated waits.
 const int CONGESTION_COST = 3;
 const int CONGESTION_MAX_ROUNDS = 12;
 const int CONGESTION_COST_CAP = 2000;
@@ -245,8 +245,8 @@ class Router {
   // how, the lines printed so far stay, and no report is printed.
   // REQUIRES: check_request(id) is empty.
   RouteResult solve_subproblem(int id);
-  // The same solve departing from the specified one as strategy says (Strategy() is the
-  // specified solve).
+  // The same solve departing from the default one as strategy says (Strategy() is the
+  // default solve).
   RouteResult solve_subproblem(int id, const Strategy& strategy);
   // What solve_subproblem does before its routing loop: subproblem id becomes the current one,
   // the per-subproblem state is reset, the nets are ordered and queued, the blocks marked.
@@ -621,7 +621,7 @@ class Router {
   void rebuild_all_graphs(int net, RouteResult& result);
 
   // ---- Per solve ----
-  Strategy strategy;  // how the solve departs from the specified one; set by solve_subproblem
+  Strategy strategy;  // how the solve departs from the default one; set by solve_subproblem
 
   // ---- Per run: output and the rip-up generator ----
   std::ostream* out_;                          // progress and the report
@@ -702,7 +702,7 @@ class Router {
     search_conflicts_.push_back(static_cast<uint32_t>(p.x) << 16 | static_cast<uint32_t>(p.y) << 8 |
                                 static_cast<uint32_t>(t));
   }
-  // ---- Soft model: allocated on first use, so the specified run never pays for it ----
+  // ---- Soft model: allocated on first use, so the default run never pays for it ----
   struct SoftPlanDeleter {
     void operator()(SoftPlan* plan) const;
   };

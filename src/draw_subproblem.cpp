@@ -83,7 +83,7 @@ std::string cell_arguments(const Pin& pin) {
          std::to_string(pin.pt.y) + "}";
 }
 
-// The specified plain file copy: a missing template leaves an existing figure file untouched
+// The plain file copy: a missing template leaves an existing figure file untouched
 // (the body is appended to it), so the destination is opened only once the template is known
 // to be readable.
 void copy_template(const char* from, const char* to) {

@@ -149,7 +149,7 @@ TEST(CandidateTable, NumbersKeepTheirCandidates) {
     int number;
     const char* name;
   } cases[] = {
-      {0, "the specified run"},
+      {0, "the default run"},
       {1, "conflict budgets x4"},
       {2, "budgets x4, last ripped net may be ripped"},
       {3, "failed net first, budgets x4"},
@@ -165,14 +165,14 @@ TEST(CandidateTable, NumbersKeepTheirCandidates) {
   ASSERT_GE(candidate_count(), 64);
   for (const auto& c : cases) EXPECT_EQ(candidate(c.number).name, c.name) << c.number;
 
-  // Candidate 0 is the specified solve, drawing from the run's sequence; every other one draws
+  // Candidate 0 is the default solve, drawing from the run's sequence; every other one draws
   // from a seed of its own.
-  const Candidate specified = candidate(0);
-  EXPECT_FALSE(specified.own_seed);
-  EXPECT_EQ(specified.rounds.limit, 1);
-  EXPECT_EQ(specified.strategy.budget_scale, 1);
-  EXPECT_EQ(specified.strategy.order, Strategy::ORDER_SPECIFIED);
-  EXPECT_FALSE(specified.strategy.rip_protected || specified.strategy.congestion);
+  const Candidate base = candidate(0);
+  EXPECT_FALSE(base.own_seed);
+  EXPECT_EQ(base.rounds.limit, 1);
+  EXPECT_EQ(base.strategy.budget_scale, 1);
+  EXPECT_EQ(base.strategy.order, Strategy::ORDER_DEFAULT);
+  EXPECT_FALSE(base.strategy.rip_protected || base.strategy.congestion);
   for (int c = 1; c < candidate_count(); ++c) EXPECT_TRUE(candidate(c).own_seed) << c;
   EXPECT_EQ(candidate(10).strategy.order, Strategy::ORDER_REVERSED);
   EXPECT_EQ(candidate(11).strategy.order, Strategy::ORDER_LONGEST_FIRST);

@@ -247,7 +247,7 @@ TEST_F(CommandLine, SameSeedGivesTheSameRun) {
 
 // Help and version come before everything else, wherever the option stands; every other
 // argument is read as the command line always read it, and "--" makes an option an operand.
-TEST_F(CommandLine, OptionsBeforeTheSpecifiedCommandLine) {
+TEST_F(CommandLine, OptionsBeforeThePlainCommandLine) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-h"}, {"two.txt", "2", "--help"}, {"-h", "x"}}) {
     const RunResult r = run(args, "not a seed");
@@ -337,27 +337,28 @@ TEST_F(CommandLine, UnknownOptionsAndBadValuesAreUsageErrors) {
 // names the one it took, and that seed repeats the run.
 TEST_F(CommandLine, SeedOptionAndTheSeedARunNames) {
   const std::string file = ROUTER_SOURCE_DIR "/tests/identity/c2-22.txt";
-  const RunResult specified = run({file}, "7");
-  ASSERT_EQ(specified.status, 0) << specified.err;
-  ASSERT_NE(specified.out, run({file}, "8").out) << "the seed must matter to this file";
+  const RunResult seeded = run({file}, "7");
+  ASSERT_EQ(seeded.status, 0) << seeded.err;
+  ASSERT_NE(seeded.out, run({file}, "8").out) << "the seed must matter to this file";
   for (const char* environment : {static_cast<const char*>(nullptr), "8", "not a seed"}) {
     const RunResult r = run({"--seed", "7", file}, environment);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, specified.out);
-    EXPECT_EQ(r.err, specified.err);
+    EXPECT_EQ(r.out, seeded.out);
+    EXPECT_EQ(r.err, seeded.err);
   }
   const RunResult kept = run({"--keep-going", "--seed=7", file}, nullptr);
-  EXPECT_EQ(kept.err, specified.err + "solved 6 of 6 subproblems\n");
+  EXPECT_EQ(kept.err, seeded.err + "solved 6 of 6 subproblems\n");
 
   for (const char* environment : {static_cast<const char*>(nullptr), ""}) {
+    // Whatever the calendar time gives: some seeds fail this file, and the replay must fail alike.
     const RunResult unseeded = run({"-j", "1", file}, environment);
-    ASSERT_EQ(unseeded.status, 0) << unseeded.err;
     const std::string prefix = "seed: ";
     ASSERT_EQ(unseeded.err.compare(0, prefix.size(), prefix), 0) << unseeded.err;
     const std::string seed = unseeded.err.substr(prefix.size(), unseeded.err.find(' ', 6) - 6);
     EXPECT_EQ(unseeded.err.substr(0, unseeded.err.find('\n') + 1),
               "seed: " + seed + " (the calendar time; --seed " + seed + " repeats this run)\n");
     const RunResult again = run({"--seed", seed, file}, nullptr);
+    EXPECT_EQ(again.status, unseeded.status);
     EXPECT_EQ(again.out, unseeded.out);
     EXPECT_EQ(
         prefix + seed + " (the calendar time; --seed " + seed + " repeats this run)\n" + again.err,

@@ -1,4 +1,4 @@
-// Runs beyond the specified one: keep-going, the quality mode and parallel jobs. Whatever the
+// Runs beyond the default one: keep-going, the quality mode and parallel jobs. Whatever the
 // options, the bytes depend only on the problem, the seed and the options.
 #include "runner.h"
 
@@ -46,8 +46,8 @@ Output run(const Chip& chip, const std::vector<int>& ids, unsigned seed, RunRequ
   return Output{status, out.str(), err.str()};
 }
 
-// What the specified run prints for all subproblems, up to and including a failed one.
-Output specified(const Chip& chip, unsigned seed) {
+// What the default run prints for all subproblems, up to and including a failed one.
+Output default_run(const Chip& chip, unsigned seed) {
   Router router;
   router.set_chip(chip);
   router.seed_random(seed);
@@ -62,7 +62,7 @@ Output specified(const Chip& chip, unsigned seed) {
   return Output{0, out.str(), err.str()};
 }
 
-// The specified run of subproblem id alone from seed, its lines dropped.
+// The default run of subproblem id alone from seed, its lines dropped.
 RouteResult solved_alone(const Chip& chip, int id, unsigned seed) {
   Router router;
   router.set_chip(chip);
@@ -110,8 +110,8 @@ TEST(Runner, KeepGoingReportsTheFailureAndGoesOn) {
   ASSERT_GE(got.err.size(), summary.size());
   EXPECT_EQ(got.err.substr(got.err.size() - summary.size()), summary);
 
-  // Up to the failure, the output is the specified run's.
-  const Output plain = specified(*chip, 1);
+  // Up to the failure, the output is the default run's.
+  const Output plain = default_run(*chip, 1);
   EXPECT_EQ(plain.status, 1);
   EXPECT_EQ(got.out.compare(0, plain.out.size(), plain.out), 0);
   options.keep_going = false;
@@ -130,14 +130,14 @@ TEST(Runner, OneSubproblemKeepGoingSummary) {
 }
 
 // Problem files of the identity set with rip-ups and failures: every thread count gives the
-// bytes of the sequential specified run.
+// bytes of the sequential default run.
 TEST(Runner, JobsGiveTheSequentialBytes) {
   for (const char* name : {"identity/c2-22.txt", "identity/c2-23.txt", "identity/c3-34.txt",
                            "identity/c1-12.txt", "identity/c7-79.txt", "identity/c4-46.txt"}) {
     const std::string text = file_text(std::string(ROUTER_SOURCE_DIR "/tests/") + name);
     const std::unique_ptr<Chip> chip = chip_of(text);
     for (unsigned seed : {1u, 22u}) {
-      const Output plain = specified(*chip, seed);
+      const Output plain = default_run(*chip, seed);
       for (int jobs : {1, 2, 5}) {
         RunRequest options;
         options.jobs = jobs;
@@ -150,7 +150,7 @@ TEST(Runner, JobsGiveTheSequentialBytes) {
   }
 }
 
-// Candidate 0 is the specified run; the kept candidate is never worse in any figure; the
+// Candidate 0 is the default run; the kept candidate is never worse in any figure; the
 // choice does not depend on the thread count.
 TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   const std::string text = file_text(ROUTER_SOURCE_DIR "/tests/identity/c2-23.txt");
@@ -176,7 +176,7 @@ TEST(Runner, QualityKeepsTheBestAndNeverWorse) {
   }
 
   // Each subproblem alone: the kept figures, as the quality line gives them, are nowhere
-  // worse than those of the specified run.
+  // worse than those of the default run.
   for (int id = 1; id <= chip->num_subproblems; ++id) {
     const RouteResult result = solved_alone(*chip, id, 3);
     const Output got = run(*chip, {id}, 3, options);
@@ -598,11 +598,11 @@ TEST(RouterThreads, TwoRoutersInTwoThreadsShareNothing) {
   const unsigned seeds[2] = {22, 46};
   Output alone[2];
   std::unique_ptr<Chip> chips[2] = {chip_of(texts[0]), chip_of(texts[1])};
-  for (int i = 0; i < 2; ++i) alone[i] = specified(*chips[i], seeds[i]);
+  for (int i = 0; i < 2; ++i) alone[i] = default_run(*chips[i], seeds[i]);
   Output together[2];
   std::thread threads[2];
   for (int i = 0; i < 2; ++i) {
-    threads[i] = std::thread([&, i] { together[i] = specified(*chips[i], seeds[i]); });
+    threads[i] = std::thread([&, i] { together[i] = default_run(*chips[i], seeds[i]); });
   }
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < 2; ++i) {

@@ -425,14 +425,19 @@ void clear_step(Planner* p) {
   for (int y = 0; y < p->height; ++y) p->row_moves[y] = 0;
 }
 
-void plan_step(Planner* p, int t) {
-  const int n = static_cast<int>(p->droplets.size());
+// Starts planning a step: every droplet still on the array stands where it is, no move decided.
+void begin_step(Planner* p) {
   clear_step(p);
   for (const Droplet& d : p->droplets) {
     if (!d.gone) add_near(p, d.pos, 1);
   }
-  p->next.assign(n, Point());
-  p->decided.assign(n, false);
+  p->next.assign(p->droplets.size(), Point());
+  p->decided.assign(p->droplets.size(), false);
+}
+
+void plan_step(Planner* p, int t) {
+  const int n = static_cast<int>(p->droplets.size());
+  begin_step(p);
   // Mergers on their last two steps go first: alone in the step, their moves always fit. Then,
   // again and again, the droplet whose move adds the fewest crossings of driven lines, the
   // other mergers first on a tie, then by a drawn order.
@@ -543,12 +548,7 @@ void arrive(Planner* p, Platoon* pl, int t) {
 // REQUIRES: every platoon that has not arrived has a leg under way (arrive() follows the last).
 void plan_platoon_step(Planner* p, int t) {
   const int n = static_cast<int>(p->droplets.size());
-  clear_step(p);
-  for (const Droplet& d : p->droplets) {
-    if (!d.gone) add_near(p, d.pos, 1);
-  }
-  p->next.assign(n, Point());
-  p->decided.assign(n, false);
+  begin_step(p);
   for (int i = 0; i < n; ++i) p->next[i] = p->droplets[i].pos;
   for (int i = 0; i < n; ++i) {
     const Droplet& d = p->droplets[i];
