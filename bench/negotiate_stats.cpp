@@ -1,6 +1,7 @@
 // negotiate_stats problem.txt candidate [name=value ...] [-o report]: solves every subproblem of
 // a problem file as the candidate does (ROUTER_SEED=1), with the negotiation's settings changed
-// as named (max_rounds, present_first, present_growth, present_cap, history_step), and prints
+// as named (max_rounds, present_first, present_growth, present_cap, history_step, history_rounds,
+// pass_rounds, max_passes, repair_share, replay_order, yield_closing, budget_scale), and prints
 // per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
 // conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
 // plan=FILE (a report that solves the file, such as router-gen --plan writes) prints instead
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     else if (name == "repair_share") c.repair_share = value;
     else if (name == "max_passes") c.max_passes = value;
     else if (name == "replay_order") c.replay_order = value != 0;
+    else if (name == "yield_closing") c.yield_closing = value != 0;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {
       fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());

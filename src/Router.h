@@ -159,6 +159,7 @@ struct NegotiationConfig {
   int max_passes = 20;        // later passes at most
   int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
   bool replay_order = true;   // conflicts as the replay's order finds them, not in any order
+  bool yield_closing = false;  // a line contradiction reroutes only its closing constraint's nets
 };
 const int SOFT_TICKS = 16;
 

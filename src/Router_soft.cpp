@@ -775,7 +775,9 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
       }
       for (int x = edge.v; x != edge.u; x = from[x]) who |= edges[via[x]].why;
       if (!involves(who)) continue;
-      name(who);
+      // The droplets of the constraint that closed the cycle yield, when so asked: the rest of
+      // the cycle stays, instead of every droplet on it moving at once.
+      name(s.yield_closing && involves(edge.why) ? edge.why : who);
       if (electrical != nullptr) *electrical += 1;
     }
   }

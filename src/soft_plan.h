@@ -155,6 +155,7 @@ struct SoftPlan {
   int present = 0;                 // ticks per conflict
   int history = 0;                 // ticks per contested round
   int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
+  bool yield_closing = false;      // a contradiction names only its closing constraint's droplets
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
   std::vector<uint32_t> cost;  // [state]: cheapest cost found

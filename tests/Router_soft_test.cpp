@@ -114,6 +114,13 @@ bool siblings_apart(const RandomStep& s) {
   return true;
 }
 
+// A random step for the replay tests: 3 to 8 nets on an array of 8 to 15 cells a side.
+RandomStep random_replay_step(std::mt19937* rng) {
+  const int w = 8 + static_cast<int>((*rng)() % 8);
+  const int h = 8 + static_cast<int>((*rng)() % 8);
+  return random_step(rng, w, h, 3 + static_cast<int>((*rng)() % 6));
+}
+
 // Replays the droplets' paths (from step 0) in the routing order `order` through the real checks in commit
 // mode, a three-pin net's first subnet before its second; true when every check passes.
 bool replays(Router* router, const RandomStep& s, const std::vector<int>& order) {
@@ -153,9 +160,7 @@ TEST(SoftModel, AStepWithoutConflictsReplaysInEveryOrder) {
   std::unique_ptr<Router> reused(new Router());
   Router& router = *reused;
   for (int trial = 0; trial < 10000; ++trial) {
-    const int w = 8 + static_cast<int>(rng() % 8);
-    const int h = 8 + static_cast<int>(rng() % 8);
-    const RandomStep s = random_step(&rng, w, h, 3 + static_cast<int>(rng() % 6));
+    const RandomStep s = random_replay_step(&rng);
     // The rules between the two droplets of a three-pin net are hard in the soft search and
     // not counted: a step that breaks them is no test of the count.
     if (!siblings_apart(s)) continue;
@@ -221,9 +226,7 @@ TEST(SoftModel, InTheReplayOrderTheCountIsTheChecksOwn) {
   std::unique_ptr<Router> reused(new Router());
   Router& router = *reused;
   for (int trial = 0; trial < 10000; ++trial) {
-    const int w = 8 + static_cast<int>(rng() % 8);
-    const int h = 8 + static_cast<int>(rng() % 8);
-    const RandomStep s = random_step(&rng, w, h, 3 + static_cast<int>(rng() % 6));
+    const RandomStep s = random_replay_step(&rng);
     if (!siblings_apart(s)) continue;
     load_subproblem(&router, problem_text(s.board));
     std::vector<int> order(s.board.nets.size());
