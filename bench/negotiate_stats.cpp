@@ -1,8 +1,12 @@
 // negotiate_stats problem.txt candidate [name=value ...] [-o report]: solves every subproblem of
 // a problem file as the candidate does (ROUTER_SEED=1), with the negotiation's settings changed
-// as named (max_rounds, present_first, present_growth, present_cap, history_step), and prints
+// as named (max_rounds, present_first, present_growth, present_cap, history_step, history_rounds,
+// pass_rounds, max_passes, repair_share, replay_order, yield_closing, budget_scale), and prints
 // per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
 // conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
+// plan=FILE (a report that solves the file, such as router-gen --plan writes) prints instead
+// the conflicts that the soft model counts on its paths, fluidic and electrical, and the nets in
+// them: a legal plan that the model counts conflicts on is one negotiation cannot reach.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "Router.h"
 #include "parser.h"
 #include "candidates.h"
+#include "report.h"
 
 namespace {
 
@@ -40,10 +45,15 @@ int main(int argc, char** argv) {
   Candidate cand = candidate(number);
   NegotiationConfig config;
   std::string report;
+  std::string plan_file;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-o" && i + 1 < argc) {
       report = argv[++i];
+      continue;
+    }
+    if (arg.compare(0, 5, "plan=") == 0) {
+      plan_file = arg.substr(5);
       continue;
     }
     const size_t eq = arg.find('=');
@@ -59,6 +69,8 @@ int main(int argc, char** argv) {
     else if (name == "history_rounds") c.history_rounds = value;
     else if (name == "repair_share") c.repair_share = value;
     else if (name == "max_passes") c.max_passes = value;
+    else if (name == "replay_order") c.replay_order = value != 0;
+    else if (name == "yield_closing") c.yield_closing = value != 0;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {
       fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());
@@ -70,6 +82,39 @@ int main(int argc, char** argv) {
   std::ostringstream errs;
   router->set_streams(&out, &errs);
   router->set_chip(*chip);
+  if (!plan_file.empty()) {
+    std::ifstream in(plan_file);
+    Report plan;
+    if (!read_report(in, *chip, &plan, &err)) {
+      fprintf(stderr, "negotiate_stats: %s\n", err.c_str());
+      return 1;
+    }
+    for (const ReportSubproblem& sub : plan.subproblems) {
+      if (!sub.solved) continue;
+      router->prepare(sub.id);
+      router->soft_reset();
+      for (size_t net = 0; net < sub.paths.size(); ++net) {
+        for (size_t j = 0; j < sub.paths[net].size(); ++j) {
+          if (!sub.paths[net][j].empty()) {
+            router->soft_place(static_cast<int>(net), static_cast<int>(j), sub.paths[net][j]);
+          }
+        }
+      }
+      std::vector<char> named;
+      int electrical = 0;
+      const int conflicts = router->soft_conflicts(&named, false, nullptr, &electrical);
+      int nets = 0;
+      for (char c : named) nets += c;
+      printf("subproblem %d: plan conflicts %d (electrical %d), nets in them %d\n", sub.id,
+             conflicts, electrical, nets);
+      if (sub.final_order.size() == static_cast<size_t>(chip->subproblems[sub.id].num_nets)) {
+        router->soft_order(sub.final_order.data(), static_cast<int>(sub.final_order.size()));
+        const int ordered = router->soft_conflicts(&named, false, nullptr, &electrical);
+        printf("  in the plan's order: conflicts %d (electrical %d)\n", ordered, electrical);
+      }
+    }
+    return 0;
+  }
   std::string text;
   for (int id = 1; id <= chip->num_subproblems; ++id) {
     router->seed_random(1);

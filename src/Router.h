@@ -158,6 +158,8 @@ struct NegotiationConfig {
   int pass_rounds = 10;       // rounds of every later pass at most
   int max_passes = 20;        // later passes at most
   int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
+  bool replay_order = true;   // conflicts as the replay's order finds them, not in any order
+  bool yield_closing = false;  // a line contradiction reroutes only its closing constraint's nets
 };
 const int SOFT_TICKS = 16;
 
@@ -395,6 +397,10 @@ class Router {
   // Prices of the soft search: ticks per conflict and per contested round of a state, and the
   // contested rounds of a state that make a conflict there cost one more (0: never).
   void soft_prices(int present, int history, int history_rounds = 0);
+  // Tells the model the order in which the replay commits the nets (order[0..count-1]), whose
+  // electrode check it then counts exactly; soft_reset forgets it (every pair sees every
+  // driven line, a superset of any order).
+  void soft_order(const int* order, int count);
 
 
   // ---- Step tables and report ----

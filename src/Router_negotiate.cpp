@@ -50,6 +50,9 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   for (int net = 0; net < num_nets; ++net) {
     unplaced[net] = movable[net] && !soft_->placed[net][0] && !soft_->placed[net][1];
   }
+  // The replay commits the frozen nets first and the others in net_order.
+  if (config.replay_order) soft_order(net_order, num_nets);
+  soft_->yield_closing = config.yield_closing;
   int fewest = -1;
   for (int round = 0; round < rounds; ++round) {
     if (stop_requested()) break;

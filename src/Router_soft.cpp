@@ -15,8 +15,15 @@
 //   constraint only when the parity system becomes unsatisfiable, so when the superset is
 //   satisfiable every order passes. The superset only adds constraints where the check's skips
 //   depend on the order, so it errs on the side of a conflict.
+//   With the replay order given (soft_order), the model is that order's own: the check of the
+//   later droplet of a pair ties its lines (and the other's) to a crossing line only when that
+//   line is driven by then, by a droplet not later than it. A plan without conflicts then
+//   passes the replay in that order. A three-pin net whose second droplet rides beside the
+//   first, with another net's droplet moving along the same row, is legal in one order and not
+//   in the other: the superset counts it as a conflict in every plan.
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <queue>
@@ -212,6 +219,7 @@ void Router::soft_reset() {
   std::fill(s.zone.begin(), s.zone.begin() + used, 0);
   std::fill(s.near.begin(), s.near.begin() + used, 0);
   std::fill(s.contested.begin(), s.contested.begin() + used, 0);
+  std::fill(s.rank, s.rank + SOFT_DROPLETS, 0);
   s.present = SOFT_TICKS;
   s.history = 0;
 }
@@ -220,6 +228,16 @@ void Router::soft_prices(int present, int history, int history_rounds) {
   soft_->present = present;
   soft_->history = history;
   soft_->history_rounds = history_rounds;
+}
+
+void Router::soft_order(const int* order, int count) {
+  SoftPlan& s = *soft_;
+  for (int i = 0; i < count; ++i) {
+    const Net& n = pProb->nets[order[i]];
+    const int first = n.num_pins == 3 ? first_subnet(n) : 0;
+    s.rank[2 * order[i] + first] = 2 * i;
+    s.rank[2 * order[i] + 1 - first] = 2 * i + 1;
+  }
 }
 
 void Router::soft_place(int net, int subnet, const std::vector<Point>& path) {
@@ -276,27 +294,25 @@ int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, in
 int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q) const {
   const bool moved = p != q;
   Overlay over(v);
-  const uint64_t cols = v.cols_driven | (moved ? line_bit(q.x) : 0);
-  const uint64_t rows = v.rows_driven | (moved ? line_bit(q.y) : 0);
   const Reach reach = reach_of(p, q, width, height);
   if (moved) {
     over.add(q.x, q.y, DIFF);
-    if ((v.cols_driven & line_bit(q.x)) == 0) {
-      for (uint64_t b = v.rows_hit[q.x]; b != 0; b &= b - 1) over.add(q.x, __builtin_ctzll(b), SAME);
-    }
-    if ((v.rows_driven & line_bit(q.y)) == 0) {
-      for (uint64_t b = v.cols_hit[q.y]; b != 0; b &= b - 1) over.add(__builtin_ctzll(b), q.y, SAME);
-    }
-    for (uint64_t m = v.row_reach[q.y] & cols; m != 0; m &= m - 1) over.add(__builtin_ctzll(m), q.y, SAME);
-    for (uint64_t m = v.col_reach[q.x] & rows; m != 0; m &= m - 1) over.add(q.x, __builtin_ctzll(m), SAME);
+    for (uint64_t b = v.rows_hit[q.x]; b != 0; b &= b - 1) over.add(q.x, __builtin_ctzll(b), SAME);
+    for (uint64_t b = v.cols_hit[q.y]; b != 0; b &= b - 1) over.add(__builtin_ctzll(b), q.y, SAME);
+    const uint64_t reach_cols = (v.row_reach[q.y] & v.cols_driven) | (v.row_reach_all[q.y] & line_bit(q.x));
+    const uint64_t reach_rows = (v.col_reach[q.x] & v.rows_driven) | (v.col_reach_all[q.x] & line_bit(q.y));
+    for (uint64_t m = reach_cols; m != 0; m &= m - 1) over.add(__builtin_ctzll(m), q.y, SAME);
+    for (uint64_t m = reach_rows; m != 0; m &= m - 1) over.add(q.x, __builtin_ctzll(m), SAME);
   }
-  for (uint64_t r = v.rows_driven_others & reach.rows & ~(moved ? line_bit(q.y) : 0); r != 0; r &= r - 1) {
+  const uint64_t own_col = moved ? line_bit(q.x) : 0;
+  const uint64_t own_row = moved ? line_bit(q.y) : 0;
+  for (uint64_t r = v.rows_driven_others & reach.rows & ~own_row; r != 0; r &= r - 1) {
     const int row = __builtin_ctzll(r);
-    for (uint64_t m = cols & reach.cols; m != 0; m &= m - 1) over.add(__builtin_ctzll(m), row, SAME);
+    for (uint64_t m = (v.row_cross[row] | own_col) & reach.cols; m != 0; m &= m - 1) over.add(__builtin_ctzll(m), row, SAME);
   }
-  for (uint64_t c = v.cols_driven_others & reach.cols & ~(moved ? line_bit(q.x) : 0); c != 0; c &= c - 1) {
+  for (uint64_t c = v.cols_driven_others & reach.cols & ~own_col; c != 0; c &= c - 1) {
     const int col = __builtin_ctzll(c);
-    for (uint64_t m = rows & reach.rows; m != 0; m &= m - 1) over.add(col, __builtin_ctzll(m), SAME);
+    for (uint64_t m = (v.col_cross[col] | own_row) & reach.rows; m != 0; m &= m - 1) over.add(col, __builtin_ctzll(m), SAME);
   }
   if (v.sibling >= 0) {
     const StepDroplet& d = v.d[v.sibling];
@@ -307,8 +323,10 @@ int Router::soft_electric(const StepView& v, int net, const Point& p, const Poin
       self.moved = moved;
       self.reach = reach;
       auto same = [&](int col, int row, bool) { over.add(col, row, SAME); };
-      if (moved) crossings_near(q, d, cols, rows, same);
-      if (d.moved) crossings_near(d.cur, self, cols, rows, same);
+      const uint64_t sib_cols = v.sibling_cols | own_col;
+      const uint64_t sib_rows = v.sibling_rows | own_row;
+      if (moved) crossings_near(q, d, sib_cols, sib_rows, same);
+      if (d.moved) crossings_near(d.cur, self, sib_cols, sib_rows, same);
     }
   }
   return over.contradictions;
@@ -326,6 +344,7 @@ int Router::plan_droplets(int t, int left_out, StepDroplet out[SOFT_DROPLETS]) c
       d.cur = path[t];
       d.id = 2 * n + j;
       d.net = n;
+      d.rank = s.rank[d.id];
       d.moved = d.prev != d.cur;
       d.reach = reach_of(d.prev, d.cur, width, height);
     }
@@ -356,24 +375,79 @@ void Router::soft_views(int net, int subnet) {
     v.sibling = -1;
     v.rows_driven_others = 0;
     v.cols_driven_others = 0;
+    // The first place in the replay order at which each line is driven, and the last place of
+    // a droplet other than the sibling that drives it.
+    int col_rank[MAX_GRID];
+    int row_rank[MAX_GRID];
+    int col_last[MAX_GRID];
+    int row_last[MAX_GRID];
+    for (int i = 0; i < MAX_GRID; ++i) {
+      col_rank[i] = row_rank[i] = INT_MAX;
+      col_last[i] = row_last[i] = -1;
+      v.row_reach_all[i] = 0;
+      v.col_reach_all[i] = 0;
+      v.row_cross[i] = 0;
+      v.col_cross[i] = 0;
+    }
+    for (int i = 0; i < v.count; ++i) {
+      const StepDroplet& d = v.d[i];
+      if (!d.moved) continue;
+      col_rank[d.cur.x] = std::min(col_rank[d.cur.x], d.rank);
+      row_rank[d.cur.y] = std::min(row_rank[d.cur.y], d.rank);
+      if (d.net == net) continue;
+      col_last[d.cur.x] = std::max(col_last[d.cur.x], d.rank);
+      row_last[d.cur.y] = std::max(row_last[d.cur.y], d.rank);
+    }
+    // The driven columns (rows) that a pair whose later droplet has place r sees driven.
+    auto cols_upto = [&](int r) {
+      uint64_t m = 0;
+      for (uint64_t b = v.cols_driven; b != 0; b &= b - 1) {
+        if (col_rank[__builtin_ctzll(b)] <= r) m |= b & -b;
+      }
+      return m;
+    };
+    auto rows_upto = [&](int r) {
+      uint64_t m = 0;
+      for (uint64_t b = v.rows_driven; b != 0; b &= b - 1) {
+        if (row_rank[__builtin_ctzll(b)] <= r) m |= b & -b;
+      }
+      return m;
+    };
+    const int searched = s.rank[2 * net + subnet];
     for (int i = 0; i < v.count; ++i) {
       const StepDroplet& d = v.d[i];
       if (d.net == net) {
         v.sibling = i;
+        v.sibling_cols = cols_upto(std::max(searched, d.rank));
+        v.sibling_rows = rows_upto(std::max(searched, d.rank));
         continue;
       }
       if (d.moved) {
         v.rows_driven_others |= line_bit(d.cur.y);
         v.cols_driven_others |= line_bit(d.cur.x);
       }
+      const uint64_t cols_seen = cols_upto(std::max(searched, d.rank));
+      const uint64_t rows_seen = rows_upto(std::max(searched, d.rank));
       for (uint64_t r = d.reach.rows; r != 0; r &= r - 1) {
         const int y = __builtin_ctzll(r);
-        if (!(d.moved && d.cur.y == y)) v.row_reach[y] |= d.reach.cols;
+        if (d.moved && d.cur.y == y) continue;
+        v.row_reach[y] |= d.reach.cols & cols_seen;
+        v.row_reach_all[y] |= d.reach.cols;
       }
       for (uint64_t c = d.reach.cols; c != 0; c &= c - 1) {
         const int x = __builtin_ctzll(c);
-        if (!(d.moved && d.cur.x == x)) v.col_reach[x] |= d.reach.rows;
+        if (d.moved && d.cur.x == x) continue;
+        v.col_reach[x] |= d.reach.rows & rows_seen;
+        v.col_reach_all[x] |= d.reach.rows;
       }
+    }
+    for (uint64_t b = v.rows_driven_others; b != 0; b &= b - 1) {
+      const int y = __builtin_ctzll(b);
+      v.row_cross[y] = cols_upto(std::max(row_last[y], searched));
+    }
+    for (uint64_t b = v.cols_driven_others; b != 0; b &= b - 1) {
+      const int x = __builtin_ctzll(b);
+      v.col_cross[x] = rows_upto(std::max(col_last[x], searched));
     }
     for (int i = 0; i < v.count; ++i) {
       const Point& c = v.d[i].cur;
@@ -393,14 +467,22 @@ void Router::soft_views(int net, int subnet) {
       band.each([&](int k) {
         const StepDroplet& b = v.d[k];
         if (k == i || (b.net == a.net && manhattan(a.cur, b.cur) <= 1)) return;
-        // Every crossing in b's reach counts for the hit tables, a driven one for the classes.
+        // A crossing in b's reach that is driven when the pair is checked joins the classes;
+        // one that only the searched droplet would drive in time goes to the hit tables.
+        const int later = std::max(a.rank, b.rank);
         crossings_near(a.cur, b, ~uint64_t{0}, ~uint64_t{0}, [&](int col, int row, bool crossing_is_col) {
           if (crossing_is_col) {
-            v.rows_hit[col] |= line_bit(row);
-            if (v.cols_driven & line_bit(col)) uf.unite(col_node(col), row_node(row), SAME);
+            if (col_rank[col] <= later) {
+              uf.unite(col_node(col), row_node(row), SAME);
+            } else if (searched <= later) {
+              v.rows_hit[col] |= line_bit(row);
+            }
           } else {
-            v.cols_hit[row] |= line_bit(col);
-            if (v.rows_driven & line_bit(row)) uf.unite(col_node(col), row_node(row), SAME);
+            if (row_rank[row] <= later) {
+              uf.unite(col_node(col), row_node(row), SAME);
+            } else if (searched <= later) {
+              v.cols_hit[row] |= line_bit(col);
+            }
           }
         });
       });
@@ -599,6 +681,9 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
 
     DropletSet row_owner[MAX_GRID];
     DropletSet col_owner[MAX_GRID];
+    int row_rank[MAX_GRID];
+    int col_rank[MAX_GRID];
+    for (int i = 0; i < MAX_GRID; ++i) row_rank[i] = col_rank[i] = INT_MAX;
     uint64_t rows_driven = 0;
     uint64_t cols_driven = 0;
     edges.clear();
@@ -607,6 +692,8 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
       if (!d[a].moved) continue;
       row_owner[d[a].cur.y].add(a);
       col_owner[d[a].cur.x].add(a);
+      row_rank[d[a].cur.y] = std::min(row_rank[d[a].cur.y], d[a].rank);
+      col_rank[d[a].cur.x] = std::min(col_rank[d[a].cur.x], d[a].rank);
       rows_driven |= line_bit(d[a].cur.y);
       cols_driven |= line_bit(d[a].cur.x);
       DropletSet who;
@@ -619,10 +706,16 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
       for (int b = 0; b < count; ++b) {
         if (b == a || (d[b].net == d[a].net && manhattan(d[a].cur, d[b].cur) <= 1)) continue;
         if (abs(d[a].cur.x - d[b].cur.x) > 2 && abs(d[a].cur.y - d[b].cur.y) > 2) continue;
+        // The check of the later of the two sees the lines driven by droplets up to it.
+        const int later = std::max(d[a].rank, d[b].rank);
         crossings_near(d[a].cur, d[b], cols_driven, rows_driven,
                        [&](int col, int row, bool crossing_is_col) {
+                         if ((crossing_is_col ? col_rank[col] : row_rank[row]) > later) return;
                          const DropletSet& owners = crossing_is_col ? col_owner[col] : row_owner[row];
-                         DropletSet who = owners;
+                         DropletSet who;
+                         owners.each([&](int i) {
+                           if (d[i].rank <= later) who.add(i);
+                         });
                          who.add(a);
                          who.add(b);
                          const bool late_edge = counted != nullptr && involves(who);
@@ -682,7 +775,9 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
       }
       for (int x = edge.v; x != edge.u; x = from[x]) who |= edges[via[x]].why;
       if (!involves(who)) continue;
-      name(who);
+      // The droplets of the constraint that closed the cycle yield, when so asked: the rest of
+      // the cycle stays, instead of every droplet on it moving at once.
+      name(s.yield_closing && involves(edge.why) ? edge.why : who);
       if (electrical != nullptr) *electrical += 1;
     }
   }

@@ -79,6 +79,7 @@ struct StepDroplet {
   Point cur;   // its cell at t
   int id;      // 2 * net + subnet
   int net;
+  int rank;    // its place in the replay order (SoftPlan::rank)
   bool moved;
   Reach reach;  // what lies within one cell of it at t - 1 or t
 };
@@ -99,14 +100,25 @@ struct StepView {
   uint64_t cols_driven_others = 0;
   // [y]: the columns where row y passes through the reach of a droplet whose move does not
   // drive row y itself; [x]: the rows where column x does.
+  // Only the crossing lines that, by the replay order, are driven when the pair is checked (see
+  // SoftPlan::rank); the _all forms take every crossing, for the searched droplet's own lines.
   uint64_t row_reach[MAX_GRID];
   uint64_t col_reach[MAX_GRID];
+  uint64_t row_reach_all[MAX_GRID];
+  uint64_t col_reach_all[MAX_GRID];
+  // [y]: the columns driven by the others that a constraint between row y, driven by another
+  // droplet, and the searched droplet's cell joins to row y, by the replay order; [x]: the rows.
+  uint64_t row_cross[MAX_GRID];
+  uint64_t col_cross[MAX_GRID];
+  // The columns and rows driven by the others that the pairs with the sibling join to lines.
+  uint64_t sibling_cols = 0;
+  uint64_t sibling_rows = 0;
   // [y] / [x]: positions of the droplets whose cell is within two rows / columns of the line,
   // the only droplets that lines there can reach.
   DropletSet band_row[MAX_GRID];
   DropletSet band_col[MAX_GRID];
-  // [x]: the driven rows whose crossing with column x lies next to a droplet (so that column x,
-  // once driven, is tied to them); [y]: the driven columns whose crossing with row y does.
+  // [x]: the driven rows whose crossing with column x lies next to a droplet, tied to column x
+  // once the searched droplet drives it (and not already by the others); [y]: the columns.
   uint64_t rows_hit[MAX_GRID];
   uint64_t cols_hit[MAX_GRID];
   // Union-find with parity over the lines, fully compressed: root and parity to the root.
@@ -132,11 +144,18 @@ struct SoftPlan {
   // at t or at t - 1, and those with the cell within one cell of d at t.
   std::vector<int16_t> zone;
   std::vector<int16_t> near;
+  // [droplet id]: its place in the order in which the replay commits the droplets, or 0 for
+  // every droplet. The electrode check ties a mover's line to a driven line next to a droplet
+  // only when that line is driven by then, that is by a droplet not later than the later of
+  // the two in the pair; with every place 0 every pair sees every driven line, a superset of
+  // any order's constraints.
+  int rank[SOFT_DROPLETS] = {};
   // ---- Prices ----
   std::vector<int16_t> contested;  // [state]: rounds in which the state was contested
   int present = 0;                 // ticks per conflict
   int history = 0;                 // ticks per contested round
   int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
+  bool yield_closing = false;      // a contradiction names only its closing constraint's droplets
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
   std::vector<uint32_t> cost;  // [state]: cheapest cost found

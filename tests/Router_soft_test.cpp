@@ -114,7 +114,14 @@ bool siblings_apart(const RandomStep& s) {
   return true;
 }
 
-// Replays the step's droplets in the routing order `order` through the real checks in commit
+// A random step for the replay tests: 3 to 8 nets on an array of 8 to 15 cells a side.
+RandomStep random_replay_step(std::mt19937* rng) {
+  const int w = 8 + static_cast<int>((*rng)() % 8);
+  const int h = 8 + static_cast<int>((*rng)() % 8);
+  return random_step(rng, w, h, 3 + static_cast<int>((*rng)() % 6));
+}
+
+// Replays the droplets' paths (from step 0) in the routing order `order` through the real checks in commit
 // mode, a three-pin net's first subnet before its second; true when every check passes.
 bool replays(Router* router, const RandomStep& s, const std::vector<int>& order) {
   for (size_t i = 0; i < order.size(); ++i) router->net_order[i] = order[i];
@@ -130,10 +137,16 @@ bool replays(Router* router, const RandomStep& s, const std::vector<int>& order)
       size_t d = 0;
       while (s.droplet[d] != std::make_pair(net, j)) ++d;
       const std::vector<Point>& path = s.paths[d];
+      int arrival = static_cast<int>(path.size()) - 1;
+      while (arrival > 1 && path[arrival - 1] == path.back()) --arrival;
       result.net_routes[net].paths[j] = path;
-      result.net_routes[net].arrival[j] = 1;
-      if (router->fluidic_check(net, j, path[1], 1, result, scratch) == 1) return false;
-      if (!router->electrode_check(net, j, path[1], path[0], 1, result, scratch, 1)) return false;
+      result.net_routes[net].arrival[j] = arrival;
+      for (int t = 1; t < static_cast<int>(path.size()); ++t) {
+        if (router->fluidic_check(net, j, path[t], t, result, scratch) == 1) return false;
+        if (!router->electrode_check(net, j, path[t], path[t - 1], t, result, scratch, 1)) {
+          return false;
+        }
+      }
     }
   }
   return true;
@@ -147,9 +160,7 @@ TEST(SoftModel, AStepWithoutConflictsReplaysInEveryOrder) {
   std::unique_ptr<Router> reused(new Router());
   Router& router = *reused;
   for (int trial = 0; trial < 10000; ++trial) {
-    const int w = 8 + static_cast<int>(rng() % 8);
-    const int h = 8 + static_cast<int>(rng() % 8);
-    const RandomStep s = random_step(&rng, w, h, 3 + static_cast<int>(rng() % 6));
+    const RandomStep s = random_replay_step(&rng);
     // The rules between the two droplets of a three-pin net are hard in the soft search and
     // not counted: a step that breaks them is no test of the count.
     if (!siblings_apart(s)) continue;
@@ -202,6 +213,96 @@ TEST(SoftModel, AMovesPriceIsZeroExactlyWhenItAddsNoConflict) {
   }
   EXPECT_GT(compared, 800);
   EXPECT_GT(priced, 100);
+}
+
+// With the replay order given, the count is that order's: a random step without conflicts passes
+// the real checks in that order, and a move's price is zero exactly when placing it adds no
+// conflict. The steps that the order refuses are counted too, so both kinds are common.
+TEST(SoftModel, InTheReplayOrderTheCountIsTheChecksOwn) {
+  std::mt19937 rng(2468);
+  int clear_steps = 0;
+  int refused_steps = 0;
+  int priced = 0;
+  std::unique_ptr<Router> reused(new Router());
+  Router& router = *reused;
+  for (int trial = 0; trial < 10000; ++trial) {
+    const RandomStep s = random_replay_step(&rng);
+    if (!siblings_apart(s)) continue;
+    load_subproblem(&router, problem_text(s.board));
+    std::vector<int> order(s.board.nets.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), rng);
+    router.soft_reset();
+    router.soft_order(order.data(), static_cast<int>(order.size()));
+    for (size_t d = 1; d < s.paths.size(); ++d) {
+      router.soft_place(s.droplet[d].first, s.droplet[d].second, s.paths[d]);
+    }
+    const int net = s.droplet[0].first;
+    const int subnet = s.droplet[0].second;
+    const bool rest_clear = router.soft_conflicts(nullptr, false) == 0;
+    const int price =
+        router.TEST_soft_conflicts_of_move(net, subnet, s.paths[0][0], s.paths[0][1], 1);
+    router.soft_place(net, subnet, s.paths[0]);
+    const int conflicts = router.soft_conflicts(nullptr, false);
+    if (rest_clear) {
+      EXPECT_EQ(price == 0, conflicts == 0) << "trial " << trial << ": price " << price;
+      priced += price > 0 ? 1 : 0;
+    }
+    const bool passes = replays(&router, s, order);
+    if (conflicts == 0) {
+      ASSERT_TRUE(passes) << "trial " << trial;
+      clear_steps += 1;
+    }
+    if (!passes) refused_steps += 1;
+  }
+  EXPECT_GT(clear_steps, 1000);
+  EXPECT_GT(refused_steps, 1000);
+  EXPECT_GT(priced, 100);
+}
+
+// A three-pin net whose second droplet joins the first from beside it while another net's
+// droplet moves along the same row: the other net's check ties its row to the joining column
+// next to the parked droplet, so the replay passes with the other net first and refuses it with
+// the other net last. The superset counts a conflict in every order; the order's count agrees
+// with the replay.
+TEST(SoftModel, AJoinBesideAnotherNetsRowIsLegalInOneOrder) {
+  Router router;
+  // Net 0: first droplet arrives at (6, 2) at step 1, second joins beside it at step 2;
+  // net 1 moves along row 2 at step 2.
+  load_subproblem(&router, problem_text({16, 5, 2, Point(15, 4), {},
+                                         {{Point(6, 1), Point(3, 2), Point(6, 2)},
+                                          {Point(12, 2), Point(13, 2)}}}));
+  RandomStep s;
+  s.paths = {{Point(6, 1), Point(6, 2), Point(6, 2)},
+             {Point(3, 2), Point(4, 2), Point(5, 2)},
+             {Point(12, 2), Point(12, 2), Point(13, 2)}};
+  s.droplet = {{0, 0}, {0, 1}, {1, 0}};
+  auto count = [&](const std::vector<int>* order) {
+    router.soft_reset();
+    if (order != nullptr) router.soft_order(order->data(), static_cast<int>(order->size()));
+    for (size_t d = 0; d < s.paths.size(); ++d) {
+      router.soft_place(s.droplet[d].first, s.droplet[d].second, s.paths[d]);
+    }
+    return router.soft_conflicts(nullptr, false);
+  };
+  const std::vector<int> other_first = {1, 0};
+  const std::vector<int> other_last = {0, 1};
+  EXPECT_GT(count(nullptr), 0);
+  EXPECT_EQ(count(&other_first), 0);
+  EXPECT_TRUE(replays(&router, s, other_first));
+  EXPECT_GT(count(&other_last), 0);
+  EXPECT_FALSE(replays(&router, s, other_last));
+  // The searched droplet's price agrees with the count, placed last or not.
+  for (const std::vector<int>* order : {&other_first, &other_last}) {
+    const int conflicts = count(order);
+    router.soft_lift(1, 0);
+    EXPECT_EQ(router.TEST_soft_conflicts_of_move(1, 0, Point(12, 2), Point(13, 2), 2) > 0,
+              conflicts > 0);
+    router.soft_place(1, 0, s.paths[2]);
+    router.soft_lift(0, 1);
+    EXPECT_EQ(router.TEST_soft_conflicts_of_move(0, 1, Point(4, 2), Point(5, 2), 2) > 0,
+              conflicts > 0);
+  }
 }
 
 }  // namespace
