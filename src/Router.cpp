@@ -215,7 +215,9 @@ RouteResult Router::solve_subproblem(int id) {
 RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) {
   assert(check_request(id).empty());
   if (strategy_of_solve.negotiate) {
-    return negotiate_subproblem(id, strategy_of_solve, NegotiationConfig());
+    NegotiationConfig config;
+    config.yield_closing = strategy_of_solve.yield_closing;
+    return negotiate_subproblem(id, strategy_of_solve, config);
   }
   strategy = strategy_of_solve;
   write_solving(out(), id);

@@ -143,6 +143,8 @@ struct Strategy {
   bool rip_blocking = false;    // a failed net rips up the nets its cheapest soft path runs into
   bool subnet_budgets = false;  // each droplet of a three-pin net has conflict budgets of its own
   bool negotiate = false;       // the nets negotiate first (negotiate_subproblem), then the rest
+  bool yield_closing = false;   // in negotiation, a line contradiction reroutes only the nets
+                                // of the constraint that closed it (NegotiationConfig)
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 

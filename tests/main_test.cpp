@@ -397,7 +397,8 @@ TEST_F(CommandLine, CandidatesListIsChecked) {
   const Case cases[] = {
       {{"--candidates", "64,64", "two.txt"}, "Error: --candidates names candidate 64 twice\n"},
       {{"--candidates", "64,0", "two.txt"}, "Error: --candidates takes candidate 0 only as the first\n"},
-      {{"--candidates", "70", "two.txt"}, range + ", got '70'\n"},
+      {{"--candidates", std::to_string(candidate_count()), "two.txt"},
+       range + ", got '" + std::to_string(candidate_count()) + "'\n"},
       {{"--candidates", "1,,2", "two.txt"}, range + ", got ''\n"},
       {{"--quality", "2", "--candidates", "64", "two.txt"},
        "Error: --quality and --candidates exclude each other\n"},
