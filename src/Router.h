@@ -307,6 +307,8 @@ class Router {
 
   // ---- Net routing ----
   bool route_net(int net, RouteResult& result);  // with rip-up and retry
+  // One attempt at the net's droplets; a failure is recorded as the net's (last_failure.net).
+  bool route_attempt(int net, RouteResult& result, ConflictSet& conflict_set);
   bool route_2pin(int net, RouteResult& result, ConflictSet& conflict_set);
   bool route_3pin(int net, RouteResult& result, ConflictSet& conflict_set);
   void output_netorder(int* order, int n);

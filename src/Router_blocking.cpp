@@ -90,10 +90,7 @@ bool Router::route_net_blocking(int net, RouteResult& result) {
 bool Router::route_or_rip_blocking(int net, RouteResult& result) {
   ConflictSet conflict_set(num_nets);
   while (true) {
-    const bool routed = pProb->nets[net].num_pins == 2 ? route_2pin(net, result, conflict_set)
-                                                       : route_3pin(net, result, conflict_set);
-    if (routed) return true;
-    last_failure.net = net;
+    if (route_attempt(net, result, conflict_set)) return true;
     if (last_failure.search == SEARCH_STOPPED) return false;  // no rip-up: the solve is over
     // A three-pin net whose first droplet was found has committed it.
     const NetRoute& route = result.net_routes[net];

@@ -11,10 +11,7 @@ bool Router::route_net(int net, RouteResult& result) {
   output_netinfo(&pProb->nets[net]);
   ConflictSet conflict_set(num_nets);
   while (true) {
-    const bool routed = pProb->nets[net].num_pins == 2 ? route_2pin(net, result, conflict_set)
-                                                       : route_3pin(net, result, conflict_set);
-    if (routed) return true;
-    last_failure.net = net;
+    if (route_attempt(net, result, conflict_set)) return true;
     if (last_failure.search == SEARCH_STOPPED) return false;  // no rip-up: the solve is over
     if (net_order[0] == net) {                                // nothing is routed before it
       last_failure.ripup = RIPUP_FIRST_IN_ORDER;
@@ -25,6 +22,13 @@ bool Router::route_net(int net, RouteResult& result) {
     output_netorder(net_order, num_nets);
     write_reroute(out(), net);
   }
+}
+
+bool Router::route_attempt(int net, RouteResult& result, ConflictSet& conflict_set) {
+  const bool routed = pProb->nets[net].num_pins == 2 ? route_2pin(net, result, conflict_set)
+                                                     : route_3pin(net, result, conflict_set);
+  if (!routed) last_failure.net = net;
+  return routed;
 }
 
 bool Router::route_2pin(int net, RouteResult& result, ConflictSet& conflict_set) {
