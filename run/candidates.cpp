@@ -99,19 +99,24 @@ const CandidateRow ROWS[] = {
       "negotiated, parking order, the closing constraint's nets yield",
       "as 64, a contradiction of line values rerouting only the nets of the constraint that "
       "closed it"},
+  {1, {1, false, PARKING, -1, false, true, true, true, true, 4}, ONE, true, nullptr,
+      "negotiated, parking order, the closing constraint's nets yield, line ties priced",
+      "as 70, every line constraint that a move or wait adds to its step, but a move's own, "
+      "costing a quarter of a wait"},
 };
 // clang-format on
 
 // The order in which --quality takes candidates, as ranges of numbers. Negotiation comes second:
 // on dense subproblems it solves most of what the budgets and orders of 1 to 63 give up on, and
 // on sparse ones it costs little more than candidate 0 (bench/RESULTS.md), so even --quality 2
-// has it; 70, the other way of choosing which nets yield, solves other dense files than 64. The others follow by number; the quality mode keeps the best by its ranking, ties going
+// has it; 70, the other way of choosing which nets yield, solves other dense files than 64, and
+// 71, which also prices the ties between lines, solves most of both. The others follow by number; the quality mode keeps the best by its ranking, ties going
 // to the earlier place in this order.
 struct NumberRange {
   int first;
   int last;
 };
-const NumberRange QUALITY_ORDER[] = {{0, 0}, {64, 64}, {70, 70}, {1, 63}, {65, 69}};
+const NumberRange QUALITY_ORDER[] = {{0, 0}, {64, 64}, {70, 70}, {71, 71}, {1, 63}, {65, 69}};
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 struct SoftPlan;
 struct StepDroplet;
 struct StepView;
+struct LinePrice;
 
 // ---- Result records ----
 
@@ -145,6 +146,8 @@ struct Strategy {
   bool negotiate = false;       // the nets negotiate first (negotiate_subproblem), then the rest
   bool yield_closing = false;   // in negotiation, a line contradiction reroutes only the nets
                                 // of the constraint that closed it (NegotiationConfig)
+  int tie_price = 0;            // in negotiation, ticks per line constraint a move adds besides
+                                // its own (NegotiationConfig)
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 
@@ -162,6 +165,16 @@ struct NegotiationConfig {
   int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
   bool replay_order = true;   // conflicts as the replay's order finds them, not in any order
   bool yield_closing = false;  // a line contradiction reroutes only its closing constraint's nets
+  // The lines of a step priced as a shared resource (0: not priced): ticks per earlier round in
+  // which a line that a move drives was on a contradiction at that step; per constraint that a
+  // move adds besides its own DIFF; per line that a move drives and no other droplet does then.
+  int line_history = 0;
+  int tie_price = 0;
+  int fresh_line = 0;
+  int wait_share = 100;  // percent of a conflict's price per contradiction that a wait adds
+  // The contested rounds of a move's lines at its step multiply the price of its contradictions
+  // as a state's contested rounds do (history_rounds of them add one conflict's price).
+  bool line_rounds = false;
 };
 const int SOFT_TICKS = 16;
 
@@ -444,6 +457,9 @@ class Router {
   // The soft search's price of droplet (net, subnet) moving p -> q at step t against the placed
   // droplets: conflicts (fluidic and electrical), before prices.
   int TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, const Point& q, int t);
+  // The ticks that the line prices (set here) add to that move.
+  uint32_t TEST_soft_line_price(int net, int subnet, const Point& p, const Point& q, int t,
+                                int line_history, int tie_price, int fresh_line);
 
   // ==== State ====
 
@@ -596,7 +612,9 @@ class Router {
   // The conflicts (fluidic, electrical) of droplet (net, subnet) moving p -> q at step t against
   // the step's view, which must have been built for it.
   int soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const;
-  int soft_electric(const StepView& view, int net, const Point& p, const Point& q) const;
+  // *price, when given, gets the line prices of the move at step t (LinePrice).
+  int soft_electric(const StepView& view, int net, const Point& p, const Point& q, int t = 0,
+                    LinePrice* price = nullptr) const;
   // Builds view[1..T] of every placed droplet but (net, subnet).
   void soft_views(int net, int subnet);
   // The placed droplets on the array at step t >= 1 into out, but the one with id left_out
