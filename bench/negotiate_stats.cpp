@@ -2,7 +2,7 @@
 // a problem file as the candidate does (ROUTER_SEED=1), with the negotiation's settings changed
 // as named (max_rounds, present_first, present_growth, present_cap, history_step, history_rounds,
 // pass_rounds, max_passes, repair_share, replay_order, yield_closing, line_history, tie_price,
-// fresh_line, wait_share, line_rounds, budget_scale), and prints
+// tie_share, fresh_line, wait_share, line_rounds, budget_scale), and prints
 // per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
 // conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
 // plan=FILE (a report that solves the file, such as router-gen --plan writes) prints instead
@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     else if (name == "tie_price") c.tie_price = value;
     else if (name == "fresh_line") c.fresh_line = value;
     else if (name == "wait_share") c.wait_share = value;
+    else if (name == "tie_share") c.tie_share = value;
     else if (name == "line_rounds") c.line_rounds = value != 0;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {

@@ -172,6 +172,7 @@ struct NegotiationConfig {
   int tie_price = 0;
   int fresh_line = 0;
   int wait_share = 100;  // percent of a conflict's price per contradiction that a wait adds
+  int tie_share = 0;     // percent of the present price per tie, on top of tie_price
   // The contested rounds of a move's lines at its step multiply the price of its contradictions
   // as a state's contested rounds do (history_rounds of them add one conflict's price).
   bool line_rounds = false;

@@ -63,6 +63,7 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
     soft_->fresh_line = config.fresh_line;
     soft_->wait_share = config.wait_share;
     soft_->line_rounds = config.line_rounds;
+    soft_->tie_share = config.tie_share;
     NegotiationRound done;
     const long long before = soft_->expansions;
     for (int i = 0; i < num_nets; ++i) {

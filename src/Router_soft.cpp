@@ -236,6 +236,7 @@ void Router::soft_prices(int present, int history, int history_rounds) {
   soft_->fresh_line = 0;
   soft_->wait_share = 100;
   soft_->line_rounds = false;
+  soft_->tie_share = 0;
 }
 
 void Router::soft_order(const int* order, int count) {
@@ -340,7 +341,9 @@ int Router::soft_electric(const StepView& v, int net, const Point& p, const Poin
   }
   if (price != nullptr) {
     const SoftPlan& s = *soft_;
-    price->ticks = static_cast<uint32_t>(s.tie_price * (over.seen_count - (moved ? 1 : 0)));
+    const int ties = over.seen_count - (moved ? 1 : 0);
+    price->ticks = static_cast<uint32_t>(s.tie_price * ties +
+                                         static_cast<long long>(s.present) * s.tie_share * ties / 100);
     price->rounds = 0;
     if (moved) {
       const int fresh = ((v.cols_driven >> q.x) & 1 ? 0 : 1) + ((v.rows_driven >> q.y) & 1 ? 0 : 1);
@@ -572,7 +575,8 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   };
   // The lines of a step as a shared resource, when priced: a cost that is never negative, so
   // the heuristic stays below what is left.
-  const bool priced = s.line_history > 0 || s.tie_price > 0 || s.fresh_line > 0 || s.line_rounds;
+  const bool priced =
+      s.line_history > 0 || s.tie_price > 0 || s.tie_share > 0 || s.fresh_line > 0 || s.line_rounds;
   // tail[a]: the price of waiting on the target from a + 1 to T; SOFT_INF when a wait is refused.
   uint32_t tail[MAX_T + 2];
   tail[T] = 0;

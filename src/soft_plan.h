@@ -168,6 +168,7 @@ struct SoftPlan {
   std::vector<int16_t> line_contested;  // [t * SOFT_LINES + line]: rounds on an odd cycle at t
   int line_history = 0;  // ticks per contested round of a line a move drives at its step
   int tie_price = 0;     // ticks per constraint a move adds besides its own DIFF
+  int tie_share = 0;     // and percent of the present price per such constraint
   int fresh_line = 0;    // ticks per line a move drives that no other droplet drives then
   int wait_share = 100;  // hundredths of a conflict per contradiction that a wait adds
   bool line_rounds = false;  // line_contested of a move's lines multiplies its contradictions' price
