@@ -27,7 +27,6 @@
 struct SoftPlan;
 struct StepDroplet;
 struct StepView;
-struct LinePrice;
 
 // ---- Result records ----
 
@@ -165,17 +164,11 @@ struct NegotiationConfig {
   int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
   bool replay_order = true;   // conflicts as the replay's order finds them, not in any order
   bool yield_closing = false;  // a line contradiction reroutes only its closing constraint's nets
-  // The lines of a step priced as a shared resource (0: not priced): ticks per earlier round in
-  // which a line that a move drives was on a contradiction at that step; per constraint that a
-  // move adds besides its own DIFF; per line that a move drives and no other droplet does then.
-  int line_history = 0;
+  // The lines of a step priced as a resource that its moves share (0: not priced): ticks per
+  // constraint that a move or wait adds to the lines of the others, besides a move's own DIFF,
+  // and as much again as tie_share percent of the present price.
   int tie_price = 0;
-  int fresh_line = 0;
-  int wait_share = 100;  // percent of a conflict's price per contradiction that a wait adds
-  int tie_share = 0;     // percent of the present price per tie, on top of tie_price
-  // The contested rounds of a move's lines at its step multiply the price of its contradictions
-  // as a state's contested rounds do (history_rounds of them add one conflict's price).
-  bool line_rounds = false;
+  int tie_share = 0;
 };
 const int SOFT_TICKS = 16;
 
@@ -458,9 +451,9 @@ class Router {
   // The soft search's price of droplet (net, subnet) moving p -> q at step t against the placed
   // droplets: conflicts (fluidic and electrical), before prices.
   int TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, const Point& q, int t);
-  // The ticks that the line prices (set here) add to that move.
-  uint32_t TEST_soft_line_price(int net, int subnet, const Point& p, const Point& q, int t,
-                                int line_history, int tie_price, int fresh_line);
+  // The ticks that the tie prices (set here) add to that move.
+  uint32_t TEST_soft_ties_price(int net, int subnet, const Point& p, const Point& q, int t,
+                                int tie_price, int tie_share);
 
   // ==== State ====
 
@@ -613,9 +606,10 @@ class Router {
   // The conflicts (fluidic, electrical) of droplet (net, subnet) moving p -> q at step t against
   // the step's view, which must have been built for it.
   int soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const;
-  // *price, when given, gets the line prices of the move at step t (LinePrice).
-  int soft_electric(const StepView& view, int net, const Point& p, const Point& q, int t = 0,
-                    LinePrice* price = nullptr) const;
+  // *ties_price, when given, gets the ticks of the move's ties to the others' lines (tie_price
+  // and tie_share of the plan).
+  int soft_electric(const StepView& view, int net, const Point& p, const Point& q,
+                    uint32_t* ties_price = nullptr) const;
   // Builds view[1..T] of every placed droplet but (net, subnet).
   void soft_views(int net, int subnet);
   // The placed droplets on the array at step t >= 1 into out, but the one with id left_out

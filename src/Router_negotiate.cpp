@@ -58,11 +58,7 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
     if (stop_requested()) break;
     const bool first = negotiation_rounds_.empty();
     soft_prices(*present, config.history_step, config.history_rounds);
-    soft_->line_history = config.line_history;
     soft_->tie_price = config.tie_price;
-    soft_->fresh_line = config.fresh_line;
-    soft_->wait_share = config.wait_share;
-    soft_->line_rounds = config.line_rounds;
     soft_->tie_share = config.tie_share;
     NegotiationRound done;
     const long long before = soft_->expansions;

@@ -206,7 +206,6 @@ void Router::soft_reset() {
     s.cost.assign(SOFT_STATES, 0);
     s.seen.assign(SOFT_STATES, 0);
     s.how.assign(SOFT_STATES, 0);
-    s.line_contested.assign(static_cast<size_t>(MAX_T + 2) * SOFT_LINES, 0);
     s.view.resize(MAX_T + 1);
   }
   SoftPlan& s = *soft_;
@@ -220,7 +219,6 @@ void Router::soft_reset() {
   std::fill(s.zone.begin(), s.zone.begin() + used, 0);
   std::fill(s.near.begin(), s.near.begin() + used, 0);
   std::fill(s.contested.begin(), s.contested.begin() + used, 0);
-  std::fill(s.line_contested.begin(), s.line_contested.end(), 0);
   std::fill(s.rank, s.rank + SOFT_DROPLETS, 0);
   s.present = SOFT_TICKS;
   s.history = 0;
@@ -230,12 +228,8 @@ void Router::soft_prices(int present, int history, int history_rounds) {
   soft_->present = present;
   soft_->history = history;
   soft_->history_rounds = history_rounds;
-  // The lines are priced by negotiation only, which sets these after each call.
-  soft_->line_history = 0;
+  // The ties are priced by negotiation only, which sets these after each call.
   soft_->tie_price = 0;
-  soft_->fresh_line = 0;
-  soft_->wait_share = 100;
-  soft_->line_rounds = false;
   soft_->tie_share = 0;
 }
 
@@ -300,8 +294,8 @@ int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, in
 // its DIFF; its lines tied to the driven lines that cross them next to another droplet; the
 // driven lines of the others tied to each other across its reach; and the pairs with its
 // sibling, unless the two are side by side.
-int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q, int t,
-                          LinePrice* price) const {
+int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q,
+                          uint32_t* ties_price) const {
   const bool moved = p != q;
   Overlay over(v);
   const Reach reach = reach_of(p, q, width, height);
@@ -339,18 +333,10 @@ int Router::soft_electric(const StepView& v, int net, const Point& p, const Poin
       if (d.moved) crossings_near(d.cur, self, sib_cols, sib_rows, same);
     }
   }
-  if (price != nullptr) {
+  if (ties_price != nullptr) {
     const SoftPlan& s = *soft_;
-    const int ties = over.seen_count - (moved ? 1 : 0);
-    price->ticks = static_cast<uint32_t>(s.tie_price * ties +
-                                         static_cast<long long>(s.present) * s.tie_share * ties / 100);
-    price->rounds = 0;
-    if (moved) {
-      const int fresh = ((v.cols_driven >> q.x) & 1 ? 0 : 1) + ((v.rows_driven >> q.y) & 1 ? 0 : 1);
-      const int16_t* lines = &s.line_contested[static_cast<size_t>(t) * SOFT_LINES];
-      price->rounds = lines[col_node(q.x)] + lines[row_node(q.y)];
-      price->ticks += static_cast<uint32_t>(s.fresh_line * fresh + s.line_history * price->rounds);
-    }
+    const long long ties = over.seen_count - (moved ? 1 : 0);
+    *ties_price = static_cast<uint32_t>(s.tie_price * ties + s.present * s.tie_share * ties / 100);
   }
   return over.contradictions;
 }
@@ -524,15 +510,14 @@ int Router::TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, con
   return soft_fluidic(net, subnet, p, q, t) + soft_electric(soft_->view[t], net, p, q);
 }
 
-uint32_t Router::TEST_soft_line_price(int net, int subnet, const Point& p, const Point& q, int t,
-                                      int line_history, int tie_price, int fresh_line) {
+uint32_t Router::TEST_soft_ties_price(int net, int subnet, const Point& p, const Point& q, int t,
+                                      int tie_price, int tie_share) {
   soft_views(net, subnet);
-  soft_->line_history = line_history;
   soft_->tie_price = tie_price;
-  soft_->fresh_line = fresh_line;
-  LinePrice price;
-  soft_electric(soft_->view[t], net, p, q, t, &price);
-  return price.ticks;
+  soft_->tie_share = tie_share;
+  uint32_t ticks = 0;
+  soft_electric(soft_->view[t], net, p, q, &ticks);
+  return ticks;
 }
 
 // ---- The soft search ----
@@ -541,7 +526,8 @@ uint32_t Router::TEST_soft_line_price(int net, int subnet, const Point& p, const
 // Post: *path is a cheapest path under the cost below, or false when the hard rules leave none.
 // Cost: SOFT_TICKS per step before the arrival, as much again per move, plus for every step
 // (the waits on the target to T included) present ticks per conflict and history ticks per
-// contested round of the state entered. The heuristic (two steps' ticks per cell of Manhattan
+// contested round of the state entered, and the price of the ties that the step adds to the
+// others' lines (tie_price and tie_share; ticks that are never negative). The heuristic (two steps' ticks per cell of Manhattan
 // distance) never exceeds what is left, and each move changes it by at most its base cost, so
 // the first goal taken from the queue is a cheapest one. Ties go to the deeper entry, then to
 // the one created first.
@@ -558,25 +544,15 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   // A conflict costs more where conflicts were before: every history_rounds rounds in which
   // the state was contested add the price of one more, so that a conflict that no net can
   // avoid at one price moves on to states that were contested less, instead of staying.
-  // Conflicts come in hundredths: a wait's contradictions count wait_share hundredths each (the
-  // droplets that move yield first); with 100 every conflict is one, and the floor below is
-  // that of the count of whole conflicts, the factor 100 being in numerator and denominator.
-  // With line_rounds, the contested rounds of the lines a move drives multiply its
-  // contradictions' price as the state's do (0 without: the same sum).
-  auto price = [&](int fluidic, int electrical, const LinePrice& lines, const Point& q,
-                   int t) -> uint64_t {
+  auto price = [&](int conflicts, const Point& q, int t) -> uint64_t {
     const uint64_t contested = static_cast<uint64_t>(s.contested[soft_state(q.x, q.y, t)]);
     const uint64_t rounds = static_cast<uint64_t>(s.history_rounds > 0 ? s.history_rounds : 1);
-    const uint64_t line_rounds = s.line_rounds ? static_cast<uint64_t>(lines.rounds) : 0;
-    const uint64_t weighted = static_cast<uint64_t>(fluidic) * (rounds + contested) +
-                              static_cast<uint64_t>(electrical) * (rounds + contested + line_rounds);
-    return static_cast<uint64_t>(s.present) * weighted / (rounds * 100) +
-           static_cast<uint64_t>(s.history) * contested + lines.ticks;
+    return static_cast<uint64_t>(s.present) * conflicts * (rounds + contested) / rounds +
+           static_cast<uint64_t>(s.history) * contested;
   };
-  // The lines of a step as a shared resource, when priced: a cost that is never negative, so
-  // the heuristic stays below what is left.
-  const bool priced =
-      s.line_history > 0 || s.tie_price > 0 || s.tie_share > 0 || s.fresh_line > 0 || s.line_rounds;
+  // The ties of a move to the lines of the others, when priced: a cost that is never negative,
+  // so the heuristic stays below what is left.
+  const bool priced = s.tie_price > 0 || s.tie_share > 0;
   // tail[a]: the price of waiting on the target from a + 1 to T; SOFT_INF when a wait is refused.
   uint32_t tail[MAX_T + 2];
   tail[T] = 0;
@@ -587,12 +563,11 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
     } else if (tail[t] == SOFT_INF || blocked[dst.x][dst.y] || !sibling_allows(net, subnet, dst, t)) {
       tail[a] = SOFT_INF;
     } else {
-      LinePrice lines;
-      const int fluidic = 100 * soft_fluidic(net, subnet, dst, dst, t);
-      const int electrical =
-          s.wait_share * soft_electric(s.view[t], net, dst, dst, t, priced ? &lines : nullptr);
-      tail[a] = static_cast<uint32_t>(std::min<uint64_t>(
-          tail[t] + price(fluidic, electrical, lines, dst, t), SOFT_INF - 1));
+      uint32_t ties = 0;
+      const int conflicts = soft_fluidic(net, subnet, dst, dst, t) +
+                            soft_electric(s.view[t], net, dst, dst, priced ? &ties : nullptr);
+      tail[a] = static_cast<uint32_t>(
+          std::min<uint64_t>(tail[t] + price(conflicts, dst, t) + ties, SOFT_INF - 1));
     }
   }
 
@@ -652,12 +627,11 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
       const int ns = soft_state(q.x, q.y, next);
       if (s.seen[ns] == s.stamp && (s.how[ns] & SoftPlan::CLOSED)) continue;
       if (!sibling_allows(net, subnet, q, next)) continue;
-      LinePrice lines;
-      const int fluidic = 100 * soft_fluidic(net, subnet, p, q, next);
-      const int electrical = (moved ? 100 : s.wait_share) *
-                             soft_electric(s.view[next], net, p, q, next, priced ? &lines : nullptr);
-      const uint64_t c = uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS +
-                         price(fluidic, electrical, lines, q, next);
+      uint32_t ties = 0;
+      const int conflicts = soft_fluidic(net, subnet, p, q, next) +
+                            soft_electric(s.view[next], net, p, q, priced ? &ties : nullptr);
+      const uint64_t c =
+          uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, next) + ties;
       const uint32_t cost = static_cast<uint32_t>(std::min<uint64_t>(c, SOFT_INF - 1));
       if (s.seen[ns] == s.stamp && s.cost[ns] <= cost) continue;
       s.seen[ns] = s.stamp;
@@ -689,7 +663,6 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
   if (in_conflict != nullptr) in_conflict->assign(num_nets, 0);
   if (electrical != nullptr) *electrical = 0;
   std::vector<int> states;  // contested this time
-  std::vector<int> lines;   // (step, line) on an odd cycle this time
   int conflicts = 0;
   StepDroplet d[SOFT_DROPLETS];
   struct Edge {
@@ -828,10 +801,6 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
       }
       for (int x = edge.v; x != edge.u; x = from[x]) who |= edges[via[x]].why;
       if (!involves(who)) continue;
-      if (learn) {
-        lines.push_back(t * SOFT_LINES + edge.u);
-        for (int x = edge.v; x != edge.u; x = from[x]) lines.push_back(t * SOFT_LINES + x);
-      }
       // The droplets of the constraint that closed the cycle yield, when so asked: the rest of
       // the cycle stays, instead of every droplet on it moving at once.
       name(s.yield_closing && involves(edge.why) ? edge.why : who);
@@ -843,11 +812,6 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
     states.erase(std::unique(states.begin(), states.end()), states.end());
     for (int i : states) {
       if (s.contested[i] < INT16_MAX) s.contested[i] = static_cast<int16_t>(s.contested[i] + 1);
-    }
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    for (int i : lines) {
-      if (s.line_contested[i] < INT16_MAX) s.line_contested[i] = static_cast<int16_t>(s.line_contested[i] + 1);
     }
   }
   return conflicts;

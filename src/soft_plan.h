@@ -126,13 +126,6 @@ struct StepView {
   uint8_t parity[SOFT_LINES];
 };
 
-// What the lines of a step add to the price of one move: ticks (of tie_price, fresh_line and
-// line_history) and the contested rounds of the lines it drives there.
-struct LinePrice {
-  uint32_t ticks = 0;
-  int rounds = 0;
-};
-
 // A queued state of the soft search: key (cost with heuristic, then depth, then creation order)
 // and the state, or a goal entry.
 struct SoftEntry {
@@ -163,15 +156,10 @@ struct SoftPlan {
   int history = 0;                 // ticks per contested round
   int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
   bool yield_closing = false;      // a contradiction names only its closing constraint's droplets
-  // The electrical rule as a shared resource: the lines of a step are what the moves of that
-  // step share, as the cells are for the fluidic rule.
-  std::vector<int16_t> line_contested;  // [t * SOFT_LINES + line]: rounds on an odd cycle at t
-  int line_history = 0;  // ticks per contested round of a line a move drives at its step
-  int tie_price = 0;     // ticks per constraint a move adds besides its own DIFF
-  int tie_share = 0;     // and percent of the present price per such constraint
-  int fresh_line = 0;    // ticks per line a move drives that no other droplet drives then
-  int wait_share = 100;  // hundredths of a conflict per contradiction that a wait adds
-  bool line_rounds = false;  // line_contested of a move's lines multiplies its contradictions' price
+  // The lines of a step as a resource that its moves share, as the cells are for the fluidic
+  // rule: what a constraint tying a droplet to the others' lines costs before it contradicts.
+  int tie_price = 0;  // ticks per constraint a move or wait adds besides a move's own DIFF
+  int tie_share = 0;  // and percent of the present price per such constraint
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
   std::vector<uint32_t> cost;  // [state]: cheapest cost found
