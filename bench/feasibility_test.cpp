@@ -1,0 +1,169 @@
+// The proofs on small hand-made chips, each built so that one rule decides, and the analysis
+// of files that have solutions, which must give none.
+#include "feasibility.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parser.h"
+
+namespace {
+
+struct NetSpec {
+  std::vector<Point> pins;  // sources, then the target
+};
+
+struct ChipSpec {
+  int width;
+  int height;
+  int T;
+  Point wat;
+  std::vector<Block> blocks;
+  std::vector<NetSpec> nets;
+};
+
+Block block(int x0, int y0, int x1, int y1) {
+  Block b;
+  snprintf(b.name, sizeof(b.name), "b%d_%d", x0, y0);
+  b.ll = Point(x0, y0);
+  b.ur = Point(x1, y1);
+  return b;
+}
+
+std::unique_ptr<Chip> make_chip(const ChipSpec& spec) {
+  std::unique_ptr<Chip> chip(new Chip());
+  chip->width = spec.width;
+  chip->height = spec.height;
+  chip->time_constraint = spec.T;
+  chip->time = spec.T;
+  chip->wat = spec.wat;
+  chip->num_subproblems = 1;
+  Subproblem& p = chip->subproblems[1];
+  p.num_blocks = static_cast<int>(spec.blocks.size());
+  for (size_t b = 0; b < spec.blocks.size(); ++b) p.blocks[b] = spec.blocks[b];
+  p.num_nets = static_cast<int>(spec.nets.size());
+  for (size_t n = 0; n < spec.nets.size(); ++n) {
+    p.nets[n].num_pins = static_cast<int>(spec.nets[n].pins.size());
+    for (size_t k = 0; k < spec.nets[n].pins.size(); ++k) p.nets[n].pins[k].pt = spec.nets[n].pins[k];
+  }
+  return chip;
+}
+
+// A corridor along row 0 of a 13 x 3 array, cols 0..12; with a bay, the cells (6,1) and (6,2)
+// are open beside it.
+ChipSpec corridor(bool bay) {
+  ChipSpec s{13, 3, 40, Point(20, 20), {}, {}};
+  if (bay) {
+    s.blocks = {block(0, 1, 5, 2), block(7, 1, 12, 2)};
+  } else {
+    s.blocks = {block(0, 1, 12, 2)};
+  }
+  s.nets = {{{Point(0, 0), Point(12, 0)}}, {{Point(12, 0), Point(0, 0)}}};
+  return s;
+}
+
+struct Case {
+  const char* name;
+  ChipSpec spec;
+  ProofKind kind;
+  std::vector<int> nets;  // the nets the first proof names
+  int step;               // its step, -1 none
+};
+
+TEST(Feasibility, EachRuleProvesItsFixture) {
+  const std::vector<Case> cases = {
+      {"target on a block",
+       {8, 8, 20, Point(7, 0), {block(3, 3, 4, 4)}, {{{Point(0, 0), Point(4, 4)}}}},
+       PROOF_TARGET_BLOCKED, {0}, -1},
+      {"target walled in",
+       {8, 8, 20, Point(7, 0), {block(2, 2, 2, 6), block(6, 2, 6, 6), block(3, 2, 5, 2),
+                                block(3, 6, 5, 6)},
+        {{{Point(0, 0), Point(4, 4)}}}},
+       PROOF_NO_WAY, {0}, -1},
+      {"the reservoir in the only way of a droplet bound elsewhere",
+       {5, 1, 20, Point(2, 0), {}, {{{Point(0, 0), Point(4, 0)}}}}, PROOF_NO_WAY, {0}, -1},
+      {"way longer than T",
+       {16, 16, 20, Point(15, 0), {}, {{{Point(0, 0), Point(15, 15)}}}}, PROOF_TOO_FAR, {0}, -1},
+      {"a three-pin droplet too far",
+       {16, 16, 12, Point(15, 0), {},
+        {{{Point(2, 2), Point(13, 13), Point(4, 4)}}}},
+       PROOF_TOO_FAR, {0}, -1},
+      {"targets side by side",
+       {10, 10, 30, Point(9, 0), {},
+        {{{Point(0, 0), Point(5, 5)}}, {{Point(9, 9), Point(6, 5)}}}},
+       PROOF_TARGETS_TOUCH, {0, 1}, 30},
+      {"sources side by side, one boxed in",
+       {8, 2, 20, Point(20, 20), {block(2, 0, 2, 1), block(3, 1, 3, 1)},
+        {{{Point(3, 0), Point(5, 0)}}, {{Point(4, 0), Point(7, 1)}}}},
+       PROOF_START, {0, 1}, 1},
+      {"the time bound forces three moves at step 2 whose lines contradict",
+       {8, 8, 2, Point(20, 20), {},
+        {{{Point(0, 2), Point(2, 2)}}, {{Point(6, 3), Point(4, 3)}}, {{Point(3, 7), Point(3, 5)}}}},
+       PROOF_FORCED_MOVES, {0, 1, 2}, 2},
+      {"two droplets swap ends of a corridor", corridor(false), PROOF_PAIR, {0, 1}, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Chip> chip = make_chip(c.spec);
+    const FeasibilityResult r = analyse_feasibility(*chip, 1);
+    ASSERT_FALSE(r.proofs.empty()) << feasibility_text("fixture", r);
+    const Proof& p = r.proofs[0];
+    EXPECT_EQ(p.kind, c.kind) << p.text;
+    EXPECT_EQ(p.nets, c.nets) << p.text;
+    if (c.step != -2) {
+      EXPECT_EQ(p.step, c.step) << p.text;
+    }
+    EXPECT_EQ(p.text.rfind(std::string(proof_kind_name(c.kind)) + ": ", 0), 0u) << p.text;
+    EXPECT_FALSE(p.cells.empty());
+    EXPECT_NE(feasibility_text("fixture", r).find("proved infeasible"), std::string::npos);
+  }
+}
+
+TEST(Feasibility, LeavesSolvableFixturesUnproved) {
+  // A bay halfway: whichever droplet goes first hides, the other waits; neither moving at once
+  // works, so only the search of both droplets together finds it.
+  std::unique_ptr<Chip> bay = make_chip(corridor(true));
+  FeasibilityResult r = analyse_feasibility(*bay, 1);
+  EXPECT_TRUE(r.proofs.empty()) << feasibility_text("bay", r);
+  EXPECT_EQ(r.pairs, 1);
+  EXPECT_EQ(r.pairs_searched, 1);
+
+  // The same corridor is fine for a droplet that drains into the reservoir at its end.
+  ChipSpec waste{5, 1, 20, Point(4, 0), {}, {{{Point(0, 0), Point(4, 0)}}}};
+  r = analyse_feasibility(*make_chip(waste), 1);
+  EXPECT_TRUE(r.proofs.empty()) << feasibility_text("waste", r);
+
+  // Sources side by side with room to step apart, and a two-pin net sharing a target cell
+  // with nothing: no proof.
+  ChipSpec apart{8, 3, 20, Point(20, 20), {},
+                 {{{Point(3, 1), Point(0, 1)}}, {{Point(4, 1), Point(7, 1)}}}};
+  r = analyse_feasibility(*make_chip(apart), 1);
+  EXPECT_TRUE(r.proofs.empty()) << feasibility_text("apart", r);
+
+  // Without the pair search the corridor swap goes unproved.
+  FeasibilityOptions cheap;
+  cheap.pairs = false;
+  r = analyse_feasibility(*make_chip(corridor(false)), 1, cheap);
+  EXPECT_TRUE(r.proofs.empty());
+  EXPECT_EQ(r.pairs, 0);
+}
+
+TEST(Feasibility, PlantedFilesHaveNoProof) {
+  // Planted files are built from a plan that router-check accepts: they have solutions.
+  for (const char* file : {"bench/quality/planted-hard-n24/planted-hard-n24-s1.txt",
+                           "bench/quality/planted-n48/planted-n48-s1.txt"}) {
+    SCOPED_TRACE(file);
+    std::unique_ptr<Chip> chip(new Chip());
+    std::string err;
+    ASSERT_TRUE(read_problem_file(std::string(ROUTER_SOURCE_DIR) + "/" + file, chip.get(), &err))
+        << err;
+    const FeasibilityResult r = analyse_feasibility(*chip, 1);
+    EXPECT_TRUE(r.proofs.empty()) << feasibility_text(file, r);
+    EXPECT_GT(r.pairs, 0);
+  }
+}
+
+}  // namespace
