@@ -217,6 +217,12 @@ void check_single(Analysis* a, Droplet* d) {
     d->hopeless = true;
   } else {
     d->path = way(s, g, parent);
+    const int slack = a->T - d->length;
+    if (a->result.least_slack < 0 || slack < a->result.least_slack) {
+      a->result.least_slack = slack;
+      a->result.least_slack_net = d->net;
+      a->result.least_slack_subnet = d->three_pin ? d->subnet : -1;
+    }
   }
 }
 
@@ -809,10 +815,12 @@ void check_pairs(Analysis* a) {
   std::vector<std::vector<Bits>> tubes(n);
   std::vector<std::vector<int>> plain(n);
   for (int i : usable) plain[i] = trajectory(*a, a->droplets[i], a->droplets[i].path);
-  // Pairs already proved by the target check need no search.
+  // Pairs already proved by an earlier check need no search.
   std::vector<std::vector<char>> proved(n, std::vector<char>(n, 0));
   for (const Proof& pr : a->result.proofs) {
-    if (pr.kind != PROOF_TARGETS_TOUCH && pr.kind != PROOF_START) continue;
+    if (pr.kind != PROOF_TARGETS_TOUCH && pr.kind != PROOF_START && pr.kind != PROOF_CUT) {
+      continue;
+    }
     for (int i : usable) {
       for (int j : usable) {
         const int di = a->droplets[i].net;
@@ -877,11 +885,112 @@ void check_pairs(Analysis* a) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Cut cells: a free cell whose removal separates a droplet's source from its target is on every
+// way of it. Droplets of different nets stand on one cell at steps at least 3 apart (at the next
+// step the second would meet the first's cell of the step before, at the one after its
+// neighbourhood), so a cell takes at most one net in any 3 steps. Each net must be on the cell
+// at some step between its earliest arrival there and the latest step that still reaches its
+// target; more nets whose windows lie within [r, d] than (d - r) / 3 + 1 cannot all pass.
+
+void check_cuts(Analysis* a) {
+  const int n = static_cast<int>(a->droplets.size());
+  std::vector<int> comp(a->N);
+  int nb[4];
+  for (int g = 0; g < a->N; ++g) {
+    if (!a->free[g] || g == a->wat) continue;
+    int free_nbrs = 0;
+    const int cnt = neighbours(*a, g, nb);
+    for (int i = 0; i < cnt; ++i) free_nbrs += a->free[nb[i]];
+    if (free_nbrs < 2) continue;
+    // Components of the free cells without g.
+    std::fill(comp.begin(), comp.end(), -1);
+    int comps = 0;
+    for (int i = 0; i < cnt; ++i) {
+      const int start = nb[i];
+      if (!a->free[start] || comp[start] >= 0) continue;
+      std::deque<int> queue = {start};
+      comp[start] = comps;
+      while (!queue.empty()) {
+        const int c = queue.front();
+        queue.pop_front();
+        int nn[4];
+        const int m = neighbours(*a, c, nn);
+        for (int k = 0; k < m; ++k) {
+          const int d = nn[k];
+          if (d == g || !a->free[d] || comp[d] >= 0) continue;
+          comp[d] = comps;
+          queue.push_back(d);
+        }
+      }
+      ++comps;
+    }
+    if (comps < 2) continue;
+    // The nets that must pass g, each with its window of steps on it.
+    struct Window {
+      int net;
+      int from;
+      int to;
+    };
+    std::vector<Window> windows;
+    for (int i = 0; i < n; ++i) {
+      const Droplet& d = a->droplets[i];
+      if (d.hopeless) continue;
+      const int s = a->cell(d.source);
+      const int t = a->cell(d.target);
+      if (s == g || t == g || !a->free[s] || comp[s] < 0 || comp[t] < 0 || comp[s] == comp[t]) {
+        continue;
+      }
+      const int from = d.from_source[g];
+      const int to = a->T - d.to_target[g];
+      bool merged = false;
+      for (Window& w : windows) {
+        if (w.net == d.net) {
+          // One step of the net on g is all that is counted: its earliest to its latest.
+          w.from = std::min(w.from, from);
+          w.to = std::max(w.to, to);
+          merged = true;
+        }
+      }
+      if (!merged) windows.push_back({d.net, from, to});
+    }
+    if (windows.size() < 2) continue;
+    a->result.cut_cells += 1;
+    bool found = false;
+    for (const Window& lo : windows) {
+      for (const Window& hi : windows) {
+        if (found || hi.to < lo.from) continue;
+        const int r = lo.from;
+        const int e = hi.to;
+        std::vector<int> nets;
+        for (const Window& w : windows) {
+          if (w.from >= r && w.to <= e) nets.push_back(w.net);
+        }
+        const int room = (e - r) / 3 + 1;
+        if (static_cast<int>(nets.size()) <= room) continue;
+        found = true;
+        std::sort(nets.begin(), nets.end());
+        std::string names;
+        for (size_t k = 0; k < nets.size(); ++k) {
+          names += (k == 0 ? "" : k + 1 == nets.size() ? " and " : ", ") + std::to_string(nets[k]);
+        }
+        add_proof(a, PROOF_CUT, r, nets, {a->point(g)},
+                  "every way of nets " + names + " passes " + cell_text(a->point(g)) +
+                      " between steps " + std::to_string(r) + " and " + std::to_string(e) +
+                      ", where droplets of different nets stand at least 3 steps apart: " +
+                      std::to_string(room) + " of the " + std::to_string(nets.size()) +
+                      " fit");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 const char* proof_kind_name(ProofKind kind) {
   static const char* const names[NUM_PROOF_KINDS] = {
-      "target blocked", "no way", "too far", "targets touch", "start", "forced moves", "pair"};
+      "target blocked", "no way", "too far", "targets touch", "start", "forced moves", "pair",
+      "cut"};
   return kind >= 0 && kind < NUM_PROOF_KINDS ? names[kind] : "?";
 }
 
@@ -909,6 +1018,7 @@ FeasibilityResult analyse_feasibility(const Chip& chip, int id, const Feasibilit
   const KnownCells known = known_cells(a);
   check_start(&a, known);
   check_forced_moves(&a, known);
+  check_cuts(&a);
   if (options.pairs) check_pairs(&a);
   return a.result;
 }
@@ -922,7 +1032,13 @@ std::string feasibility_text(const std::string& name, const FeasibilityResult& r
           " apart on their shortest ways, " + std::to_string(r.pairs_one_waits) +
           " with one going round the other, " + std::to_string(r.pairs_searched) +
           " by the full search; " + std::to_string(r.forced_steps) +
-          " steps of forced moves checked";
+          " steps of forced moves checked; " + std::to_string(r.cut_cells) +
+          " cells that two or more nets must pass";
+    if (r.least_slack >= 0) {
+      out += "; least slack " + std::to_string(r.least_slack) + " steps, net " +
+             std::to_string(r.least_slack_net) +
+             (r.least_slack_subnet >= 0 ? " droplet " + std::to_string(r.least_slack_subnet) : "");
+    }
     if (r.start_groups_skipped > 0) {
       out += "; " + std::to_string(r.start_groups_skipped) + " step-1 groups too large to try";
     }

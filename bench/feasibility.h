@@ -5,7 +5,7 @@
 // bound for the reservoir on its target at step T); a subproblem that breaks one has no
 // solution, whatever the router. A subproblem that breaks none is "no proof": it may still have
 // no solution, since only single droplets, pairs of droplets and the moves that the pins force
-// are examined.
+// are examined, and the cells that several nets must pass.
 #ifndef ROUTER_BENCH_FEASIBILITY_H_
 #define ROUTER_BENCH_FEASIBILITY_H_
 
@@ -22,6 +22,7 @@ enum ProofKind {
   PROOF_START,           // sources within one cell force moves at step 1 that cannot be made
   PROOF_FORCED_MOVES,    // moves that the time bound forces at one step contradict the lines
   PROOF_PAIR,            // two droplets alone cannot keep a cell apart all the way
+  PROOF_CUT,             // more nets must pass one cell than it lets through in their time
   NUM_PROOF_KINDS
 };
 
@@ -52,7 +53,11 @@ struct FeasibilityResult {
   int pairs_one_waits = 0;    // ... where one droplet can go round the other's fixed way
   int pairs_searched = 0;     // ... that needed the exhaustive search of both droplets
   int forced_steps = 0;       // steps with at least three forced movers, whose lines were checked
+  int cut_cells = 0;          // cells that every way of two or more nets passes, checked
   int start_groups_skipped = 0;  // step-1 groups too large to enumerate (left unproved)
+  int least_slack = -1;       // T less the longest shortest way of a droplet, -1 none
+  int least_slack_net = -1;   // ... and that droplet's net and subnet
+  int least_slack_subnet = -1;
 };
 
 // Analyses subproblem id of chip.

@@ -104,6 +104,10 @@ TEST(Feasibility, EachRuleProvesItsFixture) {
         {{{Point(0, 2), Point(2, 2)}}, {{Point(6, 3), Point(4, 3)}}, {{Point(3, 7), Point(3, 5)}}}},
        PROOF_FORCED_MOVES, {0, 1, 2}, 2},
       {"two droplets swap ends of a corridor", corridor(false), PROOF_PAIR, {0, 1}, -2},
+      {"two nets through one gap in a wall at the same steps",
+       {13, 5, 9, Point(20, 20), {block(7, 1, 7, 4)},
+        {{{Point(3, 0), Point(11, 0)}}, {{Point(5, 2), Point(9, 2)}}}},
+       PROOF_CUT, {0, 1}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
