@@ -956,6 +956,21 @@ void check_cuts(Analysis* a) {
     }
     if (windows.size() < 2) continue;
     a->result.cut_cells += 1;
+    {
+      // For the summary: the cut cell that the most nets must pass, over all their windows.
+      int r = a->T;
+      int e = 0;
+      for (const Window& w : windows) {
+        r = std::min(r, w.from);
+        e = std::max(e, w.to);
+      }
+      FeasibilityResult& res = a->result;
+      if (static_cast<int>(windows.size()) > res.busiest_nets) {
+        res.busiest_cut = a->point(g);
+        res.busiest_nets = static_cast<int>(windows.size());
+        res.busiest_room = e >= r ? (e - r) / 3 + 1 : 0;
+      }
+    }
     bool found = false;
     for (const Window& lo : windows) {
       for (const Window& hi : windows) {
@@ -1034,6 +1049,10 @@ std::string feasibility_text(const std::string& name, const FeasibilityResult& r
           " by the full search; " + std::to_string(r.forced_steps) +
           " steps of forced moves checked; " + std::to_string(r.cut_cells) +
           " cells that two or more nets must pass";
+    if (r.busiest_nets > 0) {
+      out += " (the fullest: " + std::to_string(r.busiest_nets) + " nets through " +
+             cell_text(r.busiest_cut) + " with room for " + std::to_string(r.busiest_room) + ")";
+    }
     if (r.least_slack >= 0) {
       out += "; least slack " + std::to_string(r.least_slack) + " steps, net " +
              std::to_string(r.least_slack_net) +

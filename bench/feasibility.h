@@ -54,6 +54,10 @@ struct FeasibilityResult {
   int pairs_searched = 0;     // ... that needed the exhaustive search of both droplets
   int forced_steps = 0;       // steps with at least three forced movers, whose lines were checked
   int cut_cells = 0;          // cells that every way of two or more nets passes, checked
+  Point busiest_cut;          // the cut cell that the most nets must pass
+  int busiest_nets = 0;       // ... those nets (0: no cut cell)
+  int busiest_room = 0;       // ... and how many nets it takes from the first one's earliest
+                              // step on it to the last one's latest
   int start_groups_skipped = 0;  // step-1 groups too large to enumerate (left unproved)
   int least_slack = -1;       // T less the longest shortest way of a droplet, -1 none
   int least_slack_net = -1;   // ... and that droplet's net and subnet
