@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser.h"
@@ -153,6 +156,108 @@ TEST(Feasibility, LeavesSolvableFixturesUnproved) {
   r = analyse_feasibility(*make_chip(corridor(false)), 1, cheap);
   EXPECT_TRUE(r.proofs.empty());
   EXPECT_EQ(r.pairs, 0);
+}
+
+// Whether two two-pin nets have a plan, by brute force over both droplets' cells, written from
+// the rules alone: no tubes, no witnesses.
+bool two_nets_solvable(const Chip& chip) {
+  const Subproblem& p = chip.subproblems[1];
+  const int W = chip.width;
+  const int H = chip.height;
+  const Point gone(-100, -100);
+  auto blocked = [&](const Point& c) {
+    for (int b = 0; b < p.num_blocks; ++b) {
+      if (pt_in_rect(p.blocks[b], c)) return true;
+    }
+    return false;
+  };
+  auto next = [&](const Point& c, int net) {
+    std::vector<Point> out;
+    const bool waste = p.nets[net].pins[1].pt == chip.wat;
+    if (c == gone || (waste && c == chip.wat)) return std::vector<Point>{gone};
+    const int dx[5] = {0, 1, -1, 0, 0};
+    const int dy[5] = {0, 0, 0, 1, -1};
+    for (int k = 0; k < 5; ++k) {
+      const Point n(c.x + dx[k], c.y + dy[k]);
+      if (n.x < 0 || n.x >= W || n.y < 0 || n.y >= H || blocked(n)) continue;
+      if (!waste && n == chip.wat) continue;
+      out.push_back(n);
+    }
+    return out;
+  };
+  auto key = [](const Point& a, const Point& b) {
+    return std::make_pair(std::make_pair(a.x, a.y), std::make_pair(b.x, b.y));
+  };
+  std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> states = {
+      key(p.nets[0].pins[0].pt, p.nets[1].pins[0].pt)};
+  for (int t = 1; t <= chip.time_constraint; ++t) {
+    std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> later;
+    for (const auto& s : states) {
+      const Point a(s.first.first, s.first.second);
+      const Point b(s.second.first, s.second.second);
+      for (const Point& a2 : next(a, 0)) {
+        for (const Point& b2 : next(b, 1)) {
+          if (a2 != gone && b2 != gone &&
+              (chebyshev(a2, b2) <= 1 || chebyshev(a2, b) <= 1 || chebyshev(b2, a) <= 1)) {
+            continue;
+          }
+          later.insert(key(a2, b2));
+        }
+      }
+    }
+    states = later;
+  }
+  for (const auto& s : states) {
+    bool done = true;
+    for (int net = 0; net < 2; ++net) {
+      const Point c = net == 0 ? Point(s.first.first, s.first.second)
+                               : Point(s.second.first, s.second.second);
+      const Point target = p.nets[net].pins[1].pt;
+      done = done && (target == chip.wat ? c == gone || c == chip.wat : c == target);
+    }
+    if (done) return true;
+  }
+  return false;
+}
+
+TEST(Feasibility, TwoNetsProvedExactlyWhenTheyHaveNoPlan) {
+  // With two droplets every check is exact (two moves always get line values), so the analysis
+  // proves a small random chip infeasible exactly when the brute force finds no plan.
+  uint64_t state = 12345;
+  auto draw = [&](int lo, int hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + static_cast<int>((state >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  int proved = 0;
+  int unproved = 0;
+  for (int round = 0; round < 300; ++round) {
+    ChipSpec spec{draw(3, 7), draw(1, 5), draw(2, 12), Point(20, 20), {}, {}};
+    if (draw(0, 3) != 0) spec.wat = Point(draw(0, spec.width - 1), draw(0, spec.height - 1));
+    for (int b = draw(0, 2); b > 0; --b) {
+      const int x = draw(0, spec.width - 1);
+      const int y = draw(0, spec.height - 1);
+      spec.blocks.push_back(
+          block(x, y, std::min(spec.width - 1, x + draw(0, 2)), std::min(spec.height - 1, y + draw(0, 1))));
+    }
+    for (int k = 0; k < 2; ++k) {
+      Point s;
+      do {
+        s = Point(draw(0, spec.width - 1), draw(0, spec.height - 1));
+      } while (s == spec.wat);
+      Point t(draw(0, spec.width - 1), draw(0, spec.height - 1));
+      if (draw(0, 3) == 0 && spec.wat.x < spec.width) t = spec.wat;
+      spec.nets.push_back({{s, t}});
+    }
+    std::unique_ptr<Chip> chip = make_chip(spec);
+    const FeasibilityResult r = analyse_feasibility(*chip, 1);
+    const bool solvable = two_nets_solvable(*chip);
+    ASSERT_EQ(r.proofs.empty(), solvable) << "round " << round << "\n"
+                                          << write_problem(*chip) << feasibility_text("", r);
+    (solvable ? unproved : proved) += 1;
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(proved, 50);
+  EXPECT_GT(unproved, 50);
 }
 
 TEST(Feasibility, PlantedFilesHaveNoProof) {
