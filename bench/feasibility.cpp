@@ -22,8 +22,8 @@ struct Droplet {
   int partner = -1;  // index of the other droplet of a three-pin net
   Point source;
   Point target;
-  bool waste = false;          // bound for the reservoir, where it leaves the array
-  std::vector<char> allowed;   // cells it may stand on at steps >= 1
+  bool waste = false;            // bound for the reservoir, where it leaves the array
+  std::vector<char> allowed;     // cells it may stand on at steps >= 1
   std::vector<int> from_source;  // fewest moves from the source, -1 unreachable
   std::vector<int> to_target;    // fewest moves to the target, -1 unreachable
   int length = -1;               // from_source at the target
@@ -39,7 +39,7 @@ struct Analysis {
   int H = 0;
   int N = 0;  // cells; N also names the state "gone" of a drained droplet
   int T = 0;
-  int wat = -1;  // cell of the reservoir, -1 off the array
+  int wat = -1;            // cell of the reservoir, -1 off the array
   std::vector<char> free;  // not blocked
   std::vector<Droplet> droplets;
   FeasibilityResult result;
@@ -211,8 +211,8 @@ void check_single(Analysis* a, Droplet* d) {
     d->hopeless = true;
   } else if (d->length > a->T) {
     add_proof(a, PROOF_TOO_FAR, -1, {d->net}, {d->source, d->target},
-              name + " needs " + std::to_string(d->length) + " moves from " +
-                  cell_text(d->source) + " to " + cell_text(d->target) +
+              name + " needs " + std::to_string(d->length) + " moves from " + cell_text(d->source) +
+                  " to " + cell_text(d->target) +
                   " around the blocks, more than T = " + std::to_string(a->T));
     d->hopeless = true;
   } else {
@@ -288,9 +288,9 @@ struct Move {
 // A droplet whose cells at t - 1 and t are known, for the neighbourhood of the electrodes.
 struct Standing {
   int droplet;
-  int before;           // cell at t - 1, -1 unknown
-  int now;              // cell at t, -1 unknown
-  bool mover = false;   // one of the moves checked: its move is fixed
+  int before;          // cell at t - 1, -1 unknown
+  int now;             // cell at t, -1 unknown
+  bool mover = false;  // one of the moves checked: its move is fixed
 };
 
 // Whether droplet o may move onto cell c at step t (so that an electrode there is a move's
@@ -404,8 +404,8 @@ std::string moves_text(const Analysis& a, const std::vector<Move>& moves) {
   std::string s;
   for (size_t i = 0; i < moves.size(); ++i) {
     const Droplet& d = a.droplets[moves[i].droplet];
-    s += (i == 0 ? "" : ", ") + droplet_name(d) + " " + cell_text(a.point(moves[i].from)) +
-         "->" + cell_text(a.point(moves[i].to));
+    s += (i == 0 ? "" : ", ") + droplet_name(d) + " " + cell_text(a.point(moves[i].from)) + "->" +
+         cell_text(a.point(moves[i].to));
   }
   return s;
 }
@@ -534,11 +534,12 @@ void check_start(Analysis* a, const KnownCells& known) {
         std::vector<Move> moves;
         std::vector<Standing> standing = others;
         for (size_t m = 0; m < members.size(); ++m) {
-          moves.push_back({members[m], a->cell(a->droplets[members[m]].source),
-                           options[m][choice[m]]});
+          moves.push_back(
+              {members[m], a->cell(a->droplets[members[m]].source), options[m][choice[m]]});
         }
         for (size_t i = 0; i < a->droplets.size(); ++i) {
-          if (moving[i] == 2) moves.push_back({static_cast<int>(i), known.at[0][i], known.at[1][i]});
+          if (moving[i] == 2)
+            moves.push_back({static_cast<int>(i), known.at[0][i], known.at[1][i]});
         }
         for (const Move& mv : moves) {
           if (!partner_may_touch(*a, a->droplets[mv.droplet], mv.to, 1)) {
@@ -561,8 +562,10 @@ void check_start(Analysis* a, const KnownCells& known) {
       const Droplet& d = a->droplets[members[m]];
       nets.push_back(d.net);
       cells.push_back(d.source);
-      sources += (m == 0 ? "" : m + 1 == members.size() ? " and " : ", ") + droplet_name(d) +
-                 " on " + cell_text(d.source);
+      sources += (m == 0                    ? ""
+                  : m + 1 == members.size() ? " and "
+                                            : ", ") +
+                 droplet_name(d) + " on " + cell_text(d.source);
     }
     const std::string why =
         !fluidic_ok ? "no choice of moves takes them a cell apart from each other and from the "
@@ -570,8 +573,9 @@ void check_start(Analysis* a, const KnownCells& known) {
                     : "every choice of moves that keeps them apart needs line values that "
                       "actuate an electrode next to a droplet";
     add_proof(a, PROOF_START, 1, nets, cells,
-              sources + " start within one cell of another net, so each must move away at "
-                        "step 1, and " +
+              sources +
+                  " start within one cell of another net, so each must move away at "
+                  "step 1, and " +
                   why);
   }
 }
@@ -679,9 +683,8 @@ struct PairOutcome {
 // "gone", per step) and only B searches. At step t, with A moving pa -> sa and B b' -> b, both
 // on the array at t: sa apart from b and from b', b apart from pa. A droplet that has drained
 // is compared with nothing.
-PairOutcome pair_search(const Analysis& a, const PairTables& p, const Droplet& A,
-                        const Droplet& B, const std::vector<Bits>& tube_b,
-                        const std::vector<int>* fixed_a) {
+PairOutcome pair_search(const Analysis& a, const PairTables& p, const Droplet& A, const Droplet& B,
+                        const std::vector<Bits>& tube_b, const std::vector<int>* fixed_a) {
   const int gone = a.N;
   const int words = p.words;
   const int b_wat = B.waste ? a.wat : -1;  // B's cell that only drains
@@ -792,8 +795,7 @@ std::vector<int> way_around(const Analysis& a, const Droplet& d, int c) {
 }
 
 // Whether two fixed trajectories keep the spacing rule at every step.
-bool trajectories_apart(const Analysis& a, const std::vector<int>& ta,
-                        const std::vector<int>& tb) {
+bool trajectories_apart(const Analysis& a, const std::vector<int>& ta, const std::vector<int>& tb) {
   for (int t = 1; t <= a.T; ++t) {
     if (ta[t] == a.N || tb[t] == a.N) continue;
     if (chebyshev_cells(a, ta[t], tb[t]) <= 1) return false;
@@ -877,10 +879,8 @@ void check_pairs(Analysis* a) {
                 {A.source, A.target, B.source, B.target},
                 droplet_name(A) + " (" + cell_text(A.source) + " to " + cell_text(A.target) +
                     ") and " + droplet_name(B) + " (" + cell_text(B.source) + " to " +
-                    cell_text(B.target) +
-                    ") cannot keep a cell apart on their own: by step " +
-                    std::to_string(o.dead_step) +
-                    " every pair of their ways within T has met");
+                    cell_text(B.target) + ") cannot keep a cell apart on their own: by step " +
+                    std::to_string(o.dead_step) + " every pair of their ways within T has met");
     }
   }
 }
@@ -993,8 +993,7 @@ void check_cuts(Analysis* a) {
                   "every way of nets " + names + " passes " + cell_text(a->point(g)) +
                       " between steps " + std::to_string(r) + " and " + std::to_string(e) +
                       ", where droplets of different nets stand at least 3 steps apart: " +
-                      std::to_string(room) + " of the " + std::to_string(nets.size()) +
-                      " fit");
+                      std::to_string(room) + " of the " + std::to_string(nets.size()) + " fit");
       }
     }
   }
@@ -1003,9 +1002,9 @@ void check_cuts(Analysis* a) {
 }  // namespace
 
 const char* proof_kind_name(ProofKind kind) {
-  static const char* const names[NUM_PROOF_KINDS] = {
-      "target blocked", "no way", "too far", "targets touch", "start", "forced moves", "pair",
-      "cut"};
+  static const char* const names[NUM_PROOF_KINDS] = {"target blocked", "no way", "too far",
+                                                     "targets touch",  "start",  "forced moves",
+                                                     "pair",           "cut"};
   return kind >= 0 && kind < NUM_PROOF_KINDS ? names[kind] : "?";
 }
 
@@ -1024,7 +1023,8 @@ FeasibilityResult analyse_feasibility(const Chip& chip, int id, const Feasibilit
   for (int b = 0; b < a.prob->num_blocks; ++b) {
     const Block& r = a.prob->blocks[b];
     for (int x = std::max(r.ll.x, 0); x <= std::min(r.ur.x, a.W - 1); ++x) {
-      for (int y = std::max(r.ll.y, 0); y <= std::min(r.ur.y, a.H - 1); ++y) a.free[y * a.W + x] = 0;
+      for (int y = std::max(r.ll.y, 0); y <= std::min(r.ur.y, a.H - 1); ++y)
+        a.free[y * a.W + x] = 0;
     }
   }
   collect_droplets(&a);

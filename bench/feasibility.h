@@ -32,15 +32,15 @@ const char* proof_kind_name(ProofKind kind);
 // One reason why the subproblem has no solution, with the nets and cells it involves.
 struct Proof {
   ProofKind kind = PROOF_NO_WAY;
-  int step = -1;           // the step it is tied to, -1 for none
-  std::vector<int> nets;   // the nets involved, in the order the text names them
+  int step = -1;          // the step it is tied to, -1 for none
+  std::vector<int> nets;  // the nets involved, in the order the text names them
   std::vector<Point> cells;
-  std::string text;        // the whole reason, one line
+  std::string text;  // the whole reason, one line
 };
 
 struct FeasibilityOptions {
-  bool pairs = true;         // the pair search (the costly check); off: the cheap checks only
-  int max_start_group = 8;   // largest group of forced step-1 movers whose moves are enumerated
+  bool pairs = true;        // the pair search (the costly check); off: the cheap checks only
+  int max_start_group = 8;  // largest group of forced step-1 movers whose moves are enumerated
 };
 
 // What the analysis of one subproblem found, and how much it examined.
@@ -48,19 +48,19 @@ struct FeasibilityResult {
   int subproblem = 0;
   std::vector<Proof> proofs;  // empty: no proof
   int droplets = 0;
-  int pairs = 0;              // droplet pairs of different nets examined
-  int pairs_apart = 0;        // ... whose shortest paths, taken at once, keep apart
-  int pairs_one_waits = 0;    // ... where one droplet can go round the other's fixed way
-  int pairs_searched = 0;     // ... that needed the exhaustive search of both droplets
-  int forced_steps = 0;       // steps with at least three forced movers, whose lines were checked
-  int cut_cells = 0;          // cells that every way of two or more nets passes, checked
-  Point busiest_cut;          // the cut cell that the most nets must pass
-  int busiest_nets = 0;       // ... those nets (0: no cut cell)
-  int busiest_room = 0;       // ... and how many nets it takes from the first one's earliest
-                              // step on it to the last one's latest
+  int pairs = 0;            // droplet pairs of different nets examined
+  int pairs_apart = 0;      // ... whose shortest paths, taken at once, keep apart
+  int pairs_one_waits = 0;  // ... where one droplet can go round the other's fixed way
+  int pairs_searched = 0;   // ... that needed the exhaustive search of both droplets
+  int forced_steps = 0;     // steps with at least three forced movers, whose lines were checked
+  int cut_cells = 0;        // cells that every way of two or more nets passes, checked
+  Point busiest_cut;        // the cut cell that the most nets must pass
+  int busiest_nets = 0;     // ... those nets (0: no cut cell)
+  int busiest_room = 0;     // ... and how many nets it takes from the first one's earliest
+                            // step on it to the last one's latest
   int start_groups_skipped = 0;  // step-1 groups too large to enumerate (left unproved)
-  int least_slack = -1;       // T less the longest shortest way of a droplet, -1 none
-  int least_slack_net = -1;   // ... and that droplet's net and subnet
+  int least_slack = -1;          // T less the longest shortest way of a droplet, -1 none
+  int least_slack_net = -1;      // ... and that droplet's net and subnet
   int least_slack_subnet = -1;
 };
 

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
           "within one cell whose moves at step 1 cannot be made, moves that the time bound\n"
           "forces and no line values allow, and two droplets that cannot keep apart on their own.\n"
           "  --no-pairs  skip the pair search (the costly check)\n"
-          "Exit status: 0 no proof, 1 some subproblem proved infeasible, 2 usage or input error.\n");
+          "Exit status: 0 no proof, 1 some subproblem proved infeasible, 2 usage or input "
+          "error.\n");
       return 0;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       std::fprintf(stderr, "feasibility: unknown option '%s' (see --help)\n", argv[i]);

@@ -15,17 +15,17 @@
 
 namespace {
 
-struct NetSpec {
+struct NetPins {
   std::vector<Point> pins;  // sources, then the target
 };
 
-struct ChipSpec {
+struct ChipLayout {
   int width;
   int height;
   int T;
   Point wat;
   std::vector<Block> blocks;
-  std::vector<NetSpec> nets;
+  std::vector<NetPins> nets;
 };
 
 Block block(int x0, int y0, int x1, int y1) {
@@ -36,29 +36,30 @@ Block block(int x0, int y0, int x1, int y1) {
   return b;
 }
 
-std::unique_ptr<Chip> make_chip(const ChipSpec& spec) {
+std::unique_ptr<Chip> make_chip(const ChipLayout& layout) {
   std::unique_ptr<Chip> chip(new Chip());
-  chip->width = spec.width;
-  chip->height = spec.height;
-  chip->time_constraint = spec.T;
-  chip->time = spec.T;
-  chip->wat = spec.wat;
+  chip->width = layout.width;
+  chip->height = layout.height;
+  chip->time_constraint = layout.T;
+  chip->time = layout.T;
+  chip->wat = layout.wat;
   chip->num_subproblems = 1;
   Subproblem& p = chip->subproblems[1];
-  p.num_blocks = static_cast<int>(spec.blocks.size());
-  for (size_t b = 0; b < spec.blocks.size(); ++b) p.blocks[b] = spec.blocks[b];
-  p.num_nets = static_cast<int>(spec.nets.size());
-  for (size_t n = 0; n < spec.nets.size(); ++n) {
-    p.nets[n].num_pins = static_cast<int>(spec.nets[n].pins.size());
-    for (size_t k = 0; k < spec.nets[n].pins.size(); ++k) p.nets[n].pins[k].pt = spec.nets[n].pins[k];
+  p.num_blocks = static_cast<int>(layout.blocks.size());
+  for (size_t b = 0; b < layout.blocks.size(); ++b) p.blocks[b] = layout.blocks[b];
+  p.num_nets = static_cast<int>(layout.nets.size());
+  for (size_t n = 0; n < layout.nets.size(); ++n) {
+    p.nets[n].num_pins = static_cast<int>(layout.nets[n].pins.size());
+    for (size_t k = 0; k < layout.nets[n].pins.size(); ++k)
+      p.nets[n].pins[k].pt = layout.nets[n].pins[k];
   }
   return chip;
 }
 
 // A corridor along row 0 of a 13 x 3 array, cols 0..12; with a bay, the cells (6,1) and (6,2)
 // are open beside it.
-ChipSpec corridor(bool bay) {
-  ChipSpec s{13, 3, 40, Point(20, 20), {}, {}};
+ChipLayout corridor(bool bay) {
+  ChipLayout s{13, 3, 40, Point(20, 20), {}, {}};
   if (bay) {
     s.blocks = {block(0, 1, 5, 2), block(7, 1, 12, 2)};
   } else {
@@ -70,7 +71,7 @@ ChipSpec corridor(bool bay) {
 
 struct Case {
   const char* name;
-  ChipSpec spec;
+  ChipLayout layout;
   ProofKind kind;
   std::vector<int> nets;  // the nets the first proof names
   int step;               // its step, -1 none
@@ -80,41 +81,74 @@ TEST(Feasibility, EachRuleProvesItsFixture) {
   const std::vector<Case> cases = {
       {"target on a block",
        {8, 8, 20, Point(7, 0), {block(3, 3, 4, 4)}, {{{Point(0, 0), Point(4, 4)}}}},
-       PROOF_TARGET_BLOCKED, {0}, -1},
+       PROOF_TARGET_BLOCKED,
+       {0},
+       -1},
       {"target walled in",
-       {8, 8, 20, Point(7, 0), {block(2, 2, 2, 6), block(6, 2, 6, 6), block(3, 2, 5, 2),
-                                block(3, 6, 5, 6)},
+       {8,
+        8,
+        20,
+        Point(7, 0),
+        {block(2, 2, 2, 6), block(6, 2, 6, 6), block(3, 2, 5, 2), block(3, 6, 5, 6)},
         {{{Point(0, 0), Point(4, 4)}}}},
-       PROOF_NO_WAY, {0}, -1},
+       PROOF_NO_WAY,
+       {0},
+       -1},
       {"the reservoir in the only way of a droplet bound elsewhere",
-       {5, 1, 20, Point(2, 0), {}, {{{Point(0, 0), Point(4, 0)}}}}, PROOF_NO_WAY, {0}, -1},
+       {5, 1, 20, Point(2, 0), {}, {{{Point(0, 0), Point(4, 0)}}}},
+       PROOF_NO_WAY,
+       {0},
+       -1},
       {"way longer than T",
-       {16, 16, 20, Point(15, 0), {}, {{{Point(0, 0), Point(15, 15)}}}}, PROOF_TOO_FAR, {0}, -1},
+       {16, 16, 20, Point(15, 0), {}, {{{Point(0, 0), Point(15, 15)}}}},
+       PROOF_TOO_FAR,
+       {0},
+       -1},
       {"a three-pin droplet too far",
-       {16, 16, 12, Point(15, 0), {},
-        {{{Point(2, 2), Point(13, 13), Point(4, 4)}}}},
-       PROOF_TOO_FAR, {0}, -1},
+       {16, 16, 12, Point(15, 0), {}, {{{Point(2, 2), Point(13, 13), Point(4, 4)}}}},
+       PROOF_TOO_FAR,
+       {0},
+       -1},
       {"targets side by side",
-       {10, 10, 30, Point(9, 0), {},
-        {{{Point(0, 0), Point(5, 5)}}, {{Point(9, 9), Point(6, 5)}}}},
-       PROOF_TARGETS_TOUCH, {0, 1}, 30},
+       {10, 10, 30, Point(9, 0), {}, {{{Point(0, 0), Point(5, 5)}}, {{Point(9, 9), Point(6, 5)}}}},
+       PROOF_TARGETS_TOUCH,
+       {0, 1},
+       30},
       {"sources side by side, one boxed in",
-       {8, 2, 20, Point(20, 20), {block(2, 0, 2, 1), block(3, 1, 3, 1)},
+       {8,
+        2,
+        20,
+        Point(20, 20),
+        {block(2, 0, 2, 1), block(3, 1, 3, 1)},
         {{{Point(3, 0), Point(5, 0)}}, {{Point(4, 0), Point(7, 1)}}}},
-       PROOF_START, {0, 1}, 1},
+       PROOF_START,
+       {0, 1},
+       1},
       {"the time bound forces three moves at step 2 whose lines contradict",
-       {8, 8, 2, Point(20, 20), {},
+       {8,
+        8,
+        2,
+        Point(20, 20),
+        {},
         {{{Point(0, 2), Point(2, 2)}}, {{Point(6, 3), Point(4, 3)}}, {{Point(3, 7), Point(3, 5)}}}},
-       PROOF_FORCED_MOVES, {0, 1, 2}, 2},
+       PROOF_FORCED_MOVES,
+       {0, 1, 2},
+       2},
       {"two droplets swap ends of a corridor", corridor(false), PROOF_PAIR, {0, 1}, -2},
       {"two nets through one gap in a wall at the same steps",
-       {13, 5, 9, Point(20, 20), {block(7, 1, 7, 4)},
+       {13,
+        5,
+        9,
+        Point(20, 20),
+        {block(7, 1, 7, 4)},
         {{{Point(3, 0), Point(11, 0)}}, {{Point(5, 2), Point(9, 2)}}}},
-       PROOF_CUT, {0, 1}, 3},
+       PROOF_CUT,
+       {0, 1},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<Chip> chip = make_chip(c.spec);
+    std::unique_ptr<Chip> chip = make_chip(c.layout);
     const FeasibilityResult r = analyse_feasibility(*chip, 1);
     ASSERT_FALSE(r.proofs.empty()) << feasibility_text("fixture", r);
     const Proof& p = r.proofs[0];
@@ -139,14 +173,14 @@ TEST(Feasibility, LeavesSolvableFixturesUnproved) {
   EXPECT_EQ(r.pairs_searched, 1);
 
   // The same corridor is fine for a droplet that drains into the reservoir at its end.
-  ChipSpec waste{5, 1, 20, Point(4, 0), {}, {{{Point(0, 0), Point(4, 0)}}}};
+  ChipLayout waste{5, 1, 20, Point(4, 0), {}, {{{Point(0, 0), Point(4, 0)}}}};
   r = analyse_feasibility(*make_chip(waste), 1);
   EXPECT_TRUE(r.proofs.empty()) << feasibility_text("waste", r);
 
   // Sources side by side with room to step apart, and a two-pin net sharing a target cell
   // with nothing: no proof.
-  ChipSpec apart{8, 3, 20, Point(20, 20), {},
-                 {{{Point(3, 1), Point(0, 1)}}, {{Point(4, 1), Point(7, 1)}}}};
+  ChipLayout apart{
+      8, 3, 20, Point(20, 20), {}, {{{Point(3, 1), Point(0, 1)}}, {{Point(4, 1), Point(7, 1)}}}};
   r = analyse_feasibility(*make_chip(apart), 1);
   EXPECT_TRUE(r.proofs.empty()) << feasibility_text("apart", r);
 
@@ -210,8 +244,8 @@ bool two_nets_solvable(const Chip& chip) {
   for (const auto& s : states) {
     bool done = true;
     for (int net = 0; net < 2; ++net) {
-      const Point c = net == 0 ? Point(s.first.first, s.first.second)
-                               : Point(s.second.first, s.second.second);
+      const Point c =
+          net == 0 ? Point(s.first.first, s.first.second) : Point(s.second.first, s.second.second);
       const Point target = p.nets[net].pins[1].pt;
       done = done && (target == chip.wat ? c == gone || c == chip.wat : c == target);
     }
@@ -231,24 +265,24 @@ TEST(Feasibility, TwoNetsProvedExactlyWhenTheyHaveNoPlan) {
   int proved = 0;
   int unproved = 0;
   for (int round = 0; round < 300; ++round) {
-    ChipSpec spec{draw(3, 7), draw(1, 5), draw(2, 12), Point(20, 20), {}, {}};
-    if (draw(0, 3) != 0) spec.wat = Point(draw(0, spec.width - 1), draw(0, spec.height - 1));
+    ChipLayout layout{draw(3, 7), draw(1, 5), draw(2, 12), Point(20, 20), {}, {}};
+    if (draw(0, 3) != 0) layout.wat = Point(draw(0, layout.width - 1), draw(0, layout.height - 1));
     for (int b = draw(0, 2); b > 0; --b) {
-      const int x = draw(0, spec.width - 1);
-      const int y = draw(0, spec.height - 1);
-      spec.blocks.push_back(
-          block(x, y, std::min(spec.width - 1, x + draw(0, 2)), std::min(spec.height - 1, y + draw(0, 1))));
+      const int x = draw(0, layout.width - 1);
+      const int y = draw(0, layout.height - 1);
+      layout.blocks.push_back(block(x, y, std::min(layout.width - 1, x + draw(0, 2)),
+                                    std::min(layout.height - 1, y + draw(0, 1))));
     }
     for (int k = 0; k < 2; ++k) {
       Point s;
       do {
-        s = Point(draw(0, spec.width - 1), draw(0, spec.height - 1));
-      } while (s == spec.wat);
-      Point t(draw(0, spec.width - 1), draw(0, spec.height - 1));
-      if (draw(0, 3) == 0 && spec.wat.x < spec.width) t = spec.wat;
-      spec.nets.push_back({{s, t}});
+        s = Point(draw(0, layout.width - 1), draw(0, layout.height - 1));
+      } while (s == layout.wat);
+      Point t(draw(0, layout.width - 1), draw(0, layout.height - 1));
+      if (draw(0, 3) == 0 && layout.wat.x < layout.width) t = layout.wat;
+      layout.nets.push_back({{s, t}});
     }
-    std::unique_ptr<Chip> chip = make_chip(spec);
+    std::unique_ptr<Chip> chip = make_chip(layout);
     const FeasibilityResult r = analyse_feasibility(*chip, 1);
     const bool solvable = two_nets_solvable(*chip);
     ASSERT_EQ(r.proofs.empty(), solvable) << "round " << round << "\n"
