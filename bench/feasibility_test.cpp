@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -292,6 +293,110 @@ TEST(Feasibility, TwoNetsProvedExactlyWhenTheyHaveNoPlan) {
   // Both outcomes are well represented.
   EXPECT_GT(proved, 50);
   EXPECT_GT(unproved, 50);
+}
+
+// Whether the moves of one step (droplets of different two-pin nets at prev, then at cur) keep
+// the spacing rule and have line values: every target actuated, no other actuated electrode
+// within one cell of a droplet at either step. Brute force over the values of the lines that the
+// moves drive (any other line driven only actuates more).
+bool step_has_lines(const Chip& chip, const std::vector<Point>& prev,
+                    const std::vector<Point>& cur) {
+  const size_t n = cur.size();
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      if (chebyshev(cur[i], cur[j]) <= 1 || chebyshev(cur[i], prev[j]) <= 1 ||
+          chebyshev(cur[j], prev[i]) <= 1) {
+        return false;
+      }
+    }
+  }
+  std::vector<int> rows;
+  std::vector<int> cols;
+  for (size_t i = 0; i < n; ++i) {
+    if (cur[i] == prev[i]) continue;
+    if (std::find(rows.begin(), rows.end(), cur[i].y) == rows.end()) rows.push_back(cur[i].y);
+    if (std::find(cols.begin(), cols.end(), cur[i].x) == cols.end()) cols.push_back(cur[i].x);
+  }
+  const size_t lines = rows.size() + cols.size();
+  for (uint32_t values = 0; values < (1u << lines); ++values) {
+    // 0 none, 1 and 2 the two driving values
+    std::vector<int> row(chip.height, 0);
+    std::vector<int> col(chip.width, 0);
+    for (size_t k = 0; k < rows.size(); ++k) row[rows[k]] = 1 + ((values >> k) & 1);
+    for (size_t k = 0; k < cols.size(); ++k) col[cols[k]] = 1 + ((values >> (rows.size() + k)) & 1);
+    bool fits = true;
+    for (int y = 0; y < chip.height && fits; ++y) {
+      for (int x = 0; x < chip.width && fits; ++x) {
+        const bool on = row[y] != 0 && col[x] != 0 && row[y] != col[x];
+        bool is_target = false;
+        for (size_t i = 0; i < n; ++i)
+          is_target = is_target || (cur[i] != prev[i] && cur[i] == Point(x, y));
+        if (is_target) {
+          fits = on;
+          continue;
+        }
+        for (size_t i = 0; i < n && on && fits; ++i) {
+          fits = chebyshev(Point(x, y), cur[i]) > 1 && chebyshev(Point(x, y), prev[i]) > 1;
+        }
+      }
+    }
+    if (fits) return true;
+  }
+  return false;
+}
+
+TEST(Feasibility, ForcedMovesProvedExactlyWhenTheirStepsHaveNoLines) {
+  // Three nets on straight ways exactly T long: every move is forced, so the subproblem has a
+  // solution exactly when each step keeps the spacing rule and has line values.
+  uint64_t state = 777;
+  auto draw = [&](int lo, int hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + static_cast<int>((state >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  int by_lines = 0;
+  int unproved = 0;
+  for (int round = 0; round < 400; ++round) {
+    ChipLayout layout{9, 9, draw(2, 5), Point(30, 30), {}, {}};
+    const int T = layout.T;
+    std::vector<std::vector<Point>> ways;
+    while (ways.size() < 3) {
+      const int dir = draw(0, 3);
+      const int dx = dir == 0 ? 1 : dir == 1 ? -1 : 0;
+      const int dy = dir == 2 ? 1 : dir == 3 ? -1 : 0;
+      const Point s(draw(0, 8), draw(0, 8));
+      const Point e(s.x + dx * T, s.y + dy * T);
+      if (e.x < 0 || e.x > 8 || e.y < 0 || e.y > 8) continue;
+      std::vector<Point> way;
+      for (int t = 0; t <= T; ++t) way.push_back(Point(s.x + dx * t, s.y + dy * t));
+      ways.push_back(way);
+      layout.nets.push_back({{s, e}});
+    }
+    std::unique_ptr<Chip> chip = make_chip(layout);
+    bool solvable = true;
+    bool spacing = true;
+    for (int t = 1; t <= T; ++t) {
+      std::vector<Point> prev;
+      std::vector<Point> cur;
+      for (const std::vector<Point>& w : ways) {
+        prev.push_back(w[t - 1]);
+        cur.push_back(w[t]);
+      }
+      solvable = solvable && step_has_lines(*chip, prev, cur);
+      for (size_t i = 0; i < 3; ++i) {
+        for (size_t j = i + 1; j < 3; ++j) {
+          spacing = spacing && chebyshev(cur[i], cur[j]) > 1 && chebyshev(cur[i], prev[j]) > 1 &&
+                    chebyshev(cur[j], prev[i]) > 1;
+        }
+      }
+    }
+    const FeasibilityResult r = analyse_feasibility(*chip, 1);
+    ASSERT_EQ(r.proofs.empty(), solvable) << "round " << round << "\n"
+                                          << write_problem(*chip) << feasibility_text("", r);
+    if (solvable) unproved += 1;
+    if (!solvable && spacing) by_lines += 1;  // only the line values forbid it
+  }
+  EXPECT_GT(by_lines, 20);
+  EXPECT_GT(unproved, 20);
 }
 
 TEST(Feasibility, PlantedFilesHaveNoProof) {
