@@ -99,10 +99,10 @@ const CandidateRow ROWS[] = {
       "negotiated, parking order, the closing constraint's nets yield",
       "as 64, a contradiction of line values rerouting only the nets of the constraint that "
       "closed it"},
-  {1, {1, false, PARKING, -1, false, true, true, true, true, 4}, ONE, true, nullptr,
+  {1, {1, false, PARKING, -1, false, true, true, true, true, SOFT_TICKS}, ONE, true, nullptr,
       "negotiated, parking order, the closing constraint's nets yield, line ties priced",
-      "as 70, every line constraint that a move or wait adds to its step, but a move's own, "
-      "costing a quarter of a wait"},
+      "as 70, a move or wait paying the price of a wait for each line constraint it adds to its "
+      "step beyond a move's own"},
 };
 // clang-format on
 
