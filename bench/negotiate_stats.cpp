@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   NegotiationConfig config;
   config.yield_closing = cand.strategy.yield_closing;  // as solve_subproblem sets them
   config.tie_price = cand.strategy.tie_price;
+  if (cand.strategy.present_cap > 0) config.present_cap = cand.strategy.present_cap;
   std::string report;
   std::string plan_file;
   for (int i = 3; i < argc; ++i) {

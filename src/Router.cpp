@@ -218,6 +218,7 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
     NegotiationConfig config;
     config.yield_closing = strategy_of_solve.yield_closing;
     config.tie_price = strategy_of_solve.tie_price;
+    if (strategy_of_solve.present_cap > 0) config.present_cap = strategy_of_solve.present_cap;
     return negotiate_subproblem(id, strategy_of_solve, config);
   }
   strategy = strategy_of_solve;
