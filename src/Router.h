@@ -147,7 +147,8 @@ struct Strategy {
                                 // of the constraint that closed it (NegotiationConfig)
   int tie_price = 0;            // in negotiation, ticks per line constraint a move adds besides
                                 // its own (NegotiationConfig)
-  int present_cap = 0;          // in negotiation, a conflict's price at most; 0: the config's
+  int present_cap = 0;          // in negotiation, a conflict's price at most in ticks; 0: the
+                                // config's own
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 

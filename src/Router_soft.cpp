@@ -527,10 +527,10 @@ uint32_t Router::TEST_soft_ties_price(int net, int subnet, const Point& p, const
 // Cost: SOFT_TICKS per step before the arrival, as much again per move, plus for every step
 // (the waits on the target to T included) present ticks per conflict and history ticks per
 // contested round of the state entered, and the price of the ties that the step adds to the
-// others' lines (tie_price and tie_share; ticks that are never negative). The heuristic (two steps' ticks per cell of Manhattan
-// distance) never exceeds what is left, and each move changes it by at most its base cost, so
-// the first goal taken from the queue is a cheapest one. Ties go to the deeper entry, then to
-// the one created first.
+// others' lines (tie_price and tie_share; ticks that are never negative). The heuristic (two
+// steps' ticks per cell of Manhattan distance) never exceeds what is left, and each move changes
+// it by at most its base cost, so the first goal taken from the queue is a cheapest one. Ties go
+// to the deeper entry, then to the one created first.
 bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   SoftPlan& s = *soft_;
   assert(!s.placed[net][subnet]);

@@ -124,8 +124,8 @@ TEST(SoftPrice, AnOddCycleOfLineConstraintsNamesItsNets) {
 
 // A move on that cycle's fixture is tied twice to the others' lines besides its own DIFF (row 2
 // to column 11 beside net 3, column 3 to row 5 beside net 5): the tie price twice, and the
-// share of the present price twice. Moving to (2, 1) instead, its column 2 still passes beside net 5
-// where row 5 is driven: one tie. A wait there, and the bystander, whose lines cross nobody's
+// share of the present price twice. Moving to (2, 1) instead, its column 2 still passes beside
+// net 5 where row 5 is driven: one tie. A wait there, and the bystander, whose lines cross nobody's
 // next to a droplet, add none.
 TEST(SoftPrice, AMovePaysForItsTiesToTheOthersLines) {
   const std::vector<std::vector<Point>> moves = {
