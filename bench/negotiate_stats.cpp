@@ -1,7 +1,8 @@
 // negotiate_stats problem.txt candidate [name=value ...] [-o report]: solves every subproblem of
 // a problem file as the candidate does (ROUTER_SEED=1), with the negotiation's settings changed
 // as named (max_rounds, present_first, present_growth, present_cap, history_step, history_rounds,
-// pass_rounds, max_passes, repair_share, replay_order, yield_closing, budget_scale), and prints
+// pass_rounds, max_passes, repair_share, replay_order, yield_closing, tie_price, tie_share,
+// budget_scale), and prints
 // per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
 // conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
 // plan=FILE (a report that solves the file, such as router-gen --plan writes) prints instead
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   const int number = atoi(argv[2]);
   Candidate cand = candidate(number);
   NegotiationConfig config;
+  config.yield_closing = cand.strategy.yield_closing;  // as solve_subproblem sets them
+  config.tie_price = cand.strategy.tie_price;
+  if (cand.strategy.present_cap > 0) config.present_cap = cand.strategy.present_cap;
   std::string report;
   std::string plan_file;
   for (int i = 3; i < argc; ++i) {
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
     else if (name == "max_passes") c.max_passes = value;
     else if (name == "replay_order") c.replay_order = value != 0;
     else if (name == "yield_closing") c.yield_closing = value != 0;
+    else if (name == "tie_price") c.tie_price = value;
+    else if (name == "tie_share") c.tie_share = value;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {
       fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());

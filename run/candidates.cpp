@@ -99,19 +99,30 @@ const CandidateRow ROWS[] = {
       "negotiated, parking order, the closing constraint's nets yield",
       "as 64, a contradiction of line values rerouting only the nets of the constraint that "
       "closed it"},
+  {1, {1, false, PARKING, -1, false, true, true, true, true, SOFT_TICKS}, ONE, true, nullptr,
+      "negotiated, parking order, the closing constraint's nets yield, line ties priced",
+      "as 70, a move or wait paying the price of a wait for each line constraint it adds to its "
+      "step beyond a move's own"},
+  {1, {1, false, PARKING, -1, false, true, true, true, true, 4 * SOFT_TICKS, 64 * SOFT_TICKS}, ONE,
+      true, nullptr,
+      "negotiated, parking order, the closing constraint's nets yield, line ties priced high",
+      "as 71, a line constraint costing four waits and a conflict at most 64 times as much"},
 };
 // clang-format on
 
 // The order in which --quality takes candidates, as ranges of numbers. Negotiation comes second:
 // on dense subproblems it solves most of what the budgets and orders of 1 to 63 give up on, and
 // on sparse ones it costs little more than candidate 0 (bench/RESULTS.md), so even --quality 2
-// has it; 70, the other way of choosing which nets yield, solves other dense files than 64. The others follow by number; the quality mode keeps the best by its ranking, ties going
-// to the earlier place in this order.
+// has it; 70, the other way of choosing which nets yield, solves other dense files than 64, and
+// 71, which also prices the ties between lines, solves what either solves and more; 72, which
+// prices them higher, comes last, as it loses files that 71 solves. The others follow by number;
+// the quality mode keeps the best by its ranking, ties going to the earlier place in this order.
 struct NumberRange {
   int first;
   int last;
 };
-const NumberRange QUALITY_ORDER[] = {{0, 0}, {64, 64}, {70, 70}, {1, 63}, {65, 69}};
+const NumberRange QUALITY_ORDER[] = {{0, 0},  {64, 64}, {70, 70}, {71, 71},
+                                     {1, 63}, {65, 69}, {72, 72}};
 
 }  // namespace
 

@@ -217,6 +217,8 @@ RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) 
   if (strategy_of_solve.negotiate) {
     NegotiationConfig config;
     config.yield_closing = strategy_of_solve.yield_closing;
+    config.tie_price = strategy_of_solve.tie_price;
+    if (strategy_of_solve.present_cap > 0) config.present_cap = strategy_of_solve.present_cap;
     return negotiate_subproblem(id, strategy_of_solve, config);
   }
   strategy = strategy_of_solve;

@@ -145,6 +145,10 @@ struct Strategy {
   bool negotiate = false;       // the nets negotiate first (negotiate_subproblem), then the rest
   bool yield_closing = false;   // in negotiation, a line contradiction reroutes only the nets
                                 // of the constraint that closed it (NegotiationConfig)
+  int tie_price = 0;            // in negotiation, ticks per line constraint a move adds besides
+                                // its own (NegotiationConfig)
+  int present_cap = 0;          // in negotiation, a conflict's price at most in ticks; 0: the
+                                // config's own
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 
@@ -162,6 +166,11 @@ struct NegotiationConfig {
   int repair_share = 2;       // later passes only while at most 1 / repair_share of the nets wait
   bool replay_order = true;   // conflicts as the replay's order finds them, not in any order
   bool yield_closing = false;  // a line contradiction reroutes only its closing constraint's nets
+  // The lines of a step priced as a resource that its moves share (0: not priced): ticks per
+  // constraint that a move or wait adds to the lines of the others, besides a move's own DIFF,
+  // and as much again as tie_share percent of the present price.
+  int tie_price = 0;
+  int tie_share = 0;
 };
 const int SOFT_TICKS = 16;
 
@@ -444,6 +453,9 @@ class Router {
   // The soft search's price of droplet (net, subnet) moving p -> q at step t against the placed
   // droplets: conflicts (fluidic and electrical), before prices.
   int TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, const Point& q, int t);
+  // The ticks that the tie prices (set here) add to that move.
+  uint32_t TEST_soft_ties_price(int net, int subnet, const Point& p, const Point& q, int t,
+                                int tie_price, int tie_share);
 
   // ==== State ====
 
@@ -596,7 +608,10 @@ class Router {
   // The conflicts (fluidic, electrical) of droplet (net, subnet) moving p -> q at step t against
   // the step's view, which must have been built for it.
   int soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const;
-  int soft_electric(const StepView& view, int net, const Point& p, const Point& q) const;
+  // *ties_price, when given, gets the ticks of the move's ties to the others' lines (tie_price
+  // and tie_share of the plan).
+  int soft_electric(const StepView& view, int net, const Point& p, const Point& q,
+                    uint32_t* ties_price = nullptr) const;
   // Builds view[1..T] of every placed droplet but (net, subnet).
   void soft_views(int net, int subnet);
   // The placed droplets on the array at step t >= 1 into out, but the one with id left_out

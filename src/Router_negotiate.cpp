@@ -58,6 +58,8 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
     if (stop_requested()) break;
     const bool first = negotiation_rounds_.empty();
     soft_prices(*present, config.history_step, config.history_rounds);
+    soft_->tie_price = config.tie_price;
+    soft_->tie_share = config.tie_share;
     NegotiationRound done;
     const long long before = soft_->expansions;
     for (int i = 0; i < num_nets; ++i) {

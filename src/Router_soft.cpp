@@ -228,6 +228,9 @@ void Router::soft_prices(int present, int history, int history_rounds) {
   soft_->present = present;
   soft_->history = history;
   soft_->history_rounds = history_rounds;
+  // The ties are priced by negotiation only, which sets these after each call.
+  soft_->tie_price = 0;
+  soft_->tie_share = 0;
 }
 
 void Router::soft_order(const int* order, int count) {
@@ -291,7 +294,8 @@ int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, in
 // its DIFF; its lines tied to the driven lines that cross them next to another droplet; the
 // driven lines of the others tied to each other across its reach; and the pairs with its
 // sibling, unless the two are side by side.
-int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q) const {
+int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q,
+                          uint32_t* ties_price) const {
   const bool moved = p != q;
   Overlay over(v);
   const Reach reach = reach_of(p, q, width, height);
@@ -328,6 +332,11 @@ int Router::soft_electric(const StepView& v, int net, const Point& p, const Poin
       if (moved) crossings_near(q, d, sib_cols, sib_rows, same);
       if (d.moved) crossings_near(d.cur, self, sib_cols, sib_rows, same);
     }
+  }
+  if (ties_price != nullptr) {
+    const SoftPlan& s = *soft_;
+    const long long ties = over.seen_count - (moved ? 1 : 0);
+    *ties_price = static_cast<uint32_t>(s.tie_price * ties + s.present * s.tie_share * ties / 100);
   }
   return over.contradictions;
 }
@@ -501,16 +510,27 @@ int Router::TEST_soft_conflicts_of_move(int net, int subnet, const Point& p, con
   return soft_fluidic(net, subnet, p, q, t) + soft_electric(soft_->view[t], net, p, q);
 }
 
+uint32_t Router::TEST_soft_ties_price(int net, int subnet, const Point& p, const Point& q, int t,
+                                      int tie_price, int tie_share) {
+  soft_views(net, subnet);
+  soft_->tie_price = tie_price;
+  soft_->tie_share = tie_share;
+  uint32_t ticks = 0;
+  soft_electric(soft_->view[t], net, p, q, &ticks);
+  return ticks;
+}
+
 // ---- The soft search ----
 
 // Pre: the soft plan is set up for the current subproblem and (net, subnet) is not placed.
 // Post: *path is a cheapest path under the cost below, or false when the hard rules leave none.
 // Cost: SOFT_TICKS per step before the arrival, as much again per move, plus for every step
 // (the waits on the target to T included) present ticks per conflict and history ticks per
-// contested round of the state entered. The heuristic (two steps' ticks per cell of Manhattan
-// distance) never exceeds what is left, and each move changes it by at most its base cost, so
-// the first goal taken from the queue is a cheapest one. Ties go to the deeper entry, then to
-// the one created first.
+// contested round of the state entered, and the price of the ties that the step adds to the
+// others' lines (tie_price and tie_share; ticks that are never negative). The heuristic (two
+// steps' ticks per cell of Manhattan distance) never exceeds what is left, and each move changes
+// it by at most its base cost, so the first goal taken from the queue is a cheapest one. Ties go
+// to the deeper entry, then to the one created first.
 bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   SoftPlan& s = *soft_;
   assert(!s.placed[net][subnet]);
@@ -530,6 +550,9 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
     return static_cast<uint64_t>(s.present) * conflicts * (rounds + contested) / rounds +
            static_cast<uint64_t>(s.history) * contested;
   };
+  // The ties of a move to the lines of the others, when priced: a cost that is never negative,
+  // so the heuristic stays below what is left.
+  const bool priced = s.tie_price > 0 || s.tie_share > 0;
   // tail[a]: the price of waiting on the target from a + 1 to T; SOFT_INF when a wait is refused.
   uint32_t tail[MAX_T + 2];
   tail[T] = 0;
@@ -540,10 +563,11 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
     } else if (tail[t] == SOFT_INF || blocked[dst.x][dst.y] || !sibling_allows(net, subnet, dst, t)) {
       tail[a] = SOFT_INF;
     } else {
-      const int conflicts =
-          soft_fluidic(net, subnet, dst, dst, t) + soft_electric(s.view[t], net, dst, dst);
-      tail[a] = static_cast<uint32_t>(std::min<uint64_t>(tail[t] + price(conflicts, dst, t),
-                                                         SOFT_INF - 1));
+      uint32_t ties = 0;
+      const int conflicts = soft_fluidic(net, subnet, dst, dst, t) +
+                            soft_electric(s.view[t], net, dst, dst, priced ? &ties : nullptr);
+      tail[a] = static_cast<uint32_t>(
+          std::min<uint64_t>(tail[t] + price(conflicts, dst, t) + ties, SOFT_INF - 1));
     }
   }
 
@@ -603,9 +627,11 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
       const int ns = soft_state(q.x, q.y, next);
       if (s.seen[ns] == s.stamp && (s.how[ns] & SoftPlan::CLOSED)) continue;
       if (!sibling_allows(net, subnet, q, next)) continue;
-      const int conflicts =
-          soft_fluidic(net, subnet, p, q, next) + soft_electric(s.view[next], net, p, q);
-      const uint64_t c = uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, next);
+      uint32_t ties = 0;
+      const int conflicts = soft_fluidic(net, subnet, p, q, next) +
+                            soft_electric(s.view[next], net, p, q, priced ? &ties : nullptr);
+      const uint64_t c =
+          uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, next) + ties;
       const uint32_t cost = static_cast<uint32_t>(std::min<uint64_t>(c, SOFT_INF - 1));
       if (s.seen[ns] == s.stamp && s.cost[ns] <= cost) continue;
       s.seen[ns] = s.stamp;

@@ -156,6 +156,10 @@ struct SoftPlan {
   int history = 0;                 // ticks per contested round
   int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
   bool yield_closing = false;      // a contradiction names only its closing constraint's droplets
+  // The lines of a step as a resource that its moves share, as the cells are for the fluidic
+  // rule: what a constraint tying a droplet to the others' lines costs before it contradicts.
+  int tie_price = 0;  // ticks per constraint a move or wait adds besides a move's own DIFF
+  int tie_share = 0;  // and percent of the present price per such constraint
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
   std::vector<uint32_t> cost;  // [state]: cheapest cost found

@@ -122,6 +122,32 @@ TEST(SoftPrice, AnOddCycleOfLineConstraintsNamesItsNets) {
   EXPECT_EQ(r->soft_conflicts(&named, false, &only), 0);
 }
 
+// A move on that cycle's fixture is tied twice to the others' lines besides its own DIFF (row 2
+// to column 11 beside net 3, column 3 to row 5 beside net 5): the tie price twice, and the
+// share of the present price twice. Moving to (2, 1) instead, its column 2 still passes beside
+// net 5 where row 5 is driven: one tie. A wait there, and the bystander, whose lines cross nobody's
+// next to a droplet, add none.
+TEST(SoftPrice, AMovePaysForItsTiesToTheOthersLines) {
+  const std::vector<std::vector<Point>> moves = {
+      {Point(2, 2), Point(3, 2)},     {Point(10, 10), Point(11, 10)}, {Point(16, 5), Point(17, 5)},
+      {Point(11, 3), Point(11, 3)},   {Point(17, 11), Point(17, 11)}, {Point(3, 6), Point(3, 6)},
+      {Point(19, 19), Point(19, 18)},
+  };
+  Board board = {20, 20, 1, Point(0, 19), {}, {}};
+  for (const std::vector<Point>& m : moves) board.nets.push_back({m[0], Point(0, 0)});
+  std::vector<std::vector<std::vector<Point>>> paths = {{}};  // net 0 is searched
+  for (size_t i = 1; i < moves.size(); ++i) paths.push_back({moves[i]});
+  std::unique_ptr<Router> r = plan_of(problem_text(board), paths);
+  r->soft_prices(SOFT_TICKS * 25, 0);
+  EXPECT_EQ(r->TEST_soft_ties_price(0, 0, Point(2, 2), Point(3, 2), 1, 3, 0), 6u);
+  EXPECT_EQ(r->TEST_soft_ties_price(0, 0, Point(2, 2), Point(3, 2), 1, 3, 10), 6u + 2 * 40u);
+  EXPECT_EQ(r->TEST_soft_ties_price(0, 0, Point(2, 2), Point(2, 2), 1, 3, 10), 0u);
+  EXPECT_EQ(r->TEST_soft_ties_price(0, 0, Point(2, 2), Point(2, 1), 1, 3, 10), 3u + 40u);
+  EXPECT_EQ(r->TEST_soft_ties_price(6, 0, Point(19, 19), Point(19, 18), 1, 3, 10), 0u);
+  // A tie is no contradiction: the count stays that of the rules.
+  EXPECT_EQ(r->TEST_soft_conflicts_of_move(0, 0, Point(2, 2), Point(2, 1), 1), 0);
+}
+
 // ---- The soft search ----
 
 // A droplet whose straight way passes next to a parked droplet goes round it when a detour is

@@ -371,7 +371,7 @@ TEST(Runner, CandidatesListTriesExactlyThose) {
   EXPECT_EQ(candidate_numbers(list), std::vector<int>({0, 66, 64}));
   RunRequest plain;
   plain.quality = 4;
-  EXPECT_EQ(candidate_numbers(plain), std::vector<int>({0, 64, 70, 1}));
+  EXPECT_EQ(candidate_numbers(plain), std::vector<int>({0, 64, 70, 71}));
 }
 
 // A solved candidate's outcome with these figures.
