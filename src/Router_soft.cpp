@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "Router.h"
@@ -708,20 +709,19 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
     // reroute, or with mode > 0 one of those that counts (chosen below), when there are two.
     auto name = [&](const DropletSet& who, int mode) {
       conflicts += 1;
-      std::vector<Yielding> nets;
+      Group group{mode, {}};
+      int last = -1;
       who.each([&](int i) {
         if (learn) states.push_back(soft_state(d[i].cur.x, d[i].cur.y, t));
-        if (nets.empty() || nets.back().net != d[i].net) nets.push_back(Yielding{d[i].net, d[i].rank});
+        if (d[i].net == last) return;  // the droplets of one net are next to each other
+        last = d[i].net;
+        net_conflicts[last] += 1;
+        if (mode > 0 && counts(last)) group.nets.push_back(Yielding{last, d[i].rank});
       });
-      for (const Yielding& y : nets) net_conflicts[y.net] += 1;
-      std::vector<Yielding> able;
-      for (const Yielding& y : nets) {
-        if (counts(y.net)) able.push_back(y);
-      }
-      if (mode > 0 && able.size() >= 2) {
-        groups.push_back(Group{mode, able});
+      if (group.nets.size() >= 2) {
+        groups.push_back(std::move(group));
       } else if (in_conflict != nullptr) {
-        for (const Yielding& y : nets) (*in_conflict)[y.net] = 1;
+        who.each([&](int i) { (*in_conflict)[d[i].net] = 1; });
       }
     };
 
@@ -842,7 +842,8 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
     }
   }
   // The net that yields in each such conflict: the one later in the replay order (then the
-  // later created), or with mode 2 the one in the most conflicts of the plan, then as before.
+  // later created); with mode 2 first the one in the most conflicts of the plan; with mode 3
+  // then the one that has yielded the fewest times.
   for (size_t g = 0; g < groups.size() && in_conflict != nullptr; ++g) {
     const std::vector<Yielding>& nets = groups[g].nets;
     const bool by_count = groups[g].mode >= 2;
