@@ -107,10 +107,10 @@ const CandidateRow ROWS[] = {
       true, nullptr,
       "negotiated, parking order, the closing constraint's nets yield, line ties priced high",
       "as 71, a line constraint costing four waits and a conflict at most 64 times as much"},
-  {1, {1, false, PARKING, -1, false, true, true, true, true, 8 * SOFT_TICKS, 64 * SOFT_TICKS}, ONE,
-      true, nullptr,
+  {1, {1, false, PARKING, -1, false, true, true, true, true, 16 * SOFT_TICKS, 64 * SOFT_TICKS, 80},
+      ONE, true, nullptr,
       "negotiated, parking order, the closing constraint's nets yield, line ties priced higher",
-      "as 72, a line constraint costing eight waits"},
+      "as 72, a line constraint costing sixteen waits, the first pass up to 80 rounds"},
 };
 // clang-format on
 

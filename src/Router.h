@@ -149,6 +149,7 @@ struct Strategy {
                                 // its own (NegotiationConfig)
   int present_cap = 0;          // in negotiation, a conflict's price at most in ticks; 0: the
                                 // config's own
+  int negotiation_rounds = 0;   // rounds of the first negotiation pass; 0: the config's own
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 

@@ -134,6 +134,7 @@ NegotiationConfig negotiation_config(const Strategy& strategy) {
   config.yield_closing = strategy.yield_closing;
   config.tie_price = strategy.tie_price;
   if (strategy.present_cap > 0) config.present_cap = strategy.present_cap;
+  if (strategy.negotiation_rounds > 0) config.max_rounds = strategy.negotiation_rounds;
   return config;
 }
 
