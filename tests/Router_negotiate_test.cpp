@@ -324,6 +324,27 @@ TEST(Negotiation, ThePresentPriceIsHeldOnceConflictsStopFalling) {
   }
 }
 
+// A candidate's strategy reaches the negotiation whole: every setting it names, and the config's
+// own values where it names none.
+TEST(Negotiation, TheStrategysSettingsReachTheConfig) {
+  const NegotiationConfig plain = negotiation_config(Strategy());
+  Strategy s;
+  s.yield_closing = true;
+  s.tie_price = 256;
+  s.present_cap = 1024;
+  s.negotiation_rounds = 80;
+  const NegotiationConfig config = negotiation_config(s);
+  EXPECT_TRUE(config.yield_closing);
+  EXPECT_EQ(config.tie_price, 256);
+  EXPECT_EQ(config.present_cap, 1024);
+  EXPECT_EQ(config.max_rounds, 80);
+  EXPECT_FALSE(plain.yield_closing);
+  EXPECT_EQ(plain.tie_price, 0);
+  EXPECT_EQ(plain.present_cap, NegotiationConfig().present_cap);
+  EXPECT_EQ(plain.max_rounds, NegotiationConfig().max_rounds);
+  EXPECT_EQ(plain.yield_electric, 0);
+}
+
 // A stop flag that is set (the time limit's) ends a negotiated solve and a blocking one as it
 // ends the solve loop: unsolved, the failure saying that it was stopped, nothing committed.
 TEST(Negotiation, TheStopFlagEndsTheSolve) {
