@@ -57,7 +57,8 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
     // A later pass goes on from the plan it is given: only the nets in its conflicts reroute.
     std::vector<char> in_conflict;
     soft_conflicts(&in_conflict, false, &movable);
-    for (int net = 0; net < num_nets; ++net) reroute[net] = movable[net] && (in_conflict[net] || unplaced[net]);
+    for (int net = 0; net < num_nets; ++net)
+      reroute[net] = movable[net] && (in_conflict[net] || unplaced[net]);
   }
   int fewest = -1;
   int since_best = 0;  // rounds since the plan with the fewest conflicts
@@ -109,8 +110,8 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
       *present = static_cast<int>(std::min<long long>(
           static_cast<long long>(*present) * config.present_growth / 100, config.present_cap));
     } else if (config.present_back < 100 && since_best % config.present_hold == 0) {
-      *present = std::max(config.present_first,
-                          static_cast<int>(static_cast<long long>(*present) * config.present_back / 100));
+      *present = std::max(config.present_first, static_cast<int>(static_cast<long long>(*present) *
+                                                                 config.present_back / 100));
     }
   }
   // The plan of the round with the fewest conflicts, the earliest on a tie, is the one kept.
