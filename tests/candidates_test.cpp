@@ -108,6 +108,13 @@ TEST(CandidateTable, DocumentsListEveryRow) {
   }
   expect_rows(listed(help, "Candidates of --quality", HELP), "--help");
   EXPECT_NE(help.find("K from 1 to " + count + "."), std::string::npos);
+
+  // The JSON request records --quality K: the schema must take every K the router takes.
+  const std::string schema = file_text(ROUTER_SOURCE_DIR "/docs/result.schema.json");
+  EXPECT_NE(schema.find(
+                "\"quality\": {\"type\": \"integer\", \"minimum\": 1, \"maximum\": " + count + ","),
+            std::string::npos)
+      << "docs/result.schema.json: the request's quality maximum is not " << count;
 }
 
 // --quality K takes the first K of one order: every number once, candidate 0 first (the others
