@@ -148,6 +148,12 @@ void infer_merge_records(const Chip& chip, ReportSubproblem* sub) {
     record.recorded = first[m];
     if (m == 0) {
       first[0] = net.pins[f].pt;
+    } else if (m + 1 < static_cast<int>(first.size()) && first[m - 1] == second[m - 1] &&
+               first[m + 1] == second[m + 1]) {
+      // The droplets shared a cell before the record and share one after it: they joined
+      // there and move as one droplet, so the record shows the cell the droplet held. The
+      // electrodes cannot tell this apart from waiting where it was when the joined droplet
+      // steps off the target and back (the negotiated routes make such steps).
     } else if (in_array(chip, first[m - 1])) {
       const Point before = first[m - 1];
       const bool has_after = m + 1 < static_cast<int>(first.size());

@@ -121,7 +121,9 @@ using Paths = std::vector<std::vector<std::vector<Point>>>;  // [net][subnet][t]
 // previous and its next cell, chosen among those by the step's electrodes and spacing (the one
 // that breaks the fewest rules there, waiting first on a tie), so that it is actuated if the
 // droplet moved there whenever the report allows; where no such cell exists the record's cell
-// stays. Nets whose paths do not fit the subproblem are left as they are.
+// stays. It stays too where the droplet is on its partner's cell at the steps before and after
+// the record: the two have joined and the record shows where they are. Nets whose paths do not
+// fit the subproblem are left as they are.
 // REQUIRES: sub->solved, 1 <= sub->id <= chip.num_subproblems, sub->merge_records empty.
 void infer_merge_records(const Chip& chip, ReportSubproblem* sub);
 

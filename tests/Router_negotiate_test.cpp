@@ -12,6 +12,8 @@
 
 #include "Router.h"
 #include "check.h"
+#include "figures.h"
+#include "report.h"
 #include "router_result.h"
 #include "test_support.h"
 
@@ -413,6 +415,44 @@ TEST(Negotiation, AConflictTheModelMissedNeverReachesTheReport) {
   const bool kept0 = result.net_routes[0].paths[0] == planted[0];
   const bool kept1 = result.net_routes[1].paths[0] == planted[1];
   EXPECT_FALSE(kept0 && kept1);
+}
+
+// A three-pin net whose droplets join at step 1 and move as one: they reach the target (6,4)
+// at step 6, step off it to (6,5) at step 10 and back at 11, as a priced wait on the target can
+// make the soft search do. The merge record (step 10, the first droplet on its partner's cell)
+// shows where the joined droplet really is, and the text report read back has the figures of
+// the result that the router holds: both droplets arrive at step 11.
+TEST(Negotiation, JoinedDropletsReadBackFromTheTextAsCommitted) {
+  const Board board = {10, 10, 14, Point(9, 9), {}, {{Point(0, 4), Point(2, 4), Point(6, 4)}}};
+  const std::string text = problem_text(board);
+  const std::vector<Point> planted[2] = {walk(Point(0, 4), "rrrrrrwwwud", 15),
+                                         walk(Point(2, 4), "lrrrrrwwwud", 15)};
+  ASSERT_EQ(planted[0][1], planted[1][1]);
+  Router router;
+  router.TEST_set_replay_hook(
+      [&](int, int subnet, std::vector<Point>& path) { path = planted[subnet]; });
+  std::string out;
+  const RouteResult result = solve(&router, text, negotiated(), &out);
+  ASSERT_TRUE(result.solved);
+  EXPECT_EQ(violations(router, result), "");
+  const NetRoute& route = result.net_routes[0];
+  ASSERT_EQ(route.committed_path(0), planted[0]);
+  ASSERT_EQ(route.committed_path(1), planted[1]);
+  EXPECT_EQ(route.merge_time, 10);
+
+  const std::unique_ptr<Chip> chip = chip_of(text);
+  const ResultFigures held = figures_of(*chip, report_of(result, 1));
+  EXPECT_EQ(held.latest_arrival, 11);
+  EXPECT_EQ(held.average_arrival, 11.0);
+  Report report;
+  std::string error;
+  std::istringstream in(out);
+  ASSERT_TRUE(read_report(in, *chip, &report, &error)) << error;
+  ASSERT_EQ(report.subproblems.size(), 1u);
+  EXPECT_EQ(report.subproblems[0].paths[0][0], planted[0]);
+  EXPECT_EQ(report.subproblems[0].paths[0][1], planted[1]);
+  EXPECT_EQ(figures_to_json(figures_of(*chip, report.subproblems[0])).dump(),
+            figures_to_json(held).dump());
 }
 
 // ---- Rip up what blocks ----
