@@ -2,6 +2,7 @@
 // a problem file as the candidate does (ROUTER_SEED=1), with the negotiation's settings changed
 // as named (max_rounds, present_first, present_growth, present_cap, history_step, history_rounds,
 // pass_rounds, max_passes, repair_share, replay_order, yield_closing, tie_price, tie_share,
+// present_hold, present_back, restart_best, yield_fluidic, yield_electric, pass_from_plan,
 // budget_scale), and prints
 // per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
 // conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
@@ -44,10 +45,7 @@ int main(int argc, char** argv) {
   }
   const int number = atoi(argv[2]);
   Candidate cand = candidate(number);
-  NegotiationConfig config;
-  config.yield_closing = cand.strategy.yield_closing;  // as solve_subproblem sets them
-  config.tie_price = cand.strategy.tie_price;
-  if (cand.strategy.present_cap > 0) config.present_cap = cand.strategy.present_cap;
+  NegotiationConfig config = negotiation_config(cand.strategy);
   std::string report;
   std::string plan_file;
   for (int i = 3; i < argc; ++i) {
@@ -77,6 +75,12 @@ int main(int argc, char** argv) {
     else if (name == "yield_closing") c.yield_closing = value != 0;
     else if (name == "tie_price") c.tie_price = value;
     else if (name == "tie_share") c.tie_share = value;
+    else if (name == "present_hold") c.present_hold = value;
+    else if (name == "present_back") c.present_back = value;
+    else if (name == "restart_best") c.restart_best = value;
+    else if (name == "yield_fluidic") c.yield_fluidic = value;
+    else if (name == "yield_electric") c.yield_electric = value;
+    else if (name == "pass_from_plan") c.pass_from_plan = value != 0;
     else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {
       fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());

@@ -107,6 +107,10 @@ const CandidateRow ROWS[] = {
       true, nullptr,
       "negotiated, parking order, the closing constraint's nets yield, line ties priced high",
       "as 71, a line constraint costing four waits and a conflict at most 64 times as much"},
+  {1, {1, false, PARKING, -1, false, true, true, true, true, 16 * SOFT_TICKS, 64 * SOFT_TICKS, 80},
+      ONE, true, nullptr,
+      "negotiated, parking order, the closing constraint's nets yield, line ties priced higher",
+      "as 72, a line constraint costing sixteen waits, the first pass up to 80 rounds"},
 };
 // clang-format on
 
@@ -115,14 +119,15 @@ const CandidateRow ROWS[] = {
 // on sparse ones it costs little more than candidate 0 (bench/RESULTS.md), so even --quality 2
 // has it; 70, the other way of choosing which nets yield, solves other dense files than 64, and
 // 71, which also prices the ties between lines, solves what either solves and more; 72, which
-// prices them higher, comes last, as it loses files that 71 solves. The others follow by number;
-// the quality mode keeps the best by its ranking, ties going to the earlier place in this order.
+// prices them higher, and 73, higher still, come last, as they lose files that 71 solves. The
+// others follow by number; the quality mode keeps the best by its ranking, ties going to the
+// earlier place in this order.
 struct NumberRange {
   int first;
   int last;
 };
 const NumberRange QUALITY_ORDER[] = {{0, 0},  {64, 64}, {70, 70}, {71, 71},
-                                     {1, 63}, {65, 69}, {72, 72}};
+                                     {1, 63}, {65, 69}, {72, 72}, {73, 73}};
 
 }  // namespace
 

@@ -215,11 +215,7 @@ RouteResult Router::solve_subproblem(int id) {
 RouteResult Router::solve_subproblem(int id, const Strategy& strategy_of_solve) {
   assert(check_request(id).empty());
   if (strategy_of_solve.negotiate) {
-    NegotiationConfig config;
-    config.yield_closing = strategy_of_solve.yield_closing;
-    config.tie_price = strategy_of_solve.tie_price;
-    if (strategy_of_solve.present_cap > 0) config.present_cap = strategy_of_solve.present_cap;
-    return negotiate_subproblem(id, strategy_of_solve, config);
+    return negotiate_subproblem(id, strategy_of_solve, negotiation_config(strategy_of_solve));
   }
   strategy = strategy_of_solve;
   write_solving(out(), id);

@@ -149,6 +149,7 @@ struct Strategy {
                                 // its own (NegotiationConfig)
   int present_cap = 0;          // in negotiation, a conflict's price at most in ticks; 0: the
                                 // config's own
+  int negotiation_rounds = 0;   // rounds of the first negotiation pass; 0: the config's own
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
 };
 
@@ -171,7 +172,26 @@ struct NegotiationConfig {
   // and as much again as tie_share percent of the present price.
   int tie_price = 0;
   int tie_share = 0;
+  // Once present_hold rounds in a row bring no plan with fewer conflicts, the present price
+  // stops rising (0: it always rises) and, below 100, falls to present_back percent of itself
+  // every present_hold rounds more, never below present_first: the history then does the work.
+  int present_hold = 0;
+  int present_back = 100;
+  // Every restart_best rounds in a row without a plan with fewer conflicts, the pass goes on from
+  // its best plan instead of the last one (0: never).
+  int restart_best = 0;
+  // Two nets too close at a step: 0, both reroute; 1, only the one later in the replay order
+  // (then the later created); 2, only the one in more conflicts of the round (then as 1); 3, as
+  // 2, but between nets in as many conflicts the one that has yielded fewer times (then as 1).
+  int yield_fluidic = 0;
+  // A line contradiction: 0, the nets it names reroute; 1 or 2, one of them, chosen as above.
+  int yield_electric = 0;
+  // A pass after the first reroutes first only the nets in conflict in the plan it starts from,
+  // instead of every net it may move.
+  bool pass_from_plan = false;
 };
+// The negotiation's settings of a solve under strategy.
+NegotiationConfig negotiation_config(const Strategy& strategy);
 const int SOFT_TICKS = 16;
 
 // One round of a negotiation, for measurement.
@@ -180,6 +200,7 @@ struct NegotiationRound {
   int conflicts = 0;         // conflicts after it, nets without a path included
   int electrical = 0;        // of them, contradicting line constraints
   long long expansions = 0;  // states the round's soft searches expanded
+  int present = 0;           // ticks per conflict that the round's searches paid
 };
 
 // How a solve in rounds learns from a failed round before the next one; congestion is learnt
@@ -414,6 +435,9 @@ class Router {
   // electrode check it then counts exactly; soft_reset forgets it (every pair sees every
   // driven line, a superset of any order).
   void soft_order(const int* order, int count);
+  // Which nets of a conflict soft_conflicts marks: those of config's yield_closing,
+  // yield_fluidic and yield_electric (soft_reset: every net of every conflict).
+  void soft_yielding(const NegotiationConfig& config);
 
 
   // ---- Step tables and report ----
@@ -632,6 +656,8 @@ class Router {
   int negotiation_pass(const NegotiationConfig& config, const std::vector<char>& frozen,
                        int rounds, int* present, std::vector<std::vector<Point>>* plan,
                        std::vector<char>* planned);
+  // Puts the movable nets of the soft model back on plan (by 2 * net + subnet; empty: lifted).
+  void restore_plan(const std::vector<char>& movable, const std::vector<std::vector<Point>>& plan);
   // The net-by-net loop's routing of one net after its progress lines: the search, and when it
   // fails the rip-up of what blocks it, until it is committed or cannot be.
   bool route_or_rip_blocking(int net, RouteResult& result);

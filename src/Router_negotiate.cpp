@@ -52,8 +52,16 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   }
   // The replay commits the frozen nets first and the others in net_order.
   if (config.replay_order) soft_order(net_order, num_nets);
-  soft_->yield_closing = config.yield_closing;
+  soft_yielding(config);
+  if (config.pass_from_plan && !negotiation_rounds_.empty()) {
+    // A later pass goes on from the plan it is given: only the nets in its conflicts reroute.
+    std::vector<char> in_conflict;
+    soft_conflicts(&in_conflict, false, &movable);
+    for (int net = 0; net < num_nets; ++net)
+      reroute[net] = movable[net] && (in_conflict[net] || unplaced[net]);
+  }
   int fewest = -1;
+  int since_best = 0;  // rounds since the plan with the fewest conflicts
   for (int round = 0; round < rounds; ++round) {
     if (stop_requested()) break;
     const bool first = negotiation_rounds_.empty();
@@ -61,6 +69,7 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
     soft_->tie_price = config.tie_price;
     soft_->tie_share = config.tie_share;
     NegotiationRound done;
+    done.present = *present;
     const long long before = soft_->expansions;
     for (int i = 0; i < num_nets; ++i) {
       const int net = net_order[i];
@@ -75,30 +84,59 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
     negotiation_rounds_.push_back(done);
     if (fewest < 0 || done.conflicts < fewest) {
       fewest = done.conflicts;
+      since_best = 0;
       for (int net = 0; net < num_nets; ++net) {
         if (!movable[net]) continue;
         (*planned)[net] = !unplaced[net];
         for (int j = 0; j < 2; ++j) (*plan)[2 * net + j] = soft_->path[net][j];
       }
+    } else {
+      since_best += 1;
     }
     if (done.conflicts == 0) break;
+    if (config.restart_best > 0 && since_best > 0 && since_best % config.restart_best == 0) {
+      // Back to the best plan: the nets in its conflicts reroute from there, at today's prices
+      // and with everything learnt since.
+      restore_plan(movable, *plan);
+      for (int net = 0; net < num_nets; ++net) unplaced[net] = movable[net] && !(*planned)[net];
+      soft_conflicts(&in_conflict, false, &movable);
+    }
     for (int net = 0; net < num_nets; ++net) {
       reroute[net] = movable[net] && (in_conflict[net] || unplaced[net]);
     }
-    if (!first) {
+    if (first) continue;
+    const bool stalled = config.present_hold > 0 && since_best >= config.present_hold;
+    if (!stalled) {
       *present = static_cast<int>(std::min<long long>(
           static_cast<long long>(*present) * config.present_growth / 100, config.present_cap));
+    } else if (config.present_back < 100 && since_best % config.present_hold == 0) {
+      *present = std::max(config.present_first, static_cast<int>(static_cast<long long>(*present) *
+                                                                 config.present_back / 100));
     }
   }
   // The plan of the round with the fewest conflicts, the earliest on a tie, is the one kept.
+  restore_plan(movable, *plan);
+  return fewest;
+}
+
+void Router::restore_plan(const std::vector<char>& movable,
+                          const std::vector<std::vector<Point>>& plan) {
   for (int net = 0; net < num_nets; ++net) {
     if (!movable[net]) continue;
     for (int j = 0; j < 2; ++j) {
       soft_lift(net, j);
-      if (!(*plan)[2 * net + j].empty()) soft_place(net, j, (*plan)[2 * net + j]);
+      if (!plan[2 * net + j].empty()) soft_place(net, j, plan[2 * net + j]);
     }
   }
-  return fewest;
+}
+
+NegotiationConfig negotiation_config(const Strategy& strategy) {
+  NegotiationConfig config;
+  config.yield_closing = strategy.yield_closing;
+  config.tie_price = strategy.tie_price;
+  if (strategy.present_cap > 0) config.present_cap = strategy.present_cap;
+  if (strategy.negotiation_rounds > 0) config.max_rounds = strategy.negotiation_rounds;
+  return config;
 }
 
 // Pre: nothing; the router is set up for subproblem id here.

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "Router.h"
@@ -220,8 +221,10 @@ void Router::soft_reset() {
   std::fill(s.near.begin(), s.near.begin() + used, 0);
   std::fill(s.contested.begin(), s.contested.begin() + used, 0);
   std::fill(s.rank, s.rank + SOFT_DROPLETS, 0);
+  std::fill(s.yielded, s.yielded + MAX_NETS, 0);
   s.present = SOFT_TICKS;
   s.history = 0;
+  soft_yielding(NegotiationConfig());
 }
 
 void Router::soft_prices(int present, int history, int history_rounds) {
@@ -231,6 +234,12 @@ void Router::soft_prices(int present, int history, int history_rounds) {
   // The ties are priced by negotiation only, which sets these after each call.
   soft_->tie_price = 0;
   soft_->tie_share = 0;
+}
+
+void Router::soft_yielding(const NegotiationConfig& config) {
+  soft_->yield_closing = config.yield_closing;
+  soft_->yield_fluidic = config.yield_fluidic;
+  soft_->yield_electric = config.yield_electric;
 }
 
 void Router::soft_order(const int* order, int count) {
@@ -675,6 +684,19 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
   std::vector<Edge> late;  // edges of counted nets, taken last so that a contradiction names them
   std::vector<std::pair<int, int>> forest[SOFT_LINES];  // (neighbour, edge) of accepted unions
 
+  // Conflicts that only one of their nets reroutes for, when the plan asks so (yield_fluidic,
+  // yield_electric): the nets of each, with their places in the replay order. Which one yields
+  // is chosen once every conflict of the plan is counted (net_conflicts).
+  struct Yielding {
+    int net;
+    int rank;
+  };
+  struct Group {
+    int mode;
+    std::vector<Yielding> nets;
+  };
+  std::vector<Group> groups;
+  std::vector<int> net_conflicts(num_nets, 0);
   auto counts = [&](int net) { return counted == nullptr || (*counted)[net] != 0; };
   auto involves = [&](const DropletSet& who) {
     bool yes = false;
@@ -683,12 +705,24 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
   };
   for (int t = 1; t <= T; ++t) {
     const int count = plan_droplets(t, -1, d);
-    auto name = [&](const DropletSet& who) {
+    // One conflict among the droplets of who: their states are contested, and their nets
+    // reroute, or with mode > 0 one of those that counts (chosen below), when there are two.
+    auto name = [&](const DropletSet& who, int mode) {
       conflicts += 1;
+      Group group{mode, {}};
+      int last = -1;
       who.each([&](int i) {
-        if (in_conflict != nullptr) (*in_conflict)[d[i].net] = 1;
         if (learn) states.push_back(soft_state(d[i].cur.x, d[i].cur.y, t));
+        if (d[i].net == last) return;  // the droplets of one net are next to each other
+        last = d[i].net;
+        net_conflicts[last] += 1;
+        if (mode > 0 && counts(last)) group.nets.push_back(Yielding{last, d[i].rank});
       });
+      if (group.nets.size() >= 2) {
+        groups.push_back(std::move(group));
+      } else if (in_conflict != nullptr) {
+        who.each([&](int i) { (*in_conflict)[d[i].net] = 1; });
+      }
     };
 
     for (int a = 0; a < count; ++a) {
@@ -700,7 +734,7 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
           DropletSet who;
           who.add(a);
           who.add(b);
-          name(who);
+          name(who, s.yield_fluidic);
         }
       }
     }
@@ -803,9 +837,30 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
       if (!involves(who)) continue;
       // The droplets of the constraint that closed the cycle yield, when so asked: the rest of
       // the cycle stays, instead of every droplet on it moving at once.
-      name(s.yield_closing && involves(edge.why) ? edge.why : who);
+      name(s.yield_closing && involves(edge.why) ? edge.why : who, s.yield_electric);
       if (electrical != nullptr) *electrical += 1;
     }
+  }
+  // The net that yields in each such conflict: the one later in the replay order (then the
+  // later created); with mode 2 first the one in the most conflicts of the plan; with mode 3
+  // then the one that has yielded the fewest times.
+  for (size_t g = 0; g < groups.size() && in_conflict != nullptr; ++g) {
+    const std::vector<Yielding>& nets = groups[g].nets;
+    const bool by_count = groups[g].mode >= 2;
+    const bool by_turn = groups[g].mode == 3;
+    size_t pick = 0;
+    for (size_t k = 1; k < nets.size(); ++k) {
+      const Yielding& a = nets[k];
+      const Yielding& b = nets[pick];
+      const int ca = by_count ? net_conflicts[a.net] : 0;
+      const int cb = by_count ? net_conflicts[b.net] : 0;
+      // Fewer yields before: the net's turn (negated, so that more is better as for the rest).
+      const int ta = by_turn ? -s.yielded[a.net] : 0;
+      const int tb = by_turn ? -s.yielded[b.net] : 0;
+      if (ca != cb ? ca > cb : ta != tb ? ta > tb : a.rank != b.rank ? a.rank > b.rank : a.net > b.net) pick = k;
+    }
+    (*in_conflict)[nets[pick].net] = 1;
+    if (learn) s.yielded[nets[pick].net] += 1;
   }
   if (learn) {
     std::sort(states.begin(), states.end());

@@ -160,6 +160,9 @@ struct SoftPlan {
   // rule: what a constraint tying a droplet to the others' lines costs before it contradicts.
   int tie_price = 0;  // ticks per constraint a move or wait adds besides a move's own DIFF
   int tie_share = 0;  // and percent of the present price per such constraint
+  int yield_fluidic = 0;           // NegotiationConfig::yield_fluidic
+  int yield_electric = 0;          // NegotiationConfig::yield_electric
+  int yielded[MAX_NETS] = {};      // times a net was the one to yield, in learning counts
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
   std::vector<uint32_t> cost;  // [state]: cheapest cost found

@@ -150,6 +150,63 @@ TEST(SoftPrice, AMovePaysForItsTiesToTheOthersLines) {
   EXPECT_EQ(r->TEST_soft_conflicts_of_move(0, 0, Point(2, 2), Point(2, 1), 1), 0);
 }
 
+// Which nets of a conflict reroute. Three droplets wait in a row, each next to the one beside
+// it: net 1 is in two fluidic conflicts, nets 0 and 2 in one each. Asked to, only one net of a
+// pair yields: the later in the replay order (then the later created), or the one in more
+// conflicts. A pair with one net that is not counted names both, as the blocking set needs.
+TEST(SoftPrice, OnlyOneNetOfAConflictYieldsWhenAsked) {
+  const Board board = {12, 12, 2, Point(11, 11), {},
+                       {{Point(5, 5), Point(1, 1)}, {Point(4, 5), Point(1, 3)}, {Point(3, 5), Point(1, 5)}}};
+  const std::vector<Point> w0 = {Point(5, 5), Point(5, 5)};
+  const std::vector<Point> w1 = {Point(4, 5), Point(4, 5)};
+  const std::vector<Point> w2 = {Point(3, 5), Point(3, 5)};
+  struct Case {
+    int mode;
+    std::vector<int> order;  // the replay order; empty: none given
+    std::vector<char> named;
+  };
+  const Case cases[] = {
+      {0, {}, {1, 1, 1}},
+      {1, {}, {0, 1, 1}},         // net 1 after net 0, net 2 after net 1
+      {1, {2, 1, 0}, {1, 1, 0}},  // reversed: net 0 after net 1, net 1 after net 2
+      {2, {}, {0, 1, 0}},         // net 1 is in two conflicts, the others in one
+      {2, {2, 1, 0}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Router> r = plan_of(problem_text(board), {{w0}, {w1}, {w2}});
+    if (!c.order.empty()) r->soft_order(c.order.data(), 3);
+    NegotiationConfig config;
+    config.yield_fluidic = c.mode;
+    r->soft_yielding(config);
+    std::vector<char> named;
+    EXPECT_EQ(r->soft_conflicts(&named, false), 2) << c.mode;
+    EXPECT_EQ(named, c.named) << "mode " << c.mode << ", order given " << !c.order.empty();
+    std::vector<char> only = {0, 1, 0};
+    EXPECT_EQ(r->soft_conflicts(&named, false, &only), 2);
+    EXPECT_EQ(named, std::vector<char>({1, 1, 1}));
+  }
+  // The odd cycle of the test above names its six nets; with yield_electric only the latest.
+  const std::vector<std::vector<Point>> moves = {
+      {Point(2, 2), Point(3, 2)},   {Point(10, 10), Point(11, 10)}, {Point(16, 5), Point(17, 5)},
+      {Point(11, 3), Point(11, 3)}, {Point(17, 11), Point(17, 11)}, {Point(3, 6), Point(3, 6)},
+  };
+  Board cycle = {20, 20, 1, Point(0, 19), {}, {}};
+  std::vector<std::vector<std::vector<Point>>> paths;
+  for (const std::vector<Point>& m : moves) {
+    cycle.nets.push_back({m[0], Point(0, 0)});
+    paths.push_back({m});
+  }
+  for (int mode : {1, 2}) {
+    std::unique_ptr<Router> r = plan_of(problem_text(cycle), paths);
+    NegotiationConfig config;
+    config.yield_electric = mode;
+    r->soft_yielding(config);
+    std::vector<char> named;
+    EXPECT_EQ(r->soft_conflicts(&named, false), 1);
+    EXPECT_EQ(named, std::vector<char>({0, 0, 0, 0, 0, 1})) << mode;
+  }
+}
+
 // ---- The soft search ----
 
 // A droplet whose straight way passes next to a parked droplet goes round it when a detour is
@@ -206,6 +263,88 @@ TEST(Negotiation, SolvesAndPrintsAsTheSolveLoopDoes) {
   std::string fresh;
   solve(&other, text, negotiated(), &fresh);
   EXPECT_EQ(fresh, first);
+}
+
+// Two nets that must pass each other in a corridor two cells high: a conflict no round can
+// avoid, so every round of the first pass runs, at the prices the rounds record.
+const Board kPassing = {10, 2, 20, Point(9, 1), {},
+                        {{Point(0, 0), Point(8, 0)}, {Point(8, 1), Point(0, 1)}}};
+
+std::vector<NegotiationRound> rounds_of(const NegotiationConfig& config) {
+  Router router;
+  std::unique_ptr<Chip> chip = chip_of(problem_text(kPassing));
+  router.set_chip(*chip);
+  std::ostringstream o;
+  std::ostringstream e;
+  router.set_streams(&o, &e);
+  router.negotiate_subproblem(1, negotiated(), config);
+  std::vector<NegotiationRound> rounds = router.negotiation_rounds();
+  rounds.resize(std::min<size_t>(rounds.size(), config.max_rounds));
+  return rounds;
+}
+
+// The present price rises every round from the third on; held, it stops once present_hold rounds
+// bring no plan with fewer conflicts, and stepped back it falls every present_hold rounds more,
+// never below its first value.
+TEST(Negotiation, ThePresentPriceIsHeldOnceConflictsStopFalling) {
+  struct Case {
+    int hold;
+    int back;
+  };
+  for (const Case& c : {Case{0, 100}, Case{3, 100}, Case{3, 50}, Case{2, 10}}) {
+    NegotiationConfig config;
+    config.max_rounds = 12;
+    config.max_passes = 0;
+    config.present_hold = c.hold;
+    config.present_back = c.back;
+    const std::vector<NegotiationRound> rounds = rounds_of(config);
+    ASSERT_EQ(rounds.size(), 12u);
+    EXPECT_EQ(rounds[0].present, config.present_first);
+    EXPECT_EQ(rounds[1].present, config.present_first);
+    int fewest = rounds[0].conflicts;
+    int since_best = 0;
+    bool stalled = false;
+    for (size_t r = 1; r + 1 < rounds.size(); ++r) {
+      ASSERT_GT(rounds[r].conflicts, 0);
+      since_best = rounds[r].conflicts < fewest ? 0 : since_best + 1;
+      fewest = std::min(fewest, rounds[r].conflicts);
+      const int now = rounds[r].present;
+      const int next = rounds[r + 1].present;
+      SCOPED_TRACE("hold " + std::to_string(c.hold) + ", back " + std::to_string(c.back) +
+                   ", round " + std::to_string(r + 1));
+      if (c.hold == 0 || since_best < c.hold) {
+        EXPECT_EQ(next, now * config.present_growth / 100);
+      } else if (since_best % c.hold == 0 && c.back < 100) {
+        stalled = true;
+        EXPECT_EQ(next, std::max(config.present_first, now * c.back / 100));
+      } else {
+        stalled = true;
+        EXPECT_EQ(next, now);
+      }
+    }
+    EXPECT_EQ(stalled, c.hold > 0);  // the corridor's conflict stops falling within 12 rounds
+  }
+}
+
+// A candidate's strategy reaches the negotiation whole: every setting it names, and the config's
+// own values where it names none.
+TEST(Negotiation, TheStrategysSettingsReachTheConfig) {
+  const NegotiationConfig plain = negotiation_config(Strategy());
+  Strategy s;
+  s.yield_closing = true;
+  s.tie_price = 256;
+  s.present_cap = 1024;
+  s.negotiation_rounds = 80;
+  const NegotiationConfig config = negotiation_config(s);
+  EXPECT_TRUE(config.yield_closing);
+  EXPECT_EQ(config.tie_price, 256);
+  EXPECT_EQ(config.present_cap, 1024);
+  EXPECT_EQ(config.max_rounds, 80);
+  EXPECT_FALSE(plain.yield_closing);
+  EXPECT_EQ(plain.tie_price, 0);
+  EXPECT_EQ(plain.present_cap, NegotiationConfig().present_cap);
+  EXPECT_EQ(plain.max_rounds, NegotiationConfig().max_rounds);
+  EXPECT_EQ(plain.yield_electric, 0);
 }
 
 // A stop flag that is set (the time limit's) ends a negotiated solve and a blocking one as it

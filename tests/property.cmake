@@ -36,7 +36,7 @@ function(add_property_candidate name label seeds candidate)
   add_property_group(${name} ${label} "${seeds}" ${ARGN})
   set_tests_properties(property.${name} PROPERTIES ENVIRONMENT "ROUTER_OPTIONS=--candidates ${candidate}")
 endfunction()
-foreach(candidate 64 65 66 67 68 69 70 71 72)
+foreach(candidate 64 65 66 67 68 69 70 71 72 73)
   add_property_candidate(candidate${candidate}_small default "41 42 43 44 45 46" ${candidate}
     --size 10x10 --time 24 --subproblems 2 --nets 2-7 --three-pin 0.4 --blocks 0-2 --waste 0.3)
   add_property_candidate(candidate${candidate}_dense default "51 52 53" ${candidate}
