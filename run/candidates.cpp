@@ -117,17 +117,18 @@ const CandidateRow ROWS[] = {
 // The order in which --quality takes candidates, as ranges of numbers. Negotiation comes second:
 // on dense subproblems it solves most of what the budgets and orders of 1 to 63 give up on, and
 // on sparse ones it costs little more than candidate 0 (bench/RESULTS.md), so even --quality 2
-// has it; 70, the other way of choosing which nets yield, solves other dense files than 64, and
-// 71, which also prices the ties between lines, solves what either solves and more; 72, which
-// prices them higher, and 73, higher still, come last, as they lose files that 71 solves. The
-// others follow by number; the quality mode keeps the best by its ranking, ties going to the
-// earlier place in this order.
+// has it; 70, the other way of choosing which nets yield, solves other dense files than 64; 71,
+// which also prices the ties between lines, solves what either solves and more; 73, which prices
+// them sixteen times higher over twice the rounds, solves the 40-net hard files that 71 does not,
+// so --quality 8 has both. 72 solves no dense file that 73 does not and comes last. The others
+// follow by number; the quality mode keeps the best by its ranking, ties going to the earlier
+// place in this order.
 struct NumberRange {
   int first;
   int last;
 };
-const NumberRange QUALITY_ORDER[] = {{0, 0},  {64, 64}, {70, 70}, {71, 71},
-                                     {1, 63}, {65, 69}, {72, 72}, {73, 73}};
+const NumberRange QUALITY_ORDER[] = {{0, 0},   {64, 64}, {70, 70}, {71, 71},
+                                     {73, 73}, {1, 63},  {65, 69}, {72, 72}};
 
 }  // namespace
 

@@ -135,7 +135,7 @@ TEST(CandidateTable, QualityOrderHoldsEveryCandidateOnce) {
   EXPECT_NE(std::find(eight.begin(), eight.end(), 64), eight.end());
 
   const std::string order = quality_order_text();
-  EXPECT_EQ(order, "0, 64, 70, 71, 1-63, 65-69, 72, 73");
+  EXPECT_EQ(order, "0, 64, 70, 71, 73, 1-63, 65-69, 72");
   EXPECT_NE(file_text(ROUTER_SOURCE_DIR "/README.md").find("in the order\n  " + order),
             std::string::npos);
   std::string man = file_text(ROUTER_SOURCE_DIR "/docs/man/router.1");
