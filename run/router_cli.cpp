@@ -171,7 +171,7 @@ CliOutcome read_router_options(int argc, char** argv, RouterOptions* options, st
   app.add_option("--quality", quality,
                  "Try each subproblem with the first K candidates of the table below in the order " +
                      quality_order_text() +
-                     " (candidate 0 is the default run, 64, 70 and 71 negotiate; the others scale the "
+                     " (candidate 0 is the default run, 64, 65 and 70 to 73 negotiate; the others scale the "
                      "conflict budgets, reorder the nets, learn congestion from failed searches "
                      "or draw from seeds of their own) and "
                  "keep the best: solved first, then the earliest latest arrival, average "
