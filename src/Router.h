@@ -428,9 +428,11 @@ class Router {
   // can be. *electrical, when given, gets the number of contradicting constraints among them.
   int soft_conflicts(std::vector<char>* in_conflict, bool learn,
                      const std::vector<char>* counted = nullptr, int* electrical = nullptr);
-  // Prices of the soft search: ticks per conflict and per contested round of a state, and the
-  // contested rounds of a state that make a conflict there cost one more (0: never).
-  void soft_prices(int present, int history, int history_rounds = 0);
+  // Prices of the soft search: ticks per conflict and per contested round of a state, the
+  // contested rounds of a state that make a conflict there cost one more (0: never), and the
+  // price of the ties a move adds to the others' lines (NegotiationConfig; 0: not priced).
+  void soft_prices(int present, int history, int history_rounds = 0, int tie_price = 0,
+                   int tie_share = 0);
   // Tells the model the order in which the replay commits the nets (order[0..count-1]), whose
   // electrode check it then counts exactly; soft_reset forgets it (every pair sees every
   // driven line, a superset of any order).

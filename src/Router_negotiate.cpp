@@ -65,9 +65,8 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   for (int round = 0; round < rounds; ++round) {
     if (stop_requested()) break;
     const bool first = negotiation_rounds_.empty();
-    soft_prices(*present, config.history_step, config.history_rounds);
-    soft_->tie_price = config.tie_price;
-    soft_->tie_share = config.tie_share;
+    soft_prices(*present, config.history_step, config.history_rounds, config.tie_price,
+                config.tie_share);
     NegotiationRound done;
     done.present = *present;
     const long long before = soft_->expansions;

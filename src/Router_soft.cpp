@@ -227,13 +227,13 @@ void Router::soft_reset() {
   soft_yielding(NegotiationConfig());
 }
 
-void Router::soft_prices(int present, int history, int history_rounds) {
+void Router::soft_prices(int present, int history, int history_rounds, int tie_price,
+                         int tie_share) {
   soft_->present = present;
   soft_->history = history;
   soft_->history_rounds = history_rounds;
-  // The ties are priced by negotiation only, which sets these after each call.
-  soft_->tie_price = 0;
-  soft_->tie_share = 0;
+  soft_->tie_price = tie_price;
+  soft_->tie_share = tie_share;
 }
 
 void Router::soft_yielding(const NegotiationConfig& config) {
