@@ -8,6 +8,11 @@
 #include "Router.h"
 #include "util.h"
 
+// The pair checks below run hundreds of millions of times in a long search, a few instructions
+// each: inlined into the droplet loop, they leave out the calls' entries and exits (the same
+// code, so the same answers).
+#define ROUTER_INLINE __attribute__((always_inline)) inline
+
 bool Router::electrode_check(int net, int subnet, const Point& cur, const Point& prev, int t,
                              RouteResult& result, ConflictSet& conflict_set, int commit) {
   if (t == 0) return true;
@@ -104,7 +109,7 @@ bool Router::check_droplet_conflict(const Point& from, const Point& to, const Po
 }
 
 template <class Lines>
-bool Router::droplet_constraints(Lines& g, const Point& from, const Point& to,
+ROUTER_INLINE bool Router::droplet_constraints(Lines& g, const Point& from, const Point& to,
                                  const Point& other_from, const Point& other_to) {
   if (from == to) return true;
   const bool other_moves = other_from != other_to;
@@ -127,7 +132,7 @@ bool Router::try_add_edge(NType kind, int line, const Point& other_from, const P
 }
 
 template <class Lines>
-bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
+ROUTER_INLINE bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
                               const Point& other_to) {
   // The cells of geometry_cells, as positions along the line in a window of five around the
   // other droplet's cell, and of those the ones whose crossing line is driven: an undriven line
@@ -173,7 +178,7 @@ std::vector<Point> Router::geometry_check_V(int vline, const Point& other_from,
 // within one of its cell at t has the three cells around it, and the cell beyond the one it came
 // from when it moved along the line; a line two away counts only when the droplet has just
 // moved off the line between, and then has the three cells.
-uint32_t Router::geometry_window(NType kind, int line, const Point& other_from,
+ROUTER_INLINE uint32_t Router::geometry_window(NType kind, int line, const Point& other_from,
                                  const Point& other_to) const {
   const bool row = kind == HLINE;
   const int to_across = row ? other_to.y : other_to.x;

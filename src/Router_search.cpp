@@ -276,21 +276,23 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   // of the weight. When the first stream of weight w is made, during weight w - 1, every stream
   // of weight w - 2 has left, so its store can be emptied; a store is read only while its weight
   // leaves, when every stream of that weight is complete and the other store takes the appends.
-  auto stream = [&]() -> std::vector<uint32_t>& {
-    if (next_members == nullptr) {
-      const int weight = group_weight + 1;
-      const int k = weight & 1;
-      if (store_weight_[k] != weight) {
-        stream_store_[k].clear();
-        stream_begin_[k].clear();
-        store_weight_[k] = weight;
-      }
-      const uint32_t index = static_cast<uint32_t>(stream_begin_[k].size());
-      stream_begin_[k].push_back(static_cast<uint32_t>(stream_store_[k].size()));
-      next_members = &stream_store_[k];
-      open_.push(QueueEntry::pack(weight, group_mht, group_t + 1, static_cast<int>(next_key_id_++)),
-                 QueueEntry::STREAM | static_cast<uint32_t>(k) << 29 | index);
+  auto open_stream = [&]() {
+    const int weight = group_weight + 1;
+    const int k = weight & 1;
+    if (store_weight_[k] != weight) {
+      stream_store_[k].clear();
+      stream_begin_[k].clear();
+      store_weight_[k] = weight;
     }
+    const uint32_t index = static_cast<uint32_t>(stream_begin_[k].size());
+    stream_begin_[k].push_back(static_cast<uint32_t>(stream_store_[k].size()));
+    next_members = &stream_store_[k];
+    open_.push(QueueEntry::pack(weight, group_mht, group_t + 1, static_cast<int>(next_key_id_++)),
+               QueueEntry::STREAM | static_cast<uint32_t>(k) << 29 | index);
+  };
+  // Most calls find the stream open: that test alone stays in line, the opening is a call.
+  auto stream = [&]() -> std::vector<uint32_t>& {
+    if (__builtin_expect(next_members == nullptr, 0)) open_stream();
     return *next_members;
   };
   // A wait out of the group leaving now: into its stream when it weighs one more.
