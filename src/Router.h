@@ -700,6 +700,10 @@ class Router {
   int roster_subnet_ = -1;                        // and the subnet
   const RouteResult* roster_result_ = nullptr;    // into this result
   bool search_sibling_ = false;                   // its net's other subnet has arrived
+  // That sibling's path, its length and arrival, as sibling_spacing reads them.
+  const Point* sibling_path_ = nullptr;
+  int sibling_steps_ = 0;
+  int sibling_arrival_ = -1;
   int roster_count_[MAX_T + 1];                   // droplets at each step
   // The droplets of each step, the steps one after another in one store that holds what the
   // subproblem's droplets need (a table for the largest would be 194 KB).

@@ -37,7 +37,7 @@ bool Router::search_electrode_check(const Point& cur, const Point& prev, int t,
 }
 
 template <class Lines>
-bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, const Point& cur,
+ROUTER_INLINE bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, const Point& cur,
                               const Point& prev, int t, const OtherDroplet* others, int count,
                               const uint64_t* band, ConflictSet& conflict_set) {
   const bool moves = prev != cur;
@@ -84,7 +84,9 @@ bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, 
       if (i >= count) break;
       const OtherDroplet& d = others[i];
       if (d.three_pin && manhattan(d.cur, cur) <= 1) continue;
-      if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
+      // The index's windows hold only droplets within two columns or two rows of cur, so with
+      // them this test never passes and is left out.
+      if (band == nullptr && abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
       long before = 0;
       if constexpr (commits) before = g.additions();
       if ((moves && !droplet_constraints(g, prev, cur, d.prev, d.cur)) ||

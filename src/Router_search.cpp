@@ -241,6 +241,12 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_active_ = true;
   const NetRoute& own = result.net_routes[net];
   search_sibling_ = own.num_pins == 3 && own.arrival[1 - subnet] != -1;
+  if (search_sibling_) {
+    const std::vector<Point>& sibling = own.paths[1 - subnet];
+    sibling_path_ = sibling.data();
+    sibling_steps_ = static_cast<int>(sibling.size());
+    sibling_arrival_ = own.arrival[1 - subnet];
+  }
 
   // The group leaving now, and whether its waits of weight + 1 have their stream yet.
   uint64_t group = ~uint64_t{0};
