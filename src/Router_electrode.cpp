@@ -43,7 +43,12 @@ ROUTER_INLINE bool Router::move_constraints(Lines& g, const ConstraintGraph& sto
   const bool moves = prev != cur;
   // Lines driven by either droplet reach the other's neighbourhood only within two rows or
   // two columns of it; farther apart, neither direction can add a constraint. Within a search,
-  // the step's index by column and row gives the droplets within two of cur, in routing order.
+  // the step's index by column and row gives the droplets within two of cur, in routing order,
+  // and of the droplets that stay only those within one: one that stays adds nothing through
+  // its own lines (the second direction below needs it to move), and a line of cur two rows or
+  // columns away from it has no cell next to it (geometry_window gives a line two away only
+  // when the droplet has just moved off the line between), so the walk would pass it over
+  // without a call.
   uint64_t near[2] = {~uint64_t{0}, ~uint64_t{0}};
   if (band != nullptr) {
     const uint64_t* rows = band + 2 * MAX_GRID;

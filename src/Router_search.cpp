@@ -215,7 +215,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       mark(roster_[t][i].cur);
       if (t > 0) mark(roster_[t][i].prev);
     }
-    // Each droplet's bit goes to the windows of the five columns and five rows around its cell.
+    // Each droplet's bit goes to the windows of the five columns and five rows around its cell,
+    // a droplet that stays at t to the three of each (see move_constraints).
     uint64_t* band = roster_band_[t];
     uint64_t* rows = band + 2 * MAX_GRID;
     uint64_t* moving = rows + 2 * MAX_GRID;
@@ -226,10 +227,11 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       const OtherDroplet& d = roster_[t][i];
       const uint64_t bit = uint64_t{1} << (i & 63);
       const int word = i >> 6;
-      for (int x = std::max(d.cur.x - 2, 0); x <= std::min(d.cur.x + 2, width - 1); ++x) {
+      const int reach = d.prev != d.cur ? 2 : 1;
+      for (int x = std::max(d.cur.x - reach, 0); x <= std::min(d.cur.x + reach, width - 1); ++x) {
         band[2 * x + word] |= bit;
       }
-      for (int y = std::max(d.cur.y - 2, 0); y <= std::min(d.cur.y + 2, height - 1); ++y) {
+      for (int y = std::max(d.cur.y - reach, 0); y <= std::min(d.cur.y + reach, height - 1); ++y) {
         rows[2 * y + word] |= bit;
       }
       if (d.prev != d.cur) moving[word] |= bit;
