@@ -709,8 +709,9 @@ class Router {
   // subproblem's droplets need (a table for the largest would be 194 KB).
   const OtherDroplet* roster_[MAX_T + 1];
   std::vector<OtherDroplet> roster_store_;
-  uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID + 2];  // their index by column and row
-                                                       // and their moves (droplets_at)
+  // Their index by column and row (droplets_at): for a move, then for a stay (the droplets
+  // that move only), two words per column, then per row.
+  uint64_t roster_band_[MAX_T + 1][8 * MAX_GRID];
   static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");
   // [t]: bit x * MAX_GRID + y is set when (x, y) lies within one cell of an earlier net's
   // droplet at t or t - 1, the cells where the fluidic check can find a conflict at t.

@@ -48,20 +48,17 @@ ROUTER_INLINE bool Router::move_constraints(Lines& g, const ConstraintGraph& sto
   // its own lines (the second direction below needs it to move), and a line of cur two rows or
   // columns away from it has no cell next to it (geometry_window gives a line two away only
   // when the droplet has just moved off the line between), so the walk would pass it over
-  // without a call.
+  // without a call. A droplet that stays is disturbed only by droplets that move (only the
+  // second direction is tried), and by the same rule only by those whose lines run within one
+  // of it: the stay's windows hold those.
   uint64_t near[2] = {~uint64_t{0}, ~uint64_t{0}};
   if (band != nullptr) {
-    const uint64_t* rows = band + 2 * MAX_GRID;
-    near[0] = band[2 * cur.x] | rows[2 * cur.y];
-    near[1] = band[2 * cur.x + 1] | rows[2 * cur.y + 1];
-    // A droplet that stays is disturbed only by droplets that move.
-    if (!moves) {
-      const uint64_t* moving = rows + 2 * MAX_GRID;
-      near[0] &= moving[0];
-      near[1] &= moving[1];
-      // Then nothing at all is tried: the walk below would make no call.
-      if ((near[0] | near[1]) == 0) return true;
-    }
+    const uint64_t* columns = moves ? band : band + 4 * MAX_GRID;
+    const uint64_t* rows = columns + 2 * MAX_GRID;
+    near[0] = columns[2 * cur.x] | rows[2 * cur.y];
+    near[1] = columns[2 * cur.x + 1] | rows[2 * cur.y + 1];
+    // Then nothing at all is tried: the walk below would make no call.
+    if (!moves && (near[0] | near[1]) == 0) return true;
   }
   constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
   if constexpr (!commits) {

@@ -215,26 +215,34 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       mark(roster_[t][i].cur);
       if (t > 0) mark(roster_[t][i].prev);
     }
-    // Each droplet's bit goes to the windows of the five columns and five rows around its cell,
-    // a droplet that stays at t to the three of each (see move_constraints).
+    // The windows a move reads: each droplet's bit goes to those of the five columns and five
+    // rows around its cell, a droplet that stays at t to the three of each. Those a stay
+    // reads: only droplets that move, each to the three columns and rows around its cell (see
+    // move_constraints).
     uint64_t* band = roster_band_[t];
     uint64_t* rows = band + 2 * MAX_GRID;
-    uint64_t* moving = rows + 2 * MAX_GRID;
+    uint64_t* stay_band = rows + 2 * MAX_GRID;
+    uint64_t* stay_rows = stay_band + 2 * MAX_GRID;
     memset(band, 0, 2 * width * sizeof(uint64_t));
     memset(rows, 0, 2 * height * sizeof(uint64_t));
-    moving[0] = moving[1] = 0;
+    memset(stay_band, 0, 2 * width * sizeof(uint64_t));
+    memset(stay_rows, 0, 2 * height * sizeof(uint64_t));
+    auto mark_windows = [&](uint64_t* columns, uint64_t* lines, const Point& c, int reach,
+                            int word, uint64_t bit) {
+      for (int x = std::max(c.x - reach, 0); x <= std::min(c.x + reach, width - 1); ++x) {
+        columns[2 * x + word] |= bit;
+      }
+      for (int y = std::max(c.y - reach, 0); y <= std::min(c.y + reach, height - 1); ++y) {
+        lines[2 * y + word] |= bit;
+      }
+    };
     for (int i = 0; i < roster_count_[t]; ++i) {
       const OtherDroplet& d = roster_[t][i];
       const uint64_t bit = uint64_t{1} << (i & 63);
       const int word = i >> 6;
-      const int reach = d.prev != d.cur ? 2 : 1;
-      for (int x = std::max(d.cur.x - reach, 0); x <= std::min(d.cur.x + reach, width - 1); ++x) {
-        band[2 * x + word] |= bit;
-      }
-      for (int y = std::max(d.cur.y - reach, 0); y <= std::min(d.cur.y + reach, height - 1); ++y) {
-        rows[2 * y + word] |= bit;
-      }
-      if (d.prev != d.cur) moving[word] |= bit;
+      const bool moves = d.prev != d.cur;
+      mark_windows(band, rows, d.cur, moves ? 2 : 1, word, bit);
+      if (moves) mark_windows(stay_band, stay_rows, d.cur, 1, word, bit);
     }
   }
   roster_net_ = net;
