@@ -13,6 +13,7 @@
 
 // Union-find nodes of one step's lines: row y is node y, column x is node MAX_GRID + x.
 const int SOFT_LINES = 2 * MAX_GRID;
+static_assert(SOFT_LINES <= 128, "a line's root fits in seven bits (StepView::root_parity)");
 const int SOFT_DROPLETS = 2 * MAX_NETS;  // droplet id = 2 * net + subnet
 const int SOFT_STATES = (MAX_T + 2) * MAX_GRID * MAX_GRID;
 
@@ -121,9 +122,9 @@ struct StepView {
   // once the searched droplet drives it (and not already by the others); [y]: the columns.
   uint64_t rows_hit[MAX_GRID];
   uint64_t cols_hit[MAX_GRID];
-  // Union-find with parity over the lines, fully compressed: root and parity to the root.
-  uint8_t root[SOFT_LINES];
-  uint8_t parity[SOFT_LINES];
+  // Union-find with parity over the lines, fully compressed: root (bits 0-6) and parity to the
+  // root (bit 7), in one byte so that a lookup is one load.
+  uint8_t root_parity[SOFT_LINES];
 };
 
 // A queued state of the soft search: key (cost with heuristic, then depth, then creation order)
@@ -170,6 +171,9 @@ struct SoftPlan {
   std::vector<uint8_t> how;    // [state]: move that reached it; CLOSED once expanded
   std::vector<SoftEntry> queue;
   uint32_t stamp = 0;
+  // Scratch of soft_electric: bit (col * MAX_GRID + row) * 2 + want marks a line constraint that
+  // the running call has added; every bit is clear between calls.
+  uint64_t added[(MAX_GRID * MAX_GRID * 2 + 63) / 64] = {};
   // ---- Counters, for measurement ----
   long long expansions = 0;
   long long searches = 0;
