@@ -201,8 +201,8 @@ void count_path(SoftPlan& s, const std::vector<Point>& path, int sign, int width
         const bool now = chebyshev(cell, c) <= 1;
         if (!now && chebyshev(cell, b) > 1) continue;
         const int i = soft_state(x, y, t);
-        s.zone[i] = static_cast<int16_t>(s.zone[i] + sign);
-        if (now) s.near[i] = static_cast<int16_t>(s.near[i] + sign);
+        s.cell[i].zone = static_cast<int16_t>(s.cell[i].zone + sign);
+        if (now) s.cell[i].near = static_cast<int16_t>(s.cell[i].near + sign);
       }
     }
   }
@@ -241,12 +241,7 @@ void Router::soft_reset() {
   if (!soft_) {
     soft_.reset(new SoftPlan());
     SoftPlan& s = *soft_;
-    s.zone.assign(SOFT_STATES, 0);
-    s.near.assign(SOFT_STATES, 0);
-    s.contested.assign(SOFT_STATES, 0);
-    s.cost.assign(SOFT_STATES, 0);
-    s.seen.assign(SOFT_STATES, 0);
-    s.how.assign(SOFT_STATES, 0);
+    s.cell.assign(SOFT_STATES, SoftCell());
     s.view.resize(MAX_T + 1);
   }
   SoftPlan& s = *soft_;
@@ -257,9 +252,11 @@ void Router::soft_reset() {
     }
   }
   const size_t used = static_cast<size_t>(T + 1) * MAX_GRID * MAX_GRID;
-  std::fill(s.zone.begin(), s.zone.begin() + used, 0);
-  std::fill(s.near.begin(), s.near.begin() + used, 0);
-  std::fill(s.contested.begin(), s.contested.begin() + used, 0);
+  for (size_t i = 0; i < used; ++i) {
+    s.cell[i].zone = 0;
+    s.cell[i].near = 0;
+    s.cell[i].contested = 0;
+  }
   std::fill(s.rank, s.rank + SOFT_DROPLETS, 0);
   std::fill(s.yielded, s.yielded + MAX_NETS, 0);
   s.present = SOFT_TICKS;
@@ -325,7 +322,7 @@ bool Router::sibling_allows(int net, int subnet, const Point& q, int t) const {
 int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const {
   const SoftPlan& s = *soft_;
   const bool moved = p != q;
-  int count = s.zone[soft_state(q.x, q.y, t)] + (moved ? s.near[soft_state(p.x, p.y, t)] : 0);
+  int count = s.cell[soft_state(q.x, q.y, t)].zone + (moved ? s.cell[soft_state(p.x, p.y, t)].near : 0);
   // The placed sibling is in the counts but never charged.
   const int sib = 1 - subnet;
   if (pProb->nets[net].num_pins == 3 && s.placed[net][sib]) {
@@ -599,7 +596,7 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
   // (With one round the quotient is the dividend: the division is left out, not changed.)
   const uint64_t rounds = static_cast<uint64_t>(s.history_rounds > 0 ? s.history_rounds : 1);
   auto price = [&](int conflicts, const Point& q, int t) -> uint64_t {
-    const uint64_t contested = static_cast<uint64_t>(s.contested[soft_state(q.x, q.y, t)]);
+    const uint64_t contested = static_cast<uint64_t>(s.cell[soft_state(q.x, q.y, t)].contested);
     const uint64_t share = static_cast<uint64_t>(s.present) * conflicts * (rounds + contested);
     return (rounds == 1 ? share : share / rounds) + static_cast<uint64_t>(s.history) * contested;
   };
@@ -666,7 +663,7 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
   auto run = [&](uint64_t limit) -> bool {
     s.stamp += 1;
     if (s.stamp == 0) {
-      std::fill(s.seen.begin(), s.seen.end(), 0);
+      for (SoftCell& c : s.cell) c.seen = 0;
       s.stamp = 1;
     }
     std::vector<SoftEntry>& queue = s.queue;
@@ -679,9 +676,9 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
       heap_push(queue, SoftEntry{key, state});
     };
     const int source = soft_state(src.x, src.y, 0);
-    s.seen[source] = s.stamp;
-    s.cost[source] = 0;
-    s.how[source] = NO_MOVE;
+    s.cell[source].seen = s.stamp;
+    s.cell[source].cost = 0;
+    s.cell[source].how = NO_MOVE;
     push(static_cast<uint32_t>(source), 2 * SOFT_TICKS * manhattan(src, dst), manhattan(src, dst));
 
     arrival = -1;
@@ -694,15 +691,15 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
         return true;
       }
       const int state = static_cast<int>(e.state);
-      if (s.how[state] & SoftPlan::CLOSED) continue;
-      s.how[state] |= SoftPlan::CLOSED;
+      if (s.cell[state].how & SoftPlan::CLOSED) continue;
+      s.cell[state].how |= SoftPlan::CLOSED;
       s.expansions += 1;
       // As the search's own loop: the stop flag every 4096 expansions, read only, so a search
       // that is not stopped is the same; a stopped one ends without a path.
       if ((s.expansions & 4095) == 0 && stop_requested()) return true;
       const int t = state / (MAX_GRID * MAX_GRID);
       const Point p((state / MAX_GRID) % MAX_GRID, state % MAX_GRID);
-      const uint32_t g = s.cost[state];
+      const uint32_t g = s.cell[state].cost;
       if (p == dst) {
         if (tail[t] != SOFT_INF) push(GOAL | static_cast<uint32_t>(t), uint64_t{g} + tail[t], 0);
         if (to_waste) continue;  // the droplet leaves the array there
@@ -717,8 +714,8 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
         const int left = manhattan(q, dst);
         if (left > T - next) continue;
         const int ns = soft_state(q.x, q.y, next);
-        const bool known = s.seen[ns] == s.stamp;
-        if (known && (s.how[ns] & SoftPlan::CLOSED)) continue;
+        const bool known = s.cell[ns].seen == s.stamp;
+        if (known && (s.cell[ns].how & SoftPlan::CLOSED)) continue;
         if (!sibling_allows(net, subnet, q, next)) continue;
         const int fluidic = soft_fluidic(net, subnet, p, q, next);
         const uint64_t base = uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS;
@@ -727,7 +724,7 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
         // without them is one that the full cost below would leave as it is: skipping the
         // electrode model there changes nothing.
         const uint64_t least = base + price(fluidic, q, next);
-        if (known && s.cost[ns] <= std::min<uint64_t>(least, SOFT_INF - 1)) continue;
+        if (known && s.cell[ns].cost <= std::min<uint64_t>(least, SOFT_INF - 1)) continue;
         const uint64_t h = 2 * SOFT_TICKS * left;
         if (least + h > limit) {
           left_out += 1;
@@ -737,14 +734,14 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
         const int conflicts = fluidic + soft_electric(s.view[next], net, p, q, priced ? &ties : nullptr);
         const uint64_t c = base + price(conflicts, q, next) + ties;
         const uint32_t cost = static_cast<uint32_t>(std::min<uint64_t>(c, SOFT_INF - 1));
-        if (known && s.cost[ns] <= cost) continue;
+        if (known && s.cell[ns].cost <= cost) continue;
         if (cost + h > limit) {
           left_out += 1;
           continue;
         }
-        s.seen[ns] = s.stamp;
-        s.cost[ns] = cost;
-        s.how[ns] = static_cast<uint8_t>(i);
+        s.cell[ns].seen = s.stamp;
+        s.cell[ns].cost = cost;
+        s.cell[ns].how = static_cast<uint8_t>(i);
         push(static_cast<uint32_t>(ns), uint64_t{cost} + h, left);
       }
     }
@@ -761,7 +758,7 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
   Point p = dst;
   for (int t = arrival; t >= 0; --t) {
     out[t] = p;
-    const uint8_t how = s.how[soft_state(p.x, p.y, t)] & ~SoftPlan::CLOSED;
+    const uint8_t how = s.cell[soft_state(p.x, p.y, t)].how & ~SoftPlan::CLOSED;
     if (how == NO_MOVE) break;
     p = Point(p.x - move_dx[how], p.y - move_dy[how]);
   }
@@ -971,7 +968,7 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
     std::sort(states.begin(), states.end());
     states.erase(std::unique(states.begin(), states.end()), states.end());
     for (int i : states) {
-      if (s.contested[i] < INT16_MAX) s.contested[i] = static_cast<int16_t>(s.contested[i] + 1);
+      if (s.cell[i].contested < INT16_MAX) s.cell[i].contested = static_cast<int16_t>(s.cell[i].contested + 1);
     }
   }
   return conflicts;

@@ -137,14 +137,28 @@ struct SoftEntry {
   }
 };
 
+// What the plan and the running search keep of one state (t, x, y), side by side: a search
+// step reads them all for the state it enters, in one cache line instead of one per table.
+struct SoftCell {
+  // The plan: placed droplets d on the array at t with the cell within one cell of d at t or
+  // at t - 1 (zone), those with the cell within one cell of d at t (near), and the rounds in
+  // which the state was contested.
+  int16_t zone;
+  int16_t near;
+  int16_t contested;
+  // The running search: move that reached it (CLOSED once expanded), cheapest cost found, and
+  // the search stamp of that cost.
+  uint8_t how;
+  uint32_t cost;
+  uint32_t seen;
+};
+static_assert(sizeof(SoftCell) == 16, "four cells to a cache line, none across two");
+
 struct SoftPlan {
   // ---- The plan ----
   std::vector<Point> path[MAX_NETS][2];  // real cells from step 0; empty: not placed
   bool placed[MAX_NETS][2] = {};
-  // [state (t, x, y)]: placed droplets d on the array at t with the cell within one cell of d
-  // at t or at t - 1, and those with the cell within one cell of d at t.
-  std::vector<int16_t> zone;
-  std::vector<int16_t> near;
+  std::vector<SoftCell> cell;  // [state (t, x, y)]: its counts, history and search fields
   // [droplet id]: its place in the order in which the replay commits the droplets, or 0 for
   // every droplet. The electrode check ties a mover's line to a driven line next to a droplet
   // only when that line is driven by then, that is by a droplet not later than the later of
@@ -152,7 +166,6 @@ struct SoftPlan {
   // any order's constraints.
   int rank[SOFT_DROPLETS] = {};
   // ---- Prices ----
-  std::vector<int16_t> contested;  // [state]: rounds in which the state was contested
   int present = 0;                 // ticks per conflict
   int history = 0;                 // ticks per contested round
   int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
@@ -166,9 +179,6 @@ struct SoftPlan {
   int yielded[MAX_NETS] = {};      // times a net was the one to yield, in learning counts
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
-  std::vector<uint32_t> cost;  // [state]: cheapest cost found
-  std::vector<uint32_t> seen;  // [state]: search stamp of cost
-  std::vector<uint8_t> how;    // [state]: move that reached it; CLOSED once expanded
   std::vector<SoftEntry> queue;
   uint32_t stamp = 0;
   // Scratch of soft_electric: bit (col * MAX_GRID + row) * 2 + want marks a line constraint that
