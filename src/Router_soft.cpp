@@ -148,9 +148,9 @@ struct Overlay {
 };
 
 // The soft search's queue as a 4-ary min-heap under SoftEntry's order: the children of entry i
-// are 4i + 1 to 4i + 4, one cache line of entries. The entries differ in their keys (the
-// creation count is part of it) or are equal in every field, so any heap yields them in the
-// same order as std::push_heap and std::pop_heap with std::greater did.
+// are 4i + 1 to 4i + 4, one cache line of entries. Two entries that neither order before the
+// other are equal in every field the order reads (key and state), so any heap yields the same
+// entries in the same order as std::push_heap and std::pop_heap with std::greater did.
 void heap_push(std::vector<SoftEntry>& heap, const SoftEntry& e) {
   size_t i = heap.size();
   heap.push_back(e);
