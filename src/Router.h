@@ -195,7 +195,7 @@ struct NegotiationConfig {
   // that a rule ends is the last one: the nets its replay refuses are routed one by one.
   // After give_up_round rounds of the first pass, a best plan still in more conflicts than
   // give_up_share percent of the net count ends it there; so does one in more than half that
-  // after twice as many rounds, more than a quarter after three times as many, and so on.
+  // after twice as many rounds, more than a quarter after four times as many, and so on.
   int give_up_round = 0;
   int give_up_share = 0;
   // A later pass whose best plan is in more conflicts than give_up_pass_share percent of the nets
@@ -205,12 +205,14 @@ struct NegotiationConfig {
 // The negotiation's settings of a solve under strategy.
 NegotiationConfig negotiation_config(const Strategy& strategy);
 // The give-up rules of strategy.give_up (bench/RESULTS.md, "Giving up on hopeless negotiations"):
-// the first pass ends at its twentieth round while its best plan is in more conflicts than six
-// per net, at its fortieth while in more than three, and so on; a later pass is the last when its
-// best plan is in more than three per net. No solved negotiation measured came within half of a
-// bound where it applies.
-const int GIVE_UP_ROUND = 20;
-const int GIVE_UP_SHARE = 600;
+// the first pass ends at its tenth round while its best plan is in more conflicts than twelve per
+// net, at its twentieth while in more than six, at its fortieth while in more than three, at its
+// eightieth while in more than one and a half; a later pass is the last when its best plan is in
+// more than three per net. The solved negotiations measured stayed below two thirds of each
+// bound (7.5 of 12 per net at round 10, 2.95 of 6 at round 20, 1.0 of 3 at round 40, 1.55 of 3
+// in a later pass); the failing ones that the rules end lie far above.
+const int GIVE_UP_ROUND = 10;
+const int GIVE_UP_SHARE = 1200;
 const int GIVE_UP_PASS_SHARE = 300;
 const int SOFT_TICKS = 16;
 

@@ -102,10 +102,16 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
       since_best += 1;
     }
     if (done.conflicts == 0) break;
-    if (first_pass && config.give_up_round > 0 && (round + 1) % config.give_up_round == 0 &&
-        beyond(fewest, config.give_up_share, (round + 1) / config.give_up_round - 1)) {
-      *hopeless = true;
-      break;
+    if (first_pass && config.give_up_round > 0 && (round + 1) % config.give_up_round == 0) {
+      // Checked after give_up_round rounds, twice as many, four times as many, ...: the bound
+      // halves at each.
+      const int times = (round + 1) / config.give_up_round;
+      int halvings = 0;
+      while ((1 << halvings) < times) ++halvings;
+      if ((1 << halvings) == times && beyond(fewest, config.give_up_share, halvings)) {
+        *hopeless = true;
+        break;
+      }
     }
     if (config.restart_best > 0 && since_best > 0 && since_best % config.restart_best == 0) {
       // Back to the best plan: the nets in its conflicts reroute from there, at today's prices
