@@ -270,15 +270,29 @@ TEST(Negotiation, SolvesAndPrintsAsTheSolveLoopDoes) {
 const Board kPassing = {10, 2, 20, Point(9, 1), {},
                         {{Point(0, 0), Point(8, 0)}, {Point(8, 1), Point(0, 1)}}};
 
-std::vector<NegotiationRound> rounds_of(const NegotiationConfig& config) {
+// What a negotiation under config did on board: its result, its output, its rounds and passes.
+struct Negotiated {
+  RouteResult result;
+  std::string out;
+  std::vector<NegotiationRound> rounds;
+  std::vector<NegotiationPass> passes;
+};
+Negotiated negotiate(const Board& board, const NegotiationConfig& config) {
   Router router;
-  std::unique_ptr<Chip> chip = chip_of(problem_text(kPassing));
+  std::unique_ptr<Chip> chip = chip_of(problem_text(board));
   router.set_chip(*chip);
   std::ostringstream o;
   std::ostringstream e;
   router.set_streams(&o, &e);
-  router.negotiate_subproblem(1, negotiated(), config);
-  std::vector<NegotiationRound> rounds = router.negotiation_rounds();
+  Negotiated n{router.negotiate_subproblem(1, negotiated(), config), "", {}, {}};
+  n.out = o.str();
+  n.rounds = router.negotiation_rounds();
+  n.passes = router.negotiation_passes();
+  return n;
+}
+
+std::vector<NegotiationRound> rounds_of(const NegotiationConfig& config) {
+  std::vector<NegotiationRound> rounds = negotiate(kPassing, config).rounds;
   rounds.resize(std::min<size_t>(rounds.size(), config.max_rounds));
   return rounds;
 }
@@ -347,27 +361,6 @@ TEST(Negotiation, TheStrategysSettingsReachTheConfig) {
   EXPECT_EQ(plain.yield_electric, 0);
 }
 
-// What a negotiation under config did on board: its result, its output, its rounds and passes.
-struct Negotiated {
-  RouteResult result;
-  std::string out;
-  size_t rounds;
-  std::vector<NegotiationPass> passes;
-};
-Negotiated negotiate(const Board& board, const NegotiationConfig& config) {
-  Router router;
-  std::unique_ptr<Chip> chip = chip_of(problem_text(board));
-  router.set_chip(*chip);
-  std::ostringstream o;
-  std::ostringstream e;
-  router.set_streams(&o, &e);
-  Negotiated n{router.negotiate_subproblem(1, negotiated(), config), "", 0, {}};
-  n.out = o.str();
-  n.rounds = router.negotiation_rounds().size();
-  n.passes = router.negotiation_passes();
-  return n;
-}
-
 // The give-up rules end a negotiation that keeps a conflict no round can avoid (the corridor):
 // the first pass at the round named while its best plan is in more conflicts than allowed, or
 // the first later pass whose best plan is; that pass is the last, and the nets left are routed
@@ -407,7 +400,7 @@ TEST(Negotiation, TheGiveUpRulesEndAHopelessNegotiationOnly) {
     EXPECT_EQ(n.passes[0].rounds, c.first_rounds);
     if (c.passes == 0) {
       EXPECT_EQ(n.out, corridor.out);
-      EXPECT_EQ(n.rounds, corridor.rounds);
+      EXPECT_EQ(n.rounds.size(), corridor.rounds.size());
       EXPECT_FALSE(n.passes.back().gave_up);
       continue;
     }
