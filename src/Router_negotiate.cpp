@@ -107,8 +107,8 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
       // halves at each.
       const int times = (round + 1) / config.give_up_round;
       int halvings = 0;
-      while ((1 << halvings) < times) ++halvings;
-      if ((1 << halvings) == times && beyond(fewest, config.give_up_share, halvings)) {
+      while ((times >> halvings) > 1) ++halvings;
+      if ((times & (times - 1)) == 0 && beyond(fewest, config.give_up_share, halvings)) {
         *hopeless = true;
         break;
       }
@@ -175,8 +175,9 @@ NegotiationConfig negotiation_config(const Strategy& strategy) {
 // conflict that the model missed only keeps that net back, it never reaches the report. The
 // committed nets that the refused ones run into are taken off again for the next pass. When
 // more than 1 / repair_share of the nets were refused, when none of them runs into a committed
-// net, or after max_passes later passes, the nets left are routed one by one by route_net under
-// the strategy (which rips up what blocks them).
+// net, after max_passes later passes, or after a pass that a give-up rule of config found
+// hopeless, the nets left are routed one by one by route_net under the strategy (which rips up
+// what blocks them).
 RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_solve,
                                          const NegotiationConfig& config) {
   assert(check_request(id).empty());
@@ -202,8 +203,7 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     pass.ripups = ripup_count;
     const size_t rounds_before = negotiation_rounds_.size();
     bool hopeless = false;
-    pass.fewest =
-        negotiation_pass(config, committed, rounds, &present, &plan, &planned, &hopeless);
+    pass.fewest = negotiation_pass(config, committed, rounds, &present, &plan, &planned, &hopeless);
     pass.rounds = static_cast<int>(negotiation_rounds_.size() - rounds_before);
     rounds = config.pass_rounds;
     std::vector<int> waiting;

@@ -381,12 +381,12 @@ TEST(Negotiation, TheGiveUpRulesEndAHopelessNegotiationOnly) {
     int first_rounds;
   };
   const Case cases[] = {
-      {3, 0, 0, 1, 3},                 // a conflict at round 3 ends the first pass there
-      {20, 100 * 1000, 0, 0, 40},      // a thousand per net, five hundred at round 40: kept to
-      {0, 0, 1, 2, 40},                // the first later pass in conflict is the last
-      {0, 0, 100 * 1000, 0, 40},       // kept to
-      {3, 0, 1, 1, 3},                 // the first rule comes first
-      {5, 300, 0, 1, 20},              // three conflicts: kept to 6 and to 3, not to 1.5
+      {3, 0, 0, 1, 3},             // a conflict at round 3 ends the first pass there
+      {20, 100 * 1000, 0, 0, 40},  // a thousand per net, five hundred at round 40: kept to
+      {0, 0, 1, 2, 40},            // the first later pass in conflict is the last
+      {0, 0, 100 * 1000, 0, 40},   // kept to
+      {3, 0, 1, 1, 3},             // the first rule comes first
+      {5, 300, 0, 1, 20},          // three conflicts: kept to 6 and to 3, not to 1.5
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("round " + std::to_string(c.round) + ", share " + std::to_string(c.share) +
