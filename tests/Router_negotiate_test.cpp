@@ -418,6 +418,15 @@ TEST(Negotiation, TheGiveUpRulesEndAHopelessNegotiationOnly) {
   const Negotiated solved = negotiate(kCrossing, plain);
   ASSERT_TRUE(solved.result.solved);
   EXPECT_EQ(negotiate(kCrossing, on).out, solved.out);
+  // The crossing's plans keep conflicts for four rounds (7 after round 2, 2 after round 3): the
+  // bounds of 8 after round 2 and 4 after round 4 are checked and kept to.
+  NegotiationConfig near;
+  near.give_up_round = 2;
+  near.give_up_share = 200;
+  near.give_up_pass_share = 1;
+  const Negotiated checked = negotiate(kCrossing, near);
+  EXPECT_GT(checked.rounds.size(), 4u);
+  EXPECT_EQ(checked.out, solved.out);
 }
 
 // A stop flag that is set (the time limit's) ends a negotiated solve and a blocking one as it
