@@ -454,8 +454,11 @@ class Router {
   // blocks, the time bound, the reservoir, and the rules towards its placed sibling (which then
   // costs nothing). Soft, at the current prices: every other placed droplet it comes within
   // one cell of, every step whose line constraints it makes contradictory, and the history.
-  // False when no path exists. REQUIRES: the droplet is not placed.
-  bool soft_search(int net, int subnet, std::vector<Point>* path);
+  // False when no path exists. known_path, when given, is a path of the droplet that the search
+  // may use to leave out what cannot be cheaper (the result is the same). REQUIRES: the droplet
+  // is not placed.
+  bool soft_search(int net, int subnet, std::vector<Point>* path,
+                   const std::vector<Point>* known_path = nullptr);
   // Conflicts of the plan: pairs of droplets of two nets too close at a step, and steps whose
   // constraints contradict (counted once per contradicting constraint). Every net in one is
   // marked in *in_conflict (by net index) when given; with learn, every state of a droplet in a

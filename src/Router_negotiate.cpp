@@ -27,7 +27,8 @@ bool Router::soft_route_net(int net) {
   std::vector<Point> path;
   for (int k = 0; k < count; ++k) {
     const int j = k == 0 ? first : 1 - first;
-    if (!soft_search(net, j, &path)) {
+    // Its path before bounds the search (the same path, found sooner).
+    if (!soft_search(net, j, &path, was_placed[j] ? &old[j] : nullptr)) {
       soft_lift(net, first);
       for (int i = 0; i < 2; ++i) {
         if (was_placed[i]) soft_place(net, i, old[i]);

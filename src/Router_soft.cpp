@@ -25,8 +25,6 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -95,29 +93,35 @@ struct ParityUnion {
 };
 
 // Constraints added on top of a step view's parity classes, for one priced move: the view stays
-// as it is. The few view roots that get a parent here are kept in a short list.
+// as it is. The few view roots that get a parent here are marked in linked, with their parent
+// and parity in up and up_par (read only where marked, so never cleared).
+// The constraints added so far are marked in the plan's scratch bits (SoftPlan::added, clear
+// again when the overlay goes) and listed in seen: the same test as a scan of the list, in one
+// load, and the list clears the bits.
 struct Overlay {
   static const int MAX_ADDED = 64;
   const StepView& view;
-  uint64_t linked[2] = {0, 0};  // view roots that have a parent in the list
-  int count = 0;                // entries of the list
-  uint8_t node[MAX_ADDED];
-  uint8_t parent[MAX_ADDED];
-  uint8_t par[MAX_ADDED];
+  uint64_t* added;              // bit key: the constraint was added (SoftPlan::added)
+  uint64_t linked[2] = {0, 0};  // view roots that have a parent here
+  uint8_t up[SOFT_LINES];       // [root]: its parent, where linked
+  uint8_t up_par[SOFT_LINES];   // [root]: parity to it, where linked
   int contradictions = 0;
   uint16_t seen[MAX_ADDED];  // the constraints added so far
   int seen_count = 0;
 
-  explicit Overlay(const StepView& v) : view(v) {}
+  Overlay(const StepView& v, uint64_t* marks) : view(v), added(marks) {}
+  ~Overlay() {
+    for (int i = 0; i < seen_count; ++i) added[seen[i] >> 6] &= ~(uint64_t{1} << (seen[i] & 63));
+  }
+  Overlay(const Overlay&) = delete;
+  Overlay& operator=(const Overlay&) = delete;
   bool has_parent(int r) const { return (linked[r >> 6] >> (r & 63)) & 1; }
   int find(int line, int* parity) const {
-    int r = view.root[line];
-    int acc = view.parity[line];
+    int r = view.root_parity[line] & 0x7f;
+    int acc = view.root_parity[line] >> 7;
     while (has_parent(r)) {
-      int i = 0;
-      while (node[i] != r) ++i;
-      acc ^= par[i];
-      r = parent[i];
+      acc ^= up_par[r];
+      r = up[r];
     }
     *parity = acc;
     return r;
@@ -125,10 +129,9 @@ struct Overlay {
   void add(int col, int row, int want) {
     // One constraint reached in several ways is tested once.
     const uint16_t key = static_cast<uint16_t>((col * MAX_GRID + row) * 2 + want);
-    for (int i = 0; i < seen_count; ++i) {
-      if (seen[i] == key) return;
-    }
+    if ((added[key >> 6] >> (key & 63)) & 1) return;
     if (seen_count == MAX_ADDED) return;  // more than a move can add; never reached
+    added[key >> 6] |= uint64_t{1} << (key & 63);
     seen[seen_count++] = key;
     int pa = 0;
     int pb = 0;
@@ -139,12 +142,49 @@ struct Overlay {
       return;
     }
     linked[ra >> 6] |= uint64_t{1} << (ra & 63);
-    node[count] = static_cast<uint8_t>(ra);
-    parent[count] = static_cast<uint8_t>(rb);
-    par[count] = static_cast<uint8_t>(pa ^ pb ^ want);
-    count += 1;
+    up[ra] = static_cast<uint8_t>(rb);
+    up_par[ra] = static_cast<uint8_t>(pa ^ pb ^ want);
   }
 };
+
+// The soft search's queue as a 4-ary min-heap under SoftEntry's order: the children of entry i
+// are 4i + 1 to 4i + 4, one cache line of entries. Two entries that neither order before the
+// other are equal in every field the order reads (key and state), so any heap yields the same
+// entries in the same order as std::push_heap and std::pop_heap with std::greater did.
+void heap_push(std::vector<SoftEntry>& heap, const SoftEntry& e) {
+  size_t i = heap.size();
+  heap.push_back(e);
+  while (i > 0) {
+    const size_t up = (i - 1) / 4;
+    if (!(heap[up] > e)) break;
+    heap[i] = heap[up];
+    i = up;
+  }
+  heap[i] = e;
+}
+// REQUIRES: heap is not empty.
+SoftEntry heap_pop(std::vector<SoftEntry>& heap) {
+  const SoftEntry top = heap[0];
+  const SoftEntry last = heap.back();
+  heap.pop_back();
+  const size_t n = heap.size();
+  if (n == 0) return top;
+  size_t i = 0;
+  while (true) {
+    const size_t first = 4 * i + 1;
+    if (first >= n) break;
+    const size_t end = std::min(first + 4, n);
+    size_t least = first;
+    for (size_t k = first + 1; k < end; ++k) {
+      if (heap[least] > heap[k]) least = k;
+    }
+    if (!(last > heap[least])) break;
+    heap[i] = heap[least];
+    i = least;
+  }
+  heap[i] = last;
+  return top;
+}
 
 // Adds sign to the fluidic counts of every state that a droplet on path occupies.
 void count_path(SoftPlan& s, const std::vector<Point>& path, int sign, int width, int height) {
@@ -161,8 +201,8 @@ void count_path(SoftPlan& s, const std::vector<Point>& path, int sign, int width
         const bool now = chebyshev(cell, c) <= 1;
         if (!now && chebyshev(cell, b) > 1) continue;
         const int i = soft_state(x, y, t);
-        s.zone[i] = static_cast<int16_t>(s.zone[i] + sign);
-        if (now) s.near[i] = static_cast<int16_t>(s.near[i] + sign);
+        s.cell[i].zone = static_cast<int16_t>(s.cell[i].zone + sign);
+        if (now) s.cell[i].near = static_cast<int16_t>(s.cell[i].near + sign);
       }
     }
   }
@@ -201,12 +241,7 @@ void Router::soft_reset() {
   if (!soft_) {
     soft_.reset(new SoftPlan());
     SoftPlan& s = *soft_;
-    s.zone.assign(SOFT_STATES, 0);
-    s.near.assign(SOFT_STATES, 0);
-    s.contested.assign(SOFT_STATES, 0);
-    s.cost.assign(SOFT_STATES, 0);
-    s.seen.assign(SOFT_STATES, 0);
-    s.how.assign(SOFT_STATES, 0);
+    s.cell.assign(SOFT_STATES, SoftCell());
     s.view.resize(MAX_T + 1);
   }
   SoftPlan& s = *soft_;
@@ -217,9 +252,11 @@ void Router::soft_reset() {
     }
   }
   const size_t used = static_cast<size_t>(T + 1) * MAX_GRID * MAX_GRID;
-  std::fill(s.zone.begin(), s.zone.begin() + used, 0);
-  std::fill(s.near.begin(), s.near.begin() + used, 0);
-  std::fill(s.contested.begin(), s.contested.begin() + used, 0);
+  for (size_t i = 0; i < used; ++i) {
+    s.cell[i].zone = 0;
+    s.cell[i].near = 0;
+    s.cell[i].contested = 0;
+  }
   std::fill(s.rank, s.rank + SOFT_DROPLETS, 0);
   std::fill(s.yielded, s.yielded + MAX_NETS, 0);
   s.present = SOFT_TICKS;
@@ -285,7 +322,7 @@ bool Router::sibling_allows(int net, int subnet, const Point& q, int t) const {
 int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, int t) const {
   const SoftPlan& s = *soft_;
   const bool moved = p != q;
-  int count = s.zone[soft_state(q.x, q.y, t)] + (moved ? s.near[soft_state(p.x, p.y, t)] : 0);
+  int count = s.cell[soft_state(q.x, q.y, t)].zone + (moved ? s.cell[soft_state(p.x, p.y, t)].near : 0);
   // The placed sibling is in the counts but never charged.
   const int sib = 1 - subnet;
   if (pProb->nets[net].num_pins == 3 && s.placed[net][sib]) {
@@ -306,7 +343,7 @@ int Router::soft_fluidic(int net, int subnet, const Point& p, const Point& q, in
 int Router::soft_electric(const StepView& v, int net, const Point& p, const Point& q,
                           uint32_t* ties_price) const {
   const bool moved = p != q;
-  Overlay over(v);
+  Overlay over(v, soft_->added);
   const Reach reach = reach_of(p, q, width, height);
   if (moved) {
     over.add(q.x, q.y, DIFF);
@@ -416,20 +453,22 @@ void Router::soft_views(int net, int subnet) {
       col_last[d.cur.x] = std::max(col_last[d.cur.x], d.rank);
       row_last[d.cur.y] = std::max(row_last[d.cur.y], d.rank);
     }
-    // The driven columns (rows) that a pair whose later droplet has place r sees driven.
+    // The driven columns (rows) that a pair whose later droplet has place r sees driven: those
+    // whose first place is r or less, as prefix unions over the places (every place is below
+    // SOFT_DROPLETS), the same masks as a test of every driven line.
+    uint64_t cols_by[SOFT_DROPLETS] = {};
+    uint64_t rows_by[SOFT_DROPLETS] = {};
+    for (uint64_t b = v.cols_driven; b != 0; b &= b - 1) cols_by[col_rank[__builtin_ctzll(b)]] |= b & -b;
+    for (uint64_t b = v.rows_driven; b != 0; b &= b - 1) rows_by[row_rank[__builtin_ctzll(b)]] |= b & -b;
+    for (int r = 1; r < SOFT_DROPLETS; ++r) {
+      cols_by[r] |= cols_by[r - 1];
+      rows_by[r] |= rows_by[r - 1];
+    }
     auto cols_upto = [&](int r) {
-      uint64_t m = 0;
-      for (uint64_t b = v.cols_driven; b != 0; b &= b - 1) {
-        if (col_rank[__builtin_ctzll(b)] <= r) m |= b & -b;
-      }
-      return m;
+      return r < 0 ? 0 : cols_by[std::min(r, SOFT_DROPLETS - 1)];
     };
     auto rows_upto = [&](int r) {
-      uint64_t m = 0;
-      for (uint64_t b = v.rows_driven; b != 0; b &= b - 1) {
-        if (row_rank[__builtin_ctzll(b)] <= r) m |= b & -b;
-      }
-      return m;
+      return r < 0 ? 0 : rows_by[std::min(r, SOFT_DROPLETS - 1)];
     };
     const int searched = s.rank[2 * net + subnet];
     for (int i = 0; i < v.count; ++i) {
@@ -507,8 +546,8 @@ void Router::soft_views(int net, int subnet) {
     }
     for (int i = 0; i < SOFT_LINES; ++i) {
       int parity = 0;
-      v.root[i] = static_cast<uint8_t>(uf.find(i, &parity));
-      v.parity[i] = static_cast<uint8_t>(parity);
+      const int root = uf.find(i, &parity);
+      v.root_parity[i] = static_cast<uint8_t>(root | parity << 7);
     }
   }
 }
@@ -540,7 +579,8 @@ uint32_t Router::TEST_soft_ties_price(int net, int subnet, const Point& p, const
 // steps' ticks per cell of Manhattan distance) never exceeds what is left, and each move changes
 // it by at most its base cost, so the first goal taken from the queue is a cheapest one. Ties go
 // to the deeper entry, then to the one created first.
-bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
+bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
+                         const std::vector<Point>* known_path) {
   SoftPlan& s = *soft_;
   assert(!s.placed[net][subnet]);
   const Net& n = pProb->nets[net];
@@ -553,11 +593,12 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   // A conflict costs more where conflicts were before: every history_rounds rounds in which
   // the state was contested add the price of one more, so that a conflict that no net can
   // avoid at one price moves on to states that were contested less, instead of staying.
+  // (With one round the quotient is the dividend: the division is left out, not changed.)
+  const uint64_t rounds = static_cast<uint64_t>(s.history_rounds > 0 ? s.history_rounds : 1);
   auto price = [&](int conflicts, const Point& q, int t) -> uint64_t {
-    const uint64_t contested = static_cast<uint64_t>(s.contested[soft_state(q.x, q.y, t)]);
-    const uint64_t rounds = static_cast<uint64_t>(s.history_rounds > 0 ? s.history_rounds : 1);
-    return static_cast<uint64_t>(s.present) * conflicts * (rounds + contested) / rounds +
-           static_cast<uint64_t>(s.history) * contested;
+    const uint64_t contested = static_cast<uint64_t>(s.cell[soft_state(q.x, q.y, t)].contested);
+    const uint64_t share = static_cast<uint64_t>(s.present) * conflicts * (rounds + contested);
+    return (rounds == 1 ? share : share / rounds) + static_cast<uint64_t>(s.history) * contested;
   };
   // The ties of a move to the lines of the others, when priced: a cost that is never negative,
   // so the heuristic stays below what is left.
@@ -580,74 +621,135 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
     }
   }
 
-  s.stamp += 1;
-  if (s.stamp == 0) {
-    std::fill(s.seen.begin(), s.seen.end(), 0);
-    s.stamp = 1;
-  }
-  std::vector<SoftEntry>& queue = s.queue;
-  queue.clear();
-  uint32_t created = 0;
-  auto push = [&](uint32_t state, uint64_t f, int depth_left) {
-    const uint64_t key = std::min<uint64_t>(f, 0xffffffffu) << 32 |
-                         static_cast<uint64_t>(depth_left & 0xff) << 24 |
-                         std::min<uint32_t>(created++, 0xffffff);
-    queue.push_back(SoftEntry{key, state});
-    std::push_heap(queue.begin(), queue.end(), std::greater<SoftEntry>());
-  };
-  const int source = soft_state(src.x, src.y, 0);
-  s.seen[source] = s.stamp;
-  s.cost[source] = 0;
-  s.how[source] = NO_MOVE;
-  push(static_cast<uint32_t>(source), 2 * SOFT_TICKS * manhattan(src, dst), manhattan(src, dst));
-
-  int arrival = -1;
-  while (!queue.empty()) {
-    std::pop_heap(queue.begin(), queue.end(), std::greater<SoftEntry>());
-    const SoftEntry e = queue.back();
-    queue.pop_back();
-    if (e.state & GOAL) {
-      arrival = static_cast<int>(e.state & 0xff);
-      break;
-    }
-    const int state = static_cast<int>(e.state);
-    if (s.how[state] & SoftPlan::CLOSED) continue;
-    s.how[state] |= SoftPlan::CLOSED;
-    s.expansions += 1;
-    // As the search's own loop: the stop flag every 4096 expansions, read only, so a search
-    // that is not stopped is the same; a stopped one ends without a path.
-    if ((s.expansions & 4095) == 0 && stop_requested()) break;
-    const int t = state / (MAX_GRID * MAX_GRID);
-    const Point p((state / MAX_GRID) % MAX_GRID, state % MAX_GRID);
-    const uint32_t g = s.cost[state];
-    if (p == dst) {
-      if (tail[t] != SOFT_INF) push(GOAL | static_cast<uint32_t>(t), uint64_t{g} + tail[t], 0);
-      if (to_waste) continue;  // the droplet leaves the array there
-    }
-    if (t == T) continue;
-    const int next = t + 1;
-    for (int i = 0; i < 5; ++i) {
-      const Point q(p.x + move_dx[i], p.y + move_dy[i]);
-      if (!in_grid(q) || blocked[q.x][q.y]) continue;
-      const bool moved = i < 4;
-      if (moved && q == chip.wat && q != dst) continue;
-      const int left = manhattan(q, dst);
-      if (left > T - next) continue;
-      const int ns = soft_state(q.x, q.y, next);
-      if (s.seen[ns] == s.stamp && (s.how[ns] & SoftPlan::CLOSED)) continue;
-      if (!sibling_allows(net, subnet, q, next)) continue;
+  // bound: what known_path costs under the search's own steps and prices, when it is one of
+  // the search's paths; no bound otherwise. The first goal taken from the queue costs no more
+  // than it, and no entry whose key exceeds it is ever taken before that goal: until the goal
+  // is taken, some entry on known_path (or its goal) is in the queue with a key of at most the
+  // bound, since the heuristic never exceeds what is left and every state taken has its
+  // cheapest cost (each move changes the heuristic by at most its base cost). Such entries are
+  // left out: the states taken, their costs and moves, the order in which they are taken
+  // (creation counts only rise) and the expansions are the same. Below 2^31 ticks no cost or
+  // key is clipped, which the argument needs.
+  const uint64_t NO_BOUND = ~uint64_t{0};
+  uint64_t bound = NO_BOUND;
+  if (known_path != nullptr && !known_path->empty()) {
+    const std::vector<Point>& kp = *known_path;
+    const int last = to_waste ? static_cast<int>(kp.size()) - 1 : settled_arrival(kp);
+    bool fits = kp[0] == src && kp[last] == dst && last <= T && tail[last] != SOFT_INF &&
+                (to_waste || static_cast<int>(kp.size()) == T + 1);
+    uint64_t g = 0;
+    for (int t = 1; fits && t <= last; ++t) {
+      const Point& p = kp[t - 1];
+      const Point& q = kp[t];
+      const bool moved = p != q;
+      fits = manhattan(p, q) <= 1 && in_grid(q) && !blocked[q.x][q.y] &&
+             !(moved && q == chip.wat && q != dst) && manhattan(q, dst) <= T - t &&
+             !(to_waste && p == dst) && sibling_allows(net, subnet, q, t);
+      if (!fits) break;
       uint32_t ties = 0;
-      const int conflicts = soft_fluidic(net, subnet, p, q, next) +
-                            soft_electric(s.view[next], net, p, q, priced ? &ties : nullptr);
-      const uint64_t c =
-          uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, next) + ties;
-      const uint32_t cost = static_cast<uint32_t>(std::min<uint64_t>(c, SOFT_INF - 1));
-      if (s.seen[ns] == s.stamp && s.cost[ns] <= cost) continue;
-      s.seen[ns] = s.stamp;
-      s.cost[ns] = cost;
-      s.how[ns] = static_cast<uint8_t>(i);
-      push(static_cast<uint32_t>(ns), uint64_t{cost} + 2 * SOFT_TICKS * left, left);
+      const int conflicts = soft_fluidic(net, subnet, p, q, t) +
+                            soft_electric(s.view[t], net, p, q, priced ? &ties : nullptr);
+      g = std::min<uint64_t>(g + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, t) + ties,
+                             SOFT_INF - 1);
     }
+    if (fits && g + tail[last] < (uint64_t{1} << 31)) bound = g + tail[last];
+  }
+
+  const long long expansions_before = s.expansions;
+  int arrival = -1;
+  // One run of the search; false when the creation count could have been clipped with the
+  // left out entries counted, which the bound's argument does not cover: the search then runs
+  // again without it.
+  auto run = [&](uint64_t limit) -> bool {
+    s.stamp += 1;
+    if (s.stamp == 0) {
+      for (SoftCell& c : s.cell) c.seen = 0;
+      s.stamp = 1;
+    }
+    std::vector<SoftEntry>& queue = s.queue;
+    queue.clear();
+    uint32_t created = 0;
+    auto push = [&](uint32_t state, uint64_t f, int depth_left) {
+      const uint64_t key = std::min<uint64_t>(f, 0xffffffffu) << 32 |
+                           static_cast<uint64_t>(depth_left & 0xff) << 24 |
+                           std::min<uint32_t>(created++, 0xffffff);
+      heap_push(queue, SoftEntry{key, state});
+    };
+    const int source = soft_state(src.x, src.y, 0);
+    s.cell[source].seen = s.stamp;
+    s.cell[source].cost = 0;
+    s.cell[source].how = NO_MOVE;
+    push(static_cast<uint32_t>(source), 2 * SOFT_TICKS * manhattan(src, dst), manhattan(src, dst));
+
+    arrival = -1;
+    uint32_t left_out = 0;  // entries the bound left out
+    while (!queue.empty()) {
+      if (limit != NO_BOUND && uint64_t{created} + left_out >= 0xffffff) return false;
+      const SoftEntry e = heap_pop(queue);
+      if (e.state & GOAL) {
+        arrival = static_cast<int>(e.state & 0xff);
+        return true;
+      }
+      const int state = static_cast<int>(e.state);
+      if (s.cell[state].how & SoftPlan::CLOSED) continue;
+      s.cell[state].how |= SoftPlan::CLOSED;
+      s.expansions += 1;
+      // As the search's own loop: the stop flag every 4096 expansions, read only, so a search
+      // that is not stopped is the same; a stopped one ends without a path.
+      if ((s.expansions & 4095) == 0 && stop_requested()) return true;
+      const int t = state / (MAX_GRID * MAX_GRID);
+      const Point p((state / MAX_GRID) % MAX_GRID, state % MAX_GRID);
+      const uint32_t g = s.cell[state].cost;
+      if (p == dst) {
+        if (tail[t] != SOFT_INF) push(GOAL | static_cast<uint32_t>(t), uint64_t{g} + tail[t], 0);
+        if (to_waste) continue;  // the droplet leaves the array there
+      }
+      if (t == T) continue;
+      const int next = t + 1;
+      for (int i = 0; i < 5; ++i) {
+        const Point q(p.x + move_dx[i], p.y + move_dy[i]);
+        if (!in_grid(q) || blocked[q.x][q.y]) continue;
+        const bool moved = i < 4;
+        if (moved && q == chip.wat && q != dst) continue;
+        const int left = manhattan(q, dst);
+        if (left > T - next) continue;
+        const int ns = soft_state(q.x, q.y, next);
+        const bool known = s.cell[ns].seen == s.stamp;
+        if (known && (s.cell[ns].how & SoftPlan::CLOSED)) continue;
+        if (!sibling_allows(net, subnet, q, next)) continue;
+        const int fluidic = soft_fluidic(net, subnet, p, q, next);
+        const uint64_t base = uint64_t{g} + (moved ? 2 : 1) * SOFT_TICKS;
+        // The electrical conflicts and the ties only add to the cost (price grows with the
+        // conflicts, ties are unsigned), so a state already reached at no more than the cost
+        // without them is one that the full cost below would leave as it is: skipping the
+        // electrode model there changes nothing.
+        const uint64_t least = base + price(fluidic, q, next);
+        if (known && s.cell[ns].cost <= std::min<uint64_t>(least, SOFT_INF - 1)) continue;
+        const uint64_t h = 2 * SOFT_TICKS * left;
+        if (least + h > limit) {
+          left_out += 1;
+          continue;
+        }
+        uint32_t ties = 0;
+        const int conflicts = fluidic + soft_electric(s.view[next], net, p, q, priced ? &ties : nullptr);
+        const uint64_t c = base + price(conflicts, q, next) + ties;
+        const uint32_t cost = static_cast<uint32_t>(std::min<uint64_t>(c, SOFT_INF - 1));
+        if (known && s.cell[ns].cost <= cost) continue;
+        if (cost + h > limit) {
+          left_out += 1;
+          continue;
+        }
+        s.cell[ns].seen = s.stamp;
+        s.cell[ns].cost = cost;
+        s.cell[ns].how = static_cast<uint8_t>(i);
+        push(static_cast<uint32_t>(ns), uint64_t{cost} + h, left);
+      }
+    }
+    return true;
+  };
+  if (!run(bound)) {
+    s.expansions = expansions_before;
+    run(NO_BOUND);
   }
   if (arrival < 0) return false;
 
@@ -656,7 +758,7 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path) {
   Point p = dst;
   for (int t = arrival; t >= 0; --t) {
     out[t] = p;
-    const uint8_t how = s.how[soft_state(p.x, p.y, t)] & ~SoftPlan::CLOSED;
+    const uint8_t how = s.cell[soft_state(p.x, p.y, t)].how & ~SoftPlan::CLOSED;
     if (how == NO_MOVE) break;
     p = Point(p.x - move_dx[how], p.y - move_dy[how]);
   }
@@ -866,7 +968,7 @@ int Router::soft_conflicts(std::vector<char>* in_conflict, bool learn,
     std::sort(states.begin(), states.end());
     states.erase(std::unique(states.begin(), states.end()), states.end());
     for (int i : states) {
-      if (s.contested[i] < INT16_MAX) s.contested[i] = static_cast<int16_t>(s.contested[i] + 1);
+      if (s.cell[i].contested < INT16_MAX) s.cell[i].contested = static_cast<int16_t>(s.cell[i].contested + 1);
     }
   }
   return conflicts;

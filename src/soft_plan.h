@@ -13,6 +13,7 @@
 
 // Union-find nodes of one step's lines: row y is node y, column x is node MAX_GRID + x.
 const int SOFT_LINES = 2 * MAX_GRID;
+static_assert(SOFT_LINES <= 128, "a line's root fits in seven bits (StepView::root_parity)");
 const int SOFT_DROPLETS = 2 * MAX_NETS;  // droplet id = 2 * net + subnet
 const int SOFT_STATES = (MAX_T + 2) * MAX_GRID * MAX_GRID;
 
@@ -121,9 +122,9 @@ struct StepView {
   // once the searched droplet drives it (and not already by the others); [y]: the columns.
   uint64_t rows_hit[MAX_GRID];
   uint64_t cols_hit[MAX_GRID];
-  // Union-find with parity over the lines, fully compressed: root and parity to the root.
-  uint8_t root[SOFT_LINES];
-  uint8_t parity[SOFT_LINES];
+  // Union-find with parity over the lines, fully compressed: root (bits 0-6) and parity to the
+  // root (bit 7), in one byte so that a lookup is one load.
+  uint8_t root_parity[SOFT_LINES];
 };
 
 // A queued state of the soft search: key (cost with heuristic, then depth, then creation order)
@@ -136,14 +137,28 @@ struct SoftEntry {
   }
 };
 
+// What the plan and the running search keep of one state (t, x, y), side by side: a search
+// step reads them all for the state it enters, in one cache line instead of one per table.
+struct SoftCell {
+  // The plan: placed droplets d on the array at t with the cell within one cell of d at t or
+  // at t - 1 (zone), those with the cell within one cell of d at t (near), and the rounds in
+  // which the state was contested.
+  int16_t zone;
+  int16_t near;
+  int16_t contested;
+  // The running search: move that reached it (CLOSED once expanded), cheapest cost found, and
+  // the search stamp of that cost.
+  uint8_t how;
+  uint32_t cost;
+  uint32_t seen;
+};
+static_assert(sizeof(SoftCell) == 16, "four cells to a cache line, none across two");
+
 struct SoftPlan {
   // ---- The plan ----
   std::vector<Point> path[MAX_NETS][2];  // real cells from step 0; empty: not placed
   bool placed[MAX_NETS][2] = {};
-  // [state (t, x, y)]: placed droplets d on the array at t with the cell within one cell of d
-  // at t or at t - 1, and those with the cell within one cell of d at t.
-  std::vector<int16_t> zone;
-  std::vector<int16_t> near;
+  std::vector<SoftCell> cell;  // [state (t, x, y)]: its counts, history and search fields
   // [droplet id]: its place in the order in which the replay commits the droplets, or 0 for
   // every droplet. The electrode check ties a mover's line to a driven line next to a droplet
   // only when that line is driven by then, that is by a droplet not later than the later of
@@ -151,7 +166,6 @@ struct SoftPlan {
   // any order's constraints.
   int rank[SOFT_DROPLETS] = {};
   // ---- Prices ----
-  std::vector<int16_t> contested;  // [state]: rounds in which the state was contested
   int present = 0;                 // ticks per conflict
   int history = 0;                 // ticks per contested round
   int history_rounds = 0;          // contested rounds that add one conflict's price; 0: none
@@ -165,11 +179,11 @@ struct SoftPlan {
   int yielded[MAX_NETS] = {};      // times a net was the one to yield, in learning counts
   // ---- The running search ----
   std::vector<StepView> view;  // [t], built for the droplet being searched
-  std::vector<uint32_t> cost;  // [state]: cheapest cost found
-  std::vector<uint32_t> seen;  // [state]: search stamp of cost
-  std::vector<uint8_t> how;    // [state]: move that reached it; CLOSED once expanded
   std::vector<SoftEntry> queue;
   uint32_t stamp = 0;
+  // Scratch of soft_electric: bit (col * MAX_GRID + row) * 2 + want marks a line constraint that
+  // the running call has added; every bit is clear between calls.
+  uint64_t added[(MAX_GRID * MAX_GRID * 2 + 63) / 64] = {};
   // ---- Counters, for measurement ----
   long long expansions = 0;
   long long searches = 0;

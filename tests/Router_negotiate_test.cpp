@@ -235,6 +235,49 @@ TEST(SoftSearch, GoesRoundWhatCostsMoreThanTheDetour) {
   for (size_t t = 1; t < path.size(); ++t) EXPECT_LE(manhattan(path[t], path[t - 1]), 1);
 }
 
+// A known path only leaves out what cannot be cheaper: with the cheapest path itself, a
+// detour, a path that waits at the source, or one that is no path of the search (a jump, a
+// wrong start, one that stops short of T), the search takes as many states and returns the same
+// path as without one, at either price.
+TEST(SoftSearch, AKnownPathChangesNeitherThePathNorTheExpansions) {
+  const Board board = {12, 9, 20, Point(11, 8), {},
+                       {{Point(1, 4), Point(10, 4)}, {Point(5, 4), Point(5, 4)}}};
+  const std::vector<Point> parked(21, Point(5, 4));
+  std::unique_ptr<Router> r = plan_of(problem_text(board), {{}, {parked}});
+  auto line = [](std::vector<Point> cells) {
+    cells.resize(21, cells.back());
+    return cells;
+  };
+  std::vector<Point> straight;
+  for (int x = 1; x <= 10; ++x) straight.push_back(Point(x, 4));
+  std::vector<Point> detour = {Point(1, 4), Point(1, 5), Point(1, 6), Point(1, 7)};
+  for (int x = 2; x <= 10; ++x) detour.push_back(Point(x, 7));
+  for (int y = 6; y >= 4; --y) detour.push_back(Point(10, y));
+  std::vector<Point> late(6, Point(1, 4));
+  late.insert(late.end(), straight.begin() + 1, straight.end());
+  std::vector<Point> jump = {Point(1, 4), Point(10, 4)};
+  const std::vector<std::vector<Point>> known = {
+      line(straight), line(detour), line(late), line(jump), line({Point(2, 4), Point(10, 4)}),
+      straight};
+  for (int present : {1, 64 * SOFT_TICKS}) {
+    r->soft_prices(present, 3, 0, 2, 10);
+    std::vector<Point> expected;
+    long long before = r->soft_expansions();
+    ASSERT_TRUE(r->soft_search(0, 0, &expected));
+    const long long expansions = r->soft_expansions() - before;
+    // The path found is a known path too.
+    std::vector<std::vector<Point>> cases = known;
+    cases.push_back(expected);
+    for (size_t k = 0; k < cases.size(); ++k) {
+      std::vector<Point> path;
+      before = r->soft_expansions();
+      ASSERT_TRUE(r->soft_search(0, 0, &path, &cases[k])) << present << " " << k;
+      EXPECT_EQ(path, expected) << present << " " << k;
+      EXPECT_EQ(r->soft_expansions() - before, expansions) << present << " " << k;
+    }
+  }
+}
+
 // ---- The replay ----
 
 const Board kCrossing = {12, 12, 30, Point(11, 11), {},
