@@ -77,8 +77,8 @@ const CandidateRow ROWS[] = {
       "as 3 in cmp_net's order when N mod 3 is 0, reversed when 1, longest first when 2"},
   {1, {1, false, PARKING, -1, false, true, true, true}, ONE, true, nullptr,
       "negotiated, parking order",
-      "the nets negotiate cells, steps and line values in rounds, the first in parking order; "
-      "then as 66"},
+      "the nets negotiate cells, steps and line values in rounds, the first in parking order, "
+      "giving up early on a negotiation that stays far from agreement; then as 66"},
   {1, {1, false, CRITICAL, -1, false, true, true, true}, ONE, true, nullptr,
       "negotiated, critical order",
       "as 64, first in critical order"},
@@ -151,6 +151,11 @@ Candidate candidate(int number) {
     c.strategy = row.strategy;
     c.rounds = row.rounds;
     c.own_seed = row.own_seed;
+    // Every negotiated candidate ends a negotiation that stays far from agreement early
+    // (GIVE_UP_ROUND and the shares beside it, counts only). On every subproblem measured that
+    // one of them solves, no rule fires, so a solved result is the same; a hopeless one fails
+    // in a tenth of the rounds (bench/RESULTS.md, "Giving up on hopeless negotiations").
+    c.strategy.give_up = c.strategy.negotiate;
     if (row.vary != nullptr) row.vary(number, &c);
     return c;
   }
