@@ -120,15 +120,18 @@ const CandidateRow ROWS[] = {
 // has it; 70, the other way of choosing which nets yield, solves other dense files than 64; 71,
 // which also prices the ties between lines, solves what either solves and more; 73, which prices
 // them sixteen times higher over twice the rounds, solves the 40-net hard files that 71 does not,
-// so --quality 8 has both. 72 solves no dense file that 73 does not and comes last. The others
-// follow by number; the quality mode keeps the best by its ranking, ties going to the earlier
-// place in this order.
+// so --quality 8 has both. 65, 64 in critical order, comes next: on the classic files it
+// arrives earlier than the others in eight subproblems, where candidate 3 improved one, and on
+// the dense files that no candidate solves it gives up as soon as the other negotiations do,
+// while 3 routes on for its four rounds. 72 solves no dense file that 73 does not and comes
+// last. The others follow by number; the quality mode keeps the best by its ranking, ties going
+// to the earlier place in this order.
 struct NumberRange {
   int first;
   int last;
 };
-const NumberRange QUALITY_ORDER[] = {{0, 0},   {64, 64}, {70, 70}, {71, 71},
-                                     {73, 73}, {1, 63},  {65, 69}, {72, 72}};
+const NumberRange QUALITY_ORDER[] = {{0, 0},   {64, 64}, {70, 70}, {71, 71}, {73, 73},
+                                     {65, 65}, {1, 63},  {66, 69}, {72, 72}};
 
 }  // namespace
 
