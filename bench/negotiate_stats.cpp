@@ -3,7 +3,8 @@
 // as named (max_rounds, present_first, present_growth, present_cap, history_step, history_rounds,
 // pass_rounds, max_passes, repair_share, replay_order, yield_closing, tie_price, tie_share,
 // present_hold, present_back, restart_best, yield_fluidic, yield_electric, pass_from_plan,
-// budget_scale), and prints
+// give_up_round, give_up_share, give_up_pass_share, budget_scale; give_up=1 sets the three as
+// Strategy::give_up does), and prints
 // per subproblem whether it was solved, its rip-ups, the rounds of a negotiation (nets routed,
 // conflicts after, states expanded) and the CPU seconds. -o writes what router would print.
 // plan=FILE (a report that solves the file, such as router-gen --plan writes) prints instead
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -29,6 +31,46 @@ namespace {
 double cpu_seconds() {
   return static_cast<double>(clock()) / CLOCKS_PER_SEC;
 }
+
+// Keeps what is written to it, as an ostringstream does, and calls on_line at every line's
+// end, so that the progress lines can be stamped with the CPU time they were written at. It has
+// no put area, so that every character comes through put.
+class LineStamps : public std::streambuf {
+ public:
+  std::function<void(const std::string& line)> on_line;
+  std::string str() const { return text_; }
+  void clear() { text_.clear(); }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) put(s[i]);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) put(static_cast<char>(c));
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  void put(char c) {
+    text_ += c;
+    line_ += c;
+    if (c == '\n') {
+      if (on_line) on_line(line_);
+      line_.clear();
+    }
+  }
+  std::string text_;
+  std::string line_;
+};
+
+// One stamped progress line of the net-by-net routing after the negotiation.
+struct FallbackStamp {
+  double cpu;
+  int queued;  // nets still queued behind the one being routed
+  int ripups;  // rip-ups of the subproblem so far
+  bool ripup;  // a rip-up line, else a net's first line
+};
 
 }  // namespace
 
@@ -81,16 +123,48 @@ int main(int argc, char** argv) {
     else if (name == "yield_fluidic") c.yield_fluidic = value;
     else if (name == "yield_electric") c.yield_electric = value;
     else if (name == "pass_from_plan") c.pass_from_plan = value != 0;
-    else if (name == "budget_scale") cand.strategy.budget_scale = value;
+    else if (name == "give_up_round") c.give_up_round = value;
+    else if (name == "give_up_share") c.give_up_share = value;
+    else if (name == "give_up_pass_share") c.give_up_pass_share = value;
+    else if (name == "give_up") {  // the strategy's rules, as a candidate would turn them on
+      cand.strategy.give_up = value != 0;
+      const NegotiationConfig rules = negotiation_config(cand.strategy);
+      c.give_up_round = rules.give_up_round;
+      c.give_up_share = rules.give_up_share;
+      c.give_up_pass_share = rules.give_up_pass_share;
+    } else if (name == "budget_scale") cand.strategy.budget_scale = value;
     else {
       fprintf(stderr, "negotiate_stats: unknown setting '%s'\n", arg.c_str());
       return 2;
     }
   }
   std::unique_ptr<Router> router(new Router());
-  std::ostringstream out;
+  LineStamps out_buf;
+  std::ostream out(&out_buf);
   std::ostringstream errs;
   router->set_streams(&out, &errs);
+  // The CPU time at which the rounds of each pass ended (its replay's first line) and the
+  // lines of the net-by-net routing after the last pass.
+  std::vector<double> pass_ends;
+  std::vector<FallbackStamp> fallback;
+  Router* r = router.get();
+  out_buf.on_line = [&](const std::string& line) {
+    const std::vector<NegotiationPass>& passes = r->negotiation_passes();
+    if (!passes.empty() && passes.back().last) {
+      const bool routing = line.compare(0, 15, "** Routing net[") == 0;
+      const bool ripup = line.compare(0, 13, "** ripup net ") == 0;
+      if (routing || ripup) {
+        fallback.push_back({cpu_seconds(), static_cast<int>(r->net_queue.size()), r->ripup_count,
+                            ripup});
+      }
+      return;
+    }
+    size_t rounds = 0;
+    for (const NegotiationPass& p : passes) rounds += static_cast<size_t>(p.rounds);
+    if (r->negotiation_rounds().size() > rounds && pass_ends.size() == passes.size()) {
+      pass_ends.push_back(cpu_seconds());
+    }
+  };
   router->set_chip(*chip);
   if (!plan_file.empty()) {
     std::ifstream in(plan_file);
@@ -128,6 +202,8 @@ int main(int argc, char** argv) {
   std::string text;
   for (int id = 1; id <= chip->num_subproblems; ++id) {
     router->seed_random(1);
+    pass_ends.clear();
+    fallback.clear();
     const double start = cpu_seconds();
     const long long expansions = router->soft_expansions();
     const RouteResult result =
@@ -143,10 +219,33 @@ int main(int argc, char** argv) {
         printf("  round %d: routed %d, conflicts %d (electrical %d), states %lld\n", ++r,
                round.rerouted, round.conflicts, round.electrical, round.expansions);
       }
+      int p = 0;
+      for (const NegotiationPass& pass : router->negotiation_passes()) {
+        const double end = static_cast<size_t>(p) < pass_ends.size() ? pass_ends[p] - start : -1;
+        printf("  pass %d: rounds %d, fewest %d, waiting %d, refused %d, blockers %d, "
+               "rip-ups before %d, rounds end at cpu %.2f s%s\n",
+               ++p, pass.rounds, pass.fewest, pass.waiting, pass.refused, pass.blockers,
+               pass.ripups, end,
+               pass.gave_up ? ", gave up, then net by net" : pass.last ? ", then net by net" : "");
+      }
+      if (!fallback.empty()) {
+        int nets = 0;
+        int ripups = 0;
+        for (const FallbackStamp& f : fallback) (f.ripup ? ripups : nets) += 1;
+        printf("  net by net: from cpu %.2f s, %d nets routed, %d rip-ups, ends at cpu %.2f s\n",
+               fallback.front().cpu - start, nets, ripups, seconds);
+        // Every tenth net's start: how many nets were left and how many rip-ups done.
+        int k = 0;
+        for (const FallbackStamp& f : fallback) {
+          if (f.ripup || k++ % 10 != 0) continue;
+          printf("    net %d at cpu %.2f s: queued %d, rip-ups %d\n", k, f.cpu - start, f.queued,
+                 f.ripups);
+        }
+      }
     }
-    text += out.str();
+    text += out_buf.str();
     if (!result.solved) text += errs.str();
-    out.str("");
+    out_buf.clear();
     errs.str("");
     fflush(stdout);
   }

@@ -77,8 +77,8 @@ const CandidateRow ROWS[] = {
       "as 3 in cmp_net's order when N mod 3 is 0, reversed when 1, longest first when 2"},
   {1, {1, false, PARKING, -1, false, true, true, true}, ONE, true, nullptr,
       "negotiated, parking order",
-      "the nets negotiate cells, steps and line values in rounds, the first in parking order; "
-      "then as 66"},
+      "the nets negotiate cells, steps and line values in rounds, the first in parking order, "
+      "giving up early on a negotiation that stays far from agreement; then as 66"},
   {1, {1, false, CRITICAL, -1, false, true, true, true}, ONE, true, nullptr,
       "negotiated, critical order",
       "as 64, first in critical order"},
@@ -120,15 +120,18 @@ const CandidateRow ROWS[] = {
 // has it; 70, the other way of choosing which nets yield, solves other dense files than 64; 71,
 // which also prices the ties between lines, solves what either solves and more; 73, which prices
 // them sixteen times higher over twice the rounds, solves the 40-net hard files that 71 does not,
-// so --quality 8 has both. 72 solves no dense file that 73 does not and comes last. The others
-// follow by number; the quality mode keeps the best by its ranking, ties going to the earlier
-// place in this order.
+// so --quality 8 has both. 65, 64 in critical order, comes next: on the classic files it
+// arrives earlier than the others in eight subproblems, where candidate 3 improved one, and on
+// the dense files that no candidate solves it gives up as soon as the other negotiations do,
+// while 3 routes on for its four rounds. 72 solves no dense file that 73 does not and comes
+// last. The others follow by number; the quality mode keeps the best by its ranking, ties going
+// to the earlier place in this order.
 struct NumberRange {
   int first;
   int last;
 };
-const NumberRange QUALITY_ORDER[] = {{0, 0},   {64, 64}, {70, 70}, {71, 71},
-                                     {73, 73}, {1, 63},  {65, 69}, {72, 72}};
+const NumberRange QUALITY_ORDER[] = {{0, 0},   {64, 64}, {70, 70}, {71, 71}, {73, 73},
+                                     {65, 65}, {1, 63},  {66, 69}, {72, 72}};
 
 }  // namespace
 
@@ -151,6 +154,11 @@ Candidate candidate(int number) {
     c.strategy = row.strategy;
     c.rounds = row.rounds;
     c.own_seed = row.own_seed;
+    // Every negotiated candidate ends a negotiation that stays far from agreement early
+    // (GIVE_UP_ROUND and the shares beside it, counts only). On every subproblem measured that
+    // one of them solves, no rule fires, so a solved result is the same; a hopeless one fails
+    // in a tenth of the rounds (bench/RESULTS.md, "Giving up on hopeless negotiations").
+    c.strategy.give_up = c.strategy.negotiate;
     if (row.vary != nullptr) row.vary(number, &c);
     return c;
   }

@@ -37,7 +37,7 @@ std::vector<CandidateListing> candidate_listing();
 // REQUIRES: 1 <= k <= candidate_count()
 std::vector<int> quality_candidates(int k);
 
-// The quality order as --help, README and the man page give it: "0, 64, 1-63, 65-69".
+// The quality order as --help, README and the man page give it: "0, 64, 70, 71, 73, 65, 1-63, 66-69, 72".
 std::string quality_order_text();
 
 #endif  // ROUTER_CANDIDATES_H_

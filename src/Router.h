@@ -151,6 +151,8 @@ struct Strategy {
                                 // config's own
   int negotiation_rounds = 0;   // rounds of the first negotiation pass; 0: the config's own
   int ripup_limit_per_net = 20;  // rip-ups per subproblem at most, times its net count
+  bool give_up = false;  // in negotiation, a hopeless negotiation ends early (NegotiationConfig,
+                         // GIVE_UP_ROUND, GIVE_UP_SHARE, GIVE_UP_PASS_SHARE)
 };
 
 // Negotiated routing: what a conflict costs and when the rounds stop. Costs are in ticks: a wait
@@ -189,9 +191,29 @@ struct NegotiationConfig {
   // A pass after the first reroutes first only the nets in conflict in the plan it starts from,
   // instead of every net it may move.
   bool pass_from_plan = false;
+  // Giving up early on a negotiation that is not going to solve (both rules off at 0). A pass
+  // that a rule ends is the last one: the nets its replay refuses are routed one by one.
+  // After give_up_round rounds of the first pass, a best plan still in more conflicts than
+  // give_up_share percent of the net count ends it there; so does one in more than half that
+  // after twice as many rounds, more than a quarter after four times as many, and so on.
+  int give_up_round = 0;
+  int give_up_share = 0;
+  // A later pass whose best plan is in more conflicts than give_up_pass_share percent of the nets
+  // it negotiated is the last.
+  int give_up_pass_share = 0;
 };
 // The negotiation's settings of a solve under strategy.
 NegotiationConfig negotiation_config(const Strategy& strategy);
+// The give-up rules of strategy.give_up (bench/RESULTS.md, "Giving up on hopeless negotiations"):
+// the first pass ends at its tenth round while its best plan is in more conflicts than twelve per
+// net, at its twentieth while in more than six, at its fortieth while in more than three, at its
+// eightieth while in more than one and a half; a later pass is the last when its best plan is in
+// more than three per net. The solved negotiations measured stayed below two thirds of each
+// bound (7.5 of 12 per net at round 10, 2.95 of 6 at round 20, 1.0 of 3 at round 40, 1.55 of 3
+// in a later pass); the failing ones that the rules end lie far above.
+const int GIVE_UP_ROUND = 10;
+const int GIVE_UP_SHARE = 1200;
+const int GIVE_UP_PASS_SHARE = 300;
 const int SOFT_TICKS = 16;
 
 // One round of a negotiation, for measurement.
@@ -201,6 +223,18 @@ struct NegotiationRound {
   int electrical = 0;        // of them, contradicting line constraints
   long long expansions = 0;  // states the round's soft searches expanded
   int present = 0;           // ticks per conflict that the round's searches paid
+};
+
+// One pass of a negotiation and its replay, for measurement.
+struct NegotiationPass {
+  int rounds = 0;     // rounds it ran
+  int fewest = 0;     // conflicts of its best plan, nets without a path included
+  int waiting = 0;    // nets it negotiated (not committed before it)
+  int refused = 0;    // of them, nets that the replay did not commit
+  int blockers = 0;   // committed nets that the refused ones' plans run into
+  int ripups = 0;     // rip-ups of the subproblem before the pass
+  bool last = false;     // the nets left went on to be routed one by one
+  bool gave_up = false;  // a give-up rule made it the last
 };
 
 // How a solve in rounds learns from a failed round before the next one; congestion is learnt
@@ -388,6 +422,8 @@ class Router {
                                    const NegotiationConfig& config);
   // The rounds of the last negotiation, for measurement.
   const std::vector<NegotiationRound>& negotiation_rounds() const { return negotiation_rounds_; }
+  // The passes of the last negotiation, for measurement.
+  const std::vector<NegotiationPass>& negotiation_passes() const { return negotiation_passes_; }
   // States that soft searches expanded since the router was made, for measurement.
   long long soft_expansions() const;
 
@@ -667,9 +703,10 @@ class Router {
   // ends without conflicts or `rounds` have run; the plan of the round with the fewest
   // conflicts is left in the soft model and in *plan and *planned (whether a net has one), by
   // net. The price of a conflict grows in *present. Returns those fewest conflicts.
+  // *hopeless is set when a give_up rule of config ended the pass.
   int negotiation_pass(const NegotiationConfig& config, const std::vector<char>& frozen,
                        int rounds, int* present, std::vector<std::vector<Point>>* plan,
-                       std::vector<char>* planned);
+                       std::vector<char>* planned, bool* hopeless);
   // Puts the movable nets of the soft model back on plan (by 2 * net + subnet; empty: lifted).
   void restore_plan(const std::vector<char>& movable, const std::vector<std::vector<Point>>& plan);
   // The net-by-net loop's routing of one net after its progress lines: the search, and when it
@@ -776,6 +813,7 @@ class Router {
   };
   std::unique_ptr<SoftPlan, SoftPlanDeleter> soft_;
   std::vector<NegotiationRound> negotiation_rounds_;
+  std::vector<NegotiationPass> negotiation_passes_;
   std::function<void(int, int, std::vector<Point>&)> replay_hook_;
 
   // ---- The cost of a step: every push of a search takes its weight from here ----

@@ -42,7 +42,16 @@ bool Router::soft_route_net(int net) {
 
 int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<char>& frozen,
                              int rounds, int* present, std::vector<std::vector<Point>>* plan,
-                             std::vector<char>* planned) {
+                             std::vector<char>* planned, bool* hopeless) {
+  const bool first_pass = negotiation_rounds_.empty();
+  int nets = 0;  // the movable nets
+  for (int net = 0; net < num_nets; ++net) nets += frozen[net] ? 0 : 1;
+  // A give-up rule's test: more conflicts than share percent of the movable nets, halved
+  // `halvings` times.
+  auto beyond = [nets](int conflicts, int share, int halvings) {
+    return static_cast<long long>(conflicts) * 100 >
+           (static_cast<long long>(share) * nets >> std::min(halvings, 62));
+  };
   std::vector<char> movable(num_nets, 0);
   for (int net = 0; net < num_nets; ++net) movable[net] = !frozen[net];
   std::vector<char> reroute = movable;
@@ -94,6 +103,17 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
       since_best += 1;
     }
     if (done.conflicts == 0) break;
+    if (first_pass && config.give_up_round > 0 && (round + 1) % config.give_up_round == 0) {
+      // Checked after give_up_round rounds, twice as many, four times as many, ...: the bound
+      // halves at each.
+      const int times = (round + 1) / config.give_up_round;
+      int halvings = 0;
+      while ((times >> halvings) > 1) ++halvings;
+      if ((times & (times - 1)) == 0 && beyond(fewest, config.give_up_share, halvings)) {
+        *hopeless = true;
+        break;
+      }
+    }
     if (config.restart_best > 0 && since_best > 0 && since_best % config.restart_best == 0) {
       // Back to the best plan: the nets in its conflicts reroute from there, at today's prices
       // and with everything learnt since.
@@ -116,6 +136,8 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   }
   // The plan of the round with the fewest conflicts, the earliest on a tie, is the one kept.
   restore_plan(movable, *plan);
+  if (!first_pass && config.give_up_pass_share > 0 && beyond(fewest, config.give_up_pass_share, 0))
+    *hopeless = true;
   return fewest;
 }
 
@@ -136,6 +158,11 @@ NegotiationConfig negotiation_config(const Strategy& strategy) {
   config.tie_price = strategy.tie_price;
   if (strategy.present_cap > 0) config.present_cap = strategy.present_cap;
   if (strategy.negotiation_rounds > 0) config.max_rounds = strategy.negotiation_rounds;
+  if (strategy.give_up) {
+    config.give_up_round = GIVE_UP_ROUND;
+    config.give_up_share = GIVE_UP_SHARE;
+    config.give_up_pass_share = GIVE_UP_PASS_SHARE;
+  }
   return config;
 }
 
@@ -149,8 +176,9 @@ NegotiationConfig negotiation_config(const Strategy& strategy) {
 // conflict that the model missed only keeps that net back, it never reaches the report. The
 // committed nets that the refused ones run into are taken off again for the next pass. When
 // more than 1 / repair_share of the nets were refused, when none of them runs into a committed
-// net, or after max_passes later passes, the nets left are routed one by one by route_net under
-// the strategy (which rips up what blocks them).
+// net, after max_passes later passes, or after a pass that a give-up rule of config found
+// hopeless, the nets left are routed one by one by route_net under the strategy (which rips up
+// what blocks them).
 RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_solve,
                                          const NegotiationConfig& config) {
   assert(check_request(id).empty());
@@ -159,6 +187,7 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
   prepare(id);
   soft_reset();
   negotiation_rounds_.clear();
+  negotiation_passes_.clear();
   output_netorder(net_order, num_nets);
   RouteResult result(T, width, height, pProb);
   result.initial_order.assign(net_order, net_order + num_nets);
@@ -171,7 +200,12 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
   int rounds = config.max_rounds;
   int passes = 0;
   while (true) {
-    negotiation_pass(config, committed, rounds, &present, &plan, &planned);
+    NegotiationPass pass;
+    pass.ripups = ripup_count;
+    const size_t rounds_before = negotiation_rounds_.size();
+    bool hopeless = false;
+    pass.fewest = negotiation_pass(config, committed, rounds, &present, &plan, &planned, &hopeless);
+    pass.rounds = static_cast<int>(negotiation_rounds_.size() - rounds_before);
     rounds = config.pass_rounds;
     std::vector<int> waiting;
     for (int i = 0; i < num_nets; ++i) {
@@ -207,6 +241,10 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     }
     std::copy(done_order.begin(), done_order.end(), net_order);
     std::copy(refused.begin(), refused.end(), net_order + done_order.size());
+    pass.waiting = static_cast<int>(waiting.size());
+    pass.refused = static_cast<int>(refused.size());
+    pass.gave_up = hopeless;
+    negotiation_passes_.push_back(pass);
     if (refused.empty()) break;
     passes += 1;
     // The committed nets that the refused nets' plans run into are taken off again, so that
@@ -219,12 +257,14 @@ RouteResult Router::negotiate_subproblem(int id, const Strategy& strategy_of_sol
     for (int net : done_order) {
       if (named[net]) blockers.push_back(net);
     }
+    negotiation_passes_.back().blockers = static_cast<int>(blockers.size());
     const int limit = strategy.ripup_limit_per_net * num_nets;
     const bool close = static_cast<int>(refused.size()) * config.repair_share <= num_nets;
-    if (passes > config.max_passes || !close || blockers.empty() ||
+    if (hopeless || passes > config.max_passes || !close || blockers.empty() ||
         ripup_count + static_cast<int>(blockers.size()) > limit) {
       // Nothing more to gain from negotiating: the rest are routed one by one (route_net rips
       // up what blocks, as the strategy asks).
+      negotiation_passes_.back().last = true;
       net_queue.assign(refused.begin(), refused.end());
       if (!route_queue(result)) return result;
       break;

@@ -313,15 +313,29 @@ TEST(Negotiation, SolvesAndPrintsAsTheSolveLoopDoes) {
 const Board kPassing = {10, 2, 20, Point(9, 1), {},
                         {{Point(0, 0), Point(8, 0)}, {Point(8, 1), Point(0, 1)}}};
 
-std::vector<NegotiationRound> rounds_of(const NegotiationConfig& config) {
+// What a negotiation under config did on board: its result, its output, its rounds and passes.
+struct Negotiated {
+  RouteResult result;
+  std::string out;
+  std::vector<NegotiationRound> rounds;
+  std::vector<NegotiationPass> passes;
+};
+Negotiated negotiate(const Board& board, const NegotiationConfig& config) {
   Router router;
-  std::unique_ptr<Chip> chip = chip_of(problem_text(kPassing));
+  std::unique_ptr<Chip> chip = chip_of(problem_text(board));
   router.set_chip(*chip);
   std::ostringstream o;
   std::ostringstream e;
   router.set_streams(&o, &e);
-  router.negotiate_subproblem(1, negotiated(), config);
-  std::vector<NegotiationRound> rounds = router.negotiation_rounds();
+  Negotiated n{router.negotiate_subproblem(1, negotiated(), config), "", {}, {}};
+  n.out = o.str();
+  n.rounds = router.negotiation_rounds();
+  n.passes = router.negotiation_passes();
+  return n;
+}
+
+std::vector<NegotiationRound> rounds_of(const NegotiationConfig& config) {
+  std::vector<NegotiationRound> rounds = negotiate(kPassing, config).rounds;
   rounds.resize(std::min<size_t>(rounds.size(), config.max_rounds));
   return rounds;
 }
@@ -388,6 +402,74 @@ TEST(Negotiation, TheStrategysSettingsReachTheConfig) {
   EXPECT_EQ(plain.present_cap, NegotiationConfig().present_cap);
   EXPECT_EQ(plain.max_rounds, NegotiationConfig().max_rounds);
   EXPECT_EQ(plain.yield_electric, 0);
+}
+
+// The give-up rules end a negotiation that keeps a conflict no round can avoid (the corridor):
+// the first pass at the round named while its best plan is in more conflicts than allowed, or
+// the first later pass whose best plan is; that pass is the last, and the nets left are routed
+// one by one as after any last pass. A bound the plan keeps to changes nothing, and a
+// negotiation that solves prints the same bytes with every rule on.
+TEST(Negotiation, TheGiveUpRulesEndAHopelessNegotiationOnly) {
+  NegotiationConfig plain;
+  const Negotiated corridor = negotiate(kPassing, plain);
+  ASSERT_FALSE(corridor.result.solved);
+  ASSERT_GT(corridor.passes.size(), 2u);  // later passes follow the first
+  EXPECT_EQ(corridor.passes[0].rounds, plain.max_rounds);
+  for (const NegotiationPass& pass : corridor.passes) EXPECT_FALSE(pass.gave_up);
+  struct Case {
+    int round;
+    int share;
+    int pass_share;
+    size_t passes;  // passes that run, 0: as many as without the rules
+    int first_rounds;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 1, 3},             // a conflict at round 3 ends the first pass there
+      {20, 100 * 1000, 0, 0, 40},  // a thousand per net, five hundred at round 40: kept to
+      {0, 0, 1, 2, 40},            // the first later pass in conflict is the last
+      {0, 0, 100 * 1000, 0, 40},   // kept to
+      {3, 0, 1, 1, 3},             // the first rule comes first
+      {5, 300, 0, 1, 20},          // three conflicts: kept to 6 and to 3, not to 1.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("round " + std::to_string(c.round) + ", share " + std::to_string(c.share) +
+                 ", pass share " + std::to_string(c.pass_share));
+    NegotiationConfig config;
+    config.give_up_round = c.round;
+    config.give_up_share = c.share;
+    config.give_up_pass_share = c.pass_share;
+    const Negotiated n = negotiate(kPassing, config);
+    EXPECT_FALSE(n.result.solved);
+    EXPECT_EQ(n.passes[0].rounds, c.first_rounds);
+    if (c.passes == 0) {
+      EXPECT_EQ(n.out, corridor.out);
+      EXPECT_EQ(n.rounds.size(), corridor.rounds.size());
+      EXPECT_FALSE(n.passes.back().gave_up);
+      continue;
+    }
+    ASSERT_EQ(n.passes.size(), c.passes);
+    EXPECT_TRUE(n.passes.back().gave_up);
+    EXPECT_TRUE(n.passes.back().last);
+    EXPECT_EQ(n.out.find("solved!"), std::string::npos);
+  }
+  Strategy rules = negotiated();
+  rules.give_up = true;
+  const NegotiationConfig on = negotiation_config(rules);
+  EXPECT_EQ(on.give_up_round, GIVE_UP_ROUND);
+  EXPECT_EQ(on.give_up_share, GIVE_UP_SHARE);
+  EXPECT_EQ(on.give_up_pass_share, GIVE_UP_PASS_SHARE);
+  const Negotiated solved = negotiate(kCrossing, plain);
+  ASSERT_TRUE(solved.result.solved);
+  EXPECT_EQ(negotiate(kCrossing, on).out, solved.out);
+  // The crossing's plans keep conflicts for four rounds (7 after round 2, 2 after round 3): the
+  // bounds of 8 after round 2 and 4 after round 4 are checked and kept to.
+  NegotiationConfig near;
+  near.give_up_round = 2;
+  near.give_up_share = 200;
+  near.give_up_pass_share = 1;
+  const Negotiated checked = negotiate(kCrossing, near);
+  EXPECT_GT(checked.rounds.size(), 4u);
+  EXPECT_EQ(checked.out, solved.out);
 }
 
 // A stop flag that is set (the time limit's) ends a negotiated solve and a blocking one as it

@@ -107,7 +107,14 @@ TEST(CandidateTable, DocumentsListEveryRow) {
     help.replace(at, 10, " ");
   }
   expect_rows(listed(help, "Candidates of --quality", HELP), "--help");
-  EXPECT_NE(help.find("K from 1 to " + count + "."), std::string::npos);
+  // The option's own text wraps at another column: its words are compared with the spaces
+  // between them collapsed.
+  std::string flat;
+  for (char c : help) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space || flat.empty() || flat.back() != ' ') flat += space ? ' ' : c;
+  }
+  EXPECT_NE(flat.find("K from 1 to " + count + "."), std::string::npos);
 
   // The JSON request records --quality K: the schema must take every K the router takes.
   const std::string schema = file_text(ROUTER_SOURCE_DIR "/docs/result.schema.json");
@@ -135,7 +142,7 @@ TEST(CandidateTable, QualityOrderHoldsEveryCandidateOnce) {
   EXPECT_NE(std::find(eight.begin(), eight.end(), 64), eight.end());
 
   const std::string order = quality_order_text();
-  EXPECT_EQ(order, "0, 64, 70, 71, 73, 1-63, 65-69, 72");
+  EXPECT_EQ(order, "0, 64, 70, 71, 73, 65, 1-63, 66-69, 72");
   EXPECT_NE(file_text(ROUTER_SOURCE_DIR "/README.md").find("in the order\n  " + order),
             std::string::npos);
   std::string man = file_text(ROUTER_SOURCE_DIR "/docs/man/router.1");
