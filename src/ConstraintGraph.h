@@ -293,7 +293,9 @@ class ConstraintProbe {
     return graph_->driven_window(first) | ConstraintGraph::bit_window(touched_, first);
   }
   int slot(const GNode& n) const { return graph_->slot(n); }
-  bool add_edge_color(const GNode& u, const GNode& v, EType type) {
+  // Always inlined: the search's checks make hundreds of millions of these calls, a few
+  // instructions each.
+  __attribute__((always_inline)) bool add_edge_color(const GNode& u, const GNode& v, EType type) {
     const int su = graph_->slot(u);
     const int sv = graph_->slot(v);
     assert(u != v);

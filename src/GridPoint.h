@@ -233,14 +233,15 @@ struct QueueEntry {
   bool stream() const { return (ref & STREAM) != 0; }
   // The (weight, mht, t) of the key: the entries of one group differ in their ids only.
   uint64_t group() const { return key >> 31; }
-  // A bare entry names its cell by where the cell's steps begin in a [MAX_GRID][MAX_GRID]
-  // [MAX_T + 2] table of the search, so that a lookup of (cell, t) is one addition.
+  // A bare entry names its cell by its place x * MAX_GRID + y in a step's plane of a
+  // [MAX_T + 2][MAX_GRID * MAX_GRID] table of the search, so that a lookup of (cell, t) in the
+  // plane of t is one addition.
   static uint32_t bare_ref(const Point& p) {
-    return BARE | static_cast<uint32_t>((p.x * MAX_GRID + p.y) * (MAX_T + 2));
+    return BARE | static_cast<uint32_t>(p.x * MAX_GRID + p.y);
   }
   static uint32_t bare_offset(uint32_t ref) { return ref & ~BARE; }
   static Point bare_cell(uint32_t ref) {
-    const int cell = static_cast<int>(bare_offset(ref)) / (MAX_T + 2);
+    const int cell = static_cast<int>(bare_offset(ref));
     return Point(cell / MAX_GRID, cell % MAX_GRID);
   }
   Point bare_cell() const { return bare_cell(ref); }

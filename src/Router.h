@@ -592,6 +592,8 @@ class Router {
   // radius of center, with few and wide stores: 16 bytes at a time while they stay within a
   // cell's row of steps, else a column's rows whole.
   void clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& center, int radius) const;
+  // Clears state_ at steps 0..T over the columns within t of center at step t.
+  void clear_states(const Point& center);
   // The candidate cells of one step into out; returns how many (2 to 5), in get_neighbour order.
   int neighbours(const Point& p, Point out[5]) const;
   // The cells of geometry_cells as a mask: bit k for the cell at position p - 2 + k along the
@@ -607,7 +609,14 @@ class Router {
   int protected_victim(int net, const RouteResult& result) const;
   // The verdict on one wait (or the destination test) of a state, kept so that a later pop of
   // the same state replays it: PASS, REFUSED (nothing recorded), or the net recorded against.
-  enum : uint8_t { VERDICT_REFUSED = 0x3e, VERDICT_PASS = 0x3f, POPPED = 0x80 };
+  // VISITED: the search's visit mark of the state (see state_); VERDICT the bits of a verdict.
+  enum : uint8_t {
+    VERDICT_REFUSED = 0x3e,
+    VERDICT_PASS = 0x3f,
+    VERDICT = 0x3f,
+    VISITED = 0x40,
+    POPPED = 0x80
+  };
   // Runs the checks of standing on p at step s, recording as they do, and says what happened.
   // kSearch: the checks of the running search, on its tables (the subnet must be its own).
   template <bool kSearch>
@@ -731,13 +740,18 @@ class Router {
   int roster_subnet_ = -1;                        // and the subnet
   const RouteResult* roster_result_ = nullptr;    // into this result
   bool search_sibling_ = false;                   // its net's other subnet has arrived
+  // That sibling's path, its length and arrival, as sibling_spacing reads them.
+  const Point* sibling_path_ = nullptr;
+  int sibling_steps_ = 0;
+  int sibling_arrival_ = -1;
   int roster_count_[MAX_T + 1];                   // droplets at each step
   // The droplets of each step, the steps one after another in one store that holds what the
   // subproblem's droplets need (a table for the largest would be 194 KB).
   const OtherDroplet* roster_[MAX_T + 1];
   std::vector<OtherDroplet> roster_store_;
-  uint64_t roster_band_[MAX_T + 1][4 * MAX_GRID + 2];  // their index by column and row
-                                                       // and their moves (droplets_at)
+  // Their index by column and row (droplets_at): for a move, then for a stay (the droplets
+  // that move only), two words per column, then per row.
+  uint64_t roster_band_[MAX_T + 1][8 * MAX_GRID];
   static_assert(2 * MAX_NETS <= 128, "a step's droplets fit two 64-bit words");
   // [t]: bit x * MAX_GRID + y is set when (x, y) lies within one cell of an earlier net's
   // droplet at t or t - 1, the cells where the fluidic check can find a conflict at t.
@@ -750,7 +764,7 @@ class Router {
 
   // ---- Search space ----
   // The pool and numbering of the running search. A pop of a (cell, step) already popped can
-  // only wait (its moves are closed in visit_map), and it can never end on the accepted path,
+  // only wait (its moves are closed by the visit marks), and it can never end on the accepted path,
   // so it gets no node: it is a bare queue entry, and its checks are replayed from verdicts.
   NodeArena nodes_;                // every node of the search; emptied as one block at its end
   std::vector<uint16_t> node_congestion_;  // [node]: its path's learnt congestion, when learnt
@@ -764,8 +778,11 @@ class Router {
   std::vector<uint32_t> stream_store_[2];
   std::vector<uint32_t> stream_begin_[2];
   int store_weight_[2] = {-1, -1};
-  // [x][y][t]: POPPED once a node of the state was popped, with the verdict of its wait.
-  uint8_t state_[MAX_GRID][MAX_GRID][MAX_T + 2];
+  // [t][x * MAX_GRID + y]: POPPED once a node of the state was popped, with the verdict of its
+  // wait; VISITED where visit_map would hold 1 (the search keeps its marks here, not there).
+  // A step's cells lie together: the pops of one group and the members of a stream are states
+  // of one step, and an expansion enters the cells around one cell at the next step.
+  uint8_t state_[MAX_T + 2][MAX_GRID * MAX_GRID];
   uint8_t goal_verdict_[MAX_T + 2];    // [t]: the destination test of a pop at (dst, t)
   ConflictSet verdict_set_{MAX_NETS};  // takes the one record of a verdict's checks
 

@@ -8,6 +8,11 @@
 #include "Router.h"
 #include "util.h"
 
+// The pair checks below run hundreds of millions of times in a long search, a few instructions
+// each: inlined into the droplet loop, they leave out the calls' entries and exits (the same
+// code, so the same answers).
+#define ROUTER_INLINE __attribute__((always_inline)) inline
+
 bool Router::electrode_check(int net, int subnet, const Point& cur, const Point& prev, int t,
                              RouteResult& result, ConflictSet& conflict_set, int commit) {
   if (t == 0) return true;
@@ -32,26 +37,28 @@ bool Router::search_electrode_check(const Point& cur, const Point& prev, int t,
 }
 
 template <class Lines>
-bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, const Point& cur,
+ROUTER_INLINE bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, const Point& cur,
                               const Point& prev, int t, const OtherDroplet* others, int count,
                               const uint64_t* band, ConflictSet& conflict_set) {
   const bool moves = prev != cur;
   // Lines driven by either droplet reach the other's neighbourhood only within two rows or
   // two columns of it; farther apart, neither direction can add a constraint. Within a search,
-  // the step's index by column and row gives the droplets within two of cur, in routing order.
+  // the step's index by column and row gives the droplets within two of cur, in routing order,
+  // and of the droplets that stay only those within one: one that stays adds nothing through
+  // its own lines (the second direction below needs it to move), and a line of cur two rows or
+  // columns away from it has no cell next to it (geometry_window gives a line two away only
+  // when the droplet has just moved off the line between), so the walk would pass it over
+  // without a call. A droplet that stays is disturbed only by droplets that move (only the
+  // second direction is tried), and by the same rule only by those whose lines run within one
+  // of it: the stay's windows hold those.
   uint64_t near[2] = {~uint64_t{0}, ~uint64_t{0}};
   if (band != nullptr) {
-    const uint64_t* rows = band + 2 * MAX_GRID;
-    near[0] = band[2 * cur.x] | rows[2 * cur.y];
-    near[1] = band[2 * cur.x + 1] | rows[2 * cur.y + 1];
-    // A droplet that stays is disturbed only by droplets that move.
-    if (!moves) {
-      const uint64_t* moving = rows + 2 * MAX_GRID;
-      near[0] &= moving[0];
-      near[1] &= moving[1];
-      // Then nothing at all is tried: the walk below would make no call.
-      if ((near[0] | near[1]) == 0) return true;
-    }
+    const uint64_t* columns = moves ? band : band + 4 * MAX_GRID;
+    const uint64_t* rows = columns + 2 * MAX_GRID;
+    near[0] = columns[2 * cur.x] | rows[2 * cur.y];
+    near[1] = columns[2 * cur.x + 1] | rows[2 * cur.y + 1];
+    // Then nothing at all is tried: the walk below would make no call.
+    if (!moves && (near[0] | near[1]) == 0) return true;
   }
   constexpr bool commits = std::is_same<Lines, ConstraintGraph>::value;
   if constexpr (!commits) {
@@ -79,7 +86,9 @@ bool Router::move_constraints(Lines& g, const ConstraintGraph& stored, int net, 
       if (i >= count) break;
       const OtherDroplet& d = others[i];
       if (d.three_pin && manhattan(d.cur, cur) <= 1) continue;
-      if (abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
+      // The index's windows hold only droplets within two columns or two rows of cur, so with
+      // them this test never passes and is left out.
+      if (band == nullptr && abs(d.cur.x - cur.x) > 2 && abs(d.cur.y - cur.y) > 2) continue;
       long before = 0;
       if constexpr (commits) before = g.additions();
       if ((moves && !droplet_constraints(g, prev, cur, d.prev, d.cur)) ||
@@ -104,7 +113,7 @@ bool Router::check_droplet_conflict(const Point& from, const Point& to, const Po
 }
 
 template <class Lines>
-bool Router::droplet_constraints(Lines& g, const Point& from, const Point& to,
+ROUTER_INLINE bool Router::droplet_constraints(Lines& g, const Point& from, const Point& to,
                                  const Point& other_from, const Point& other_to) {
   if (from == to) return true;
   const bool other_moves = other_from != other_to;
@@ -127,7 +136,7 @@ bool Router::try_add_edge(NType kind, int line, const Point& other_from, const P
 }
 
 template <class Lines>
-bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
+ROUTER_INLINE bool Router::line_constraints(Lines& g, NType kind, int line, const Point& other_from,
                               const Point& other_to) {
   // The cells of geometry_cells, as positions along the line in a window of five around the
   // other droplet's cell, and of those the ones whose crossing line is driven: an undriven line
@@ -173,7 +182,7 @@ std::vector<Point> Router::geometry_check_V(int vline, const Point& other_from,
 // within one of its cell at t has the three cells around it, and the cell beyond the one it came
 // from when it moved along the line; a line two away counts only when the droplet has just
 // moved off the line between, and then has the three cells.
-uint32_t Router::geometry_window(NType kind, int line, const Point& other_from,
+ROUTER_INLINE uint32_t Router::geometry_window(NType kind, int line, const Point& other_from,
                                  const Point& other_to) const {
   const bool row = kind == HLINE;
   const int to_across = row ? other_to.y : other_to.x;

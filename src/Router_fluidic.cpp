@@ -22,7 +22,15 @@ int Router::search_fluidic_check(const Point& p, int t, ConflictSet& conflict_se
     return 1;
   }
   if (!search_sibling_) return 0;
-  return sibling_spacing(roster_result_->net_routes[roster_net_], roster_subnet_, p, t);
+  // sibling_spacing on the sibling as the search began: the search commits nothing before it
+  // ends, so its net's other path stays where it was.
+  if (t >= sibling_steps_) return 0;
+  const Point& q = sibling_path_[t];
+  const int dx = abs(p.x - q.x);
+  const int dy = abs(p.y - q.y);
+  if (dx + dy == 1) return sibling_arrival_ < t ? 3 : 1;
+  if (dx == 1 && dy == 1) return 1;
+  return 0;
 }
 
 bool Router::earlier_droplet_near(const OtherDroplet* others, int count, const Point& p, int t,

@@ -44,6 +44,15 @@ void Router::clear_steps(uint8_t (*table)[MAX_GRID][MAX_T + 2], const Point& cen
   }
 }
 
+void Router::clear_states(const Point& center) {
+  // Step t's cells of the columns center.x - t .. center.x + t lie together in its plane.
+  for (int t = 0; t <= T; ++t) {
+    const int low = std::max(center.x - t, 0);
+    const int high = std::min(center.x + t, width - 1);
+    memset(&state_[t][low * MAX_GRID], 0, static_cast<size_t>(high - low + 1) * MAX_GRID);
+  }
+}
+
 std::vector<Point> Router::get_neighbour(const Point& p) {
   Point cells[5];
   const int n = neighbours(p, cells);
@@ -86,8 +95,16 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
     }
     // A droplet that reaches the waste reservoir leaves the array: only its own goal may be there.
     if (moved && q == chip.wat && q != dst) continue;
-    if (moved && visit_map[q.x][q.y][s] == 1) continue;
-    visit_map[q.x][q.y][s] = 1;  // closed to every later node, even if refused below
+    // The search's marks are in state_ (VISITED), the literal form's in visit_map: the same
+    // mark of the same states, read and set at the same moments.
+    if constexpr (kSearch) {
+      uint8_t& mark = state_[s][q.x * MAX_GRID + q.y];
+      if (moved && (mark & VISITED) != 0) continue;
+      mark |= VISITED;  // closed to every later node, even if refused below
+    } else {
+      if (moved && visit_map[q.x][q.y][s] == 1) continue;
+      visit_map[q.x][q.y][s] = 1;
+    }
     if (moved) {
       const int before = conflict_set.total;
       const bool refused =
@@ -113,8 +130,8 @@ bool Router::expand(int net, int subnet, const Point& p, int s, const Point& dst
 // Pre: a pop of state (p, t) that was popped before (a "repeat"), with the first pop F of that
 // state already fully handled: F ran the destination test if p = dst (and was refused, or the
 // search would have ended), and, if (p, t) is expandable, F's expansion closed every move out
-// of it in visit_map (each in-grid, unblocked, non-reservoir neighbour at t + 1) and left the
-// verdict of its wait in state_[p][t].
+// of it in the visit marks (each in-grid, unblocked, non-reservoir neighbour at t + 1) and left the
+// verdict of its wait in state_ at (p, t).
 // Post: the repeat has done exactly what a full pop of it would: the same records in the same
 // order (destination test, then wait), the same push (a wait child of weight + 1, the next
 // creation number) or none, the same "Give up" line. Why each holds:
@@ -163,8 +180,8 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   // Only the part of the tables that this search can reach is read: a state (p, t) is popped
   // only when p lies within t moves of src, and the visit map is read only at the steps and
   // cells that such a state's candidates enter, so within T moves of src.
-  clear_steps(visit_map, src, T);
-  clear_steps(state_, src, T);
+  // The search marks its visits in state_, so visit_map is not read here (nor written).
+  clear_states(src);
   MAXCFLT = INITIAL_MAXCFLT * strategy.budget_scale;
   MAX_SINGLE_CFLT = INITIAL_MAX_SINGLE_CFLT * strategy.budget_scale;
   nodes_.clear();
@@ -198,24 +215,34 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
       mark(roster_[t][i].cur);
       if (t > 0) mark(roster_[t][i].prev);
     }
-    // Each droplet's bit goes to the windows of the five columns and five rows around its cell.
+    // The windows a move reads: each droplet's bit goes to those of the five columns and five
+    // rows around its cell, a droplet that stays at t to the three of each. Those a stay
+    // reads: only droplets that move, each to the three columns and rows around its cell (see
+    // move_constraints).
     uint64_t* band = roster_band_[t];
     uint64_t* rows = band + 2 * MAX_GRID;
-    uint64_t* moving = rows + 2 * MAX_GRID;
+    uint64_t* stay_band = rows + 2 * MAX_GRID;
+    uint64_t* stay_rows = stay_band + 2 * MAX_GRID;
     memset(band, 0, 2 * width * sizeof(uint64_t));
     memset(rows, 0, 2 * height * sizeof(uint64_t));
-    moving[0] = moving[1] = 0;
+    memset(stay_band, 0, 2 * width * sizeof(uint64_t));
+    memset(stay_rows, 0, 2 * height * sizeof(uint64_t));
+    auto mark_windows = [&](uint64_t* columns, uint64_t* lines, const Point& c, int reach,
+                            int word, uint64_t bit) {
+      for (int x = std::max(c.x - reach, 0); x <= std::min(c.x + reach, width - 1); ++x) {
+        columns[2 * x + word] |= bit;
+      }
+      for (int y = std::max(c.y - reach, 0); y <= std::min(c.y + reach, height - 1); ++y) {
+        lines[2 * y + word] |= bit;
+      }
+    };
     for (int i = 0; i < roster_count_[t]; ++i) {
       const OtherDroplet& d = roster_[t][i];
       const uint64_t bit = uint64_t{1} << (i & 63);
       const int word = i >> 6;
-      for (int x = std::max(d.cur.x - 2, 0); x <= std::min(d.cur.x + 2, width - 1); ++x) {
-        band[2 * x + word] |= bit;
-      }
-      for (int y = std::max(d.cur.y - 2, 0); y <= std::min(d.cur.y + 2, height - 1); ++y) {
-        rows[2 * y + word] |= bit;
-      }
-      if (d.prev != d.cur) moving[word] |= bit;
+      const bool moves = d.prev != d.cur;
+      mark_windows(band, rows, d.cur, moves ? 2 : 1, word, bit);
+      if (moves) mark_windows(stay_band, stay_rows, d.cur, 1, word, bit);
     }
   }
   roster_net_ = net;
@@ -224,6 +251,12 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   roster_active_ = true;
   const NetRoute& own = result.net_routes[net];
   search_sibling_ = own.num_pins == 3 && own.arrival[1 - subnet] != -1;
+  if (search_sibling_) {
+    const std::vector<Point>& sibling = own.paths[1 - subnet];
+    sibling_path_ = sibling.data();
+    sibling_steps_ = static_cast<int>(sibling.size());
+    sibling_arrival_ = own.arrival[1 - subnet];
+  }
 
   // The group leaving now, and whether its waits of weight + 1 have their stream yet.
   uint64_t group = ~uint64_t{0};
@@ -259,21 +292,23 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
   // of the weight. When the first stream of weight w is made, during weight w - 1, every stream
   // of weight w - 2 has left, so its store can be emptied; a store is read only while its weight
   // leaves, when every stream of that weight is complete and the other store takes the appends.
-  auto stream = [&]() -> std::vector<uint32_t>& {
-    if (next_members == nullptr) {
-      const int weight = group_weight + 1;
-      const int k = weight & 1;
-      if (store_weight_[k] != weight) {
-        stream_store_[k].clear();
-        stream_begin_[k].clear();
-        store_weight_[k] = weight;
-      }
-      const uint32_t index = static_cast<uint32_t>(stream_begin_[k].size());
-      stream_begin_[k].push_back(static_cast<uint32_t>(stream_store_[k].size()));
-      next_members = &stream_store_[k];
-      open_.push(QueueEntry::pack(weight, group_mht, group_t + 1, static_cast<int>(next_key_id_++)),
-                 QueueEntry::STREAM | static_cast<uint32_t>(k) << 29 | index);
+  auto open_stream = [&]() {
+    const int weight = group_weight + 1;
+    const int k = weight & 1;
+    if (store_weight_[k] != weight) {
+      stream_store_[k].clear();
+      stream_begin_[k].clear();
+      store_weight_[k] = weight;
     }
+    const uint32_t index = static_cast<uint32_t>(stream_begin_[k].size());
+    stream_begin_[k].push_back(static_cast<uint32_t>(stream_store_[k].size()));
+    next_members = &stream_store_[k];
+    open_.push(QueueEntry::pack(weight, group_mht, group_t + 1, static_cast<int>(next_key_id_++)),
+               QueueEntry::STREAM | static_cast<uint32_t>(k) << 29 | index);
+  };
+  // Most calls find the stream open: that test alone stays in line, the opening is a call.
+  auto stream = [&]() -> std::vector<uint32_t>& {
+    if (__builtin_expect(next_members == nullptr, 0)) open_stream();
     return *next_members;
   };
   // A wait out of the group leaving now: into its stream when it weighs one more.
@@ -342,11 +377,11 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
         // A run of bare members whose waits pass: each pushes its next wait and nothing else.
         size_t i = cursor_pos;
         const size_t n = cursor_end;
-        const uint8_t* at_t = &state_[0][0][0] + t;
+        const uint8_t* at_t = state_[t];
         while (i < n) {
           const uint32_t r = members[i];
           if ((r & QueueEntry::BARE) == 0 ||
-              at_t[QueueEntry::bare_offset(r)] != (POPPED | VERDICT_PASS)) {
+              (at_t[QueueEntry::bare_offset(r)] & ~VISITED) != (POPPED | VERDICT_PASS)) {
             break;
           }
           ++i;
@@ -382,7 +417,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     const bool bare = (ref & QueueEntry::BARE) != 0;
     const int t = group_t;
     const Point p = bare ? QueueEntry::bare_cell(ref) : Point(nodes_[ref].x, nodes_[ref].y);
-    uint8_t& state = state_[p.x][p.y][t];
+    uint8_t& state = state_[t][p.x * MAX_GRID + p.y];
     const bool repeat = (state & POPPED) != 0;
     assert(repeat || !bare);
     state |= POPPED;
@@ -413,7 +448,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
     const int remaining = manhattan(p, dst);
     if (remaining <= left && t + 1 <= T) {
       if (repeat) {
-        const uint8_t verdict = state & ~POPPED;
+        const uint8_t verdict = state & VERDICT;
         replay(verdict, conflict_set);
         if (verdict == VERDICT_PASS) {
           push_wait(repeat_wait_weight(group_weight, step_cost(p, t + 1, false)),
@@ -449,7 +484,7 @@ bool Router::route_subnet(Point src, Point dst, int net, int subnet, RouteResult
                    push_wait(weight, index);
                  }
                });
-        state = POPPED | wait;
+        state = (state & VISITED) | POPPED | wait;
       }
     } else if (queued_ == 0) {
       write_give_up(err(), left, remaining);
