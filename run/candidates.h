@@ -37,7 +37,8 @@ std::vector<CandidateListing> candidate_listing();
 // REQUIRES: 1 <= k <= candidate_count()
 std::vector<int> quality_candidates(int k);
 
-// The quality order as --help, README and the man page give it: "0, 64, 70, 71, 73, 65, 1-63, 66-69, 72".
+// The quality order as --help, README and the man page give it, such as
+// "0, 64, 70, 71, 73, 65, 1-63, 66-69, 72".
 std::string quality_order_text();
 
 #endif  // ROUTER_CANDIDATES_H_

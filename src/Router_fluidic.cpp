@@ -4,6 +4,19 @@
 
 #include "Router.h"
 
+namespace {
+
+// The spacing verdict towards an arrived sibling that stands on q at t (see sibling_spacing).
+inline int sibling_verdict(const Point& p, const Point& q, int sibling_arrival, int t) {
+  const int dx = abs(p.x - q.x);
+  const int dy = abs(p.y - q.y);
+  if (dx + dy == 1) return sibling_arrival < t ? 3 : 1;
+  if (dx == 1 && dy == 1) return 1;
+  return 0;
+}
+
+}  // namespace
+
 int Router::fluidic_check(int net, int subnet, Point const& p, int t, RouteResult const& result,
                           ConflictSet& conflict_set) {
   assert((t <= this->T) && (t >= 0));
@@ -25,12 +38,7 @@ int Router::search_fluidic_check(const Point& p, int t, ConflictSet& conflict_se
   // sibling_spacing on the sibling as the search began: the search commits nothing before it
   // ends, so its net's other path stays where it was.
   if (t >= sibling_steps_) return 0;
-  const Point& q = sibling_path_[t];
-  const int dx = abs(p.x - q.x);
-  const int dy = abs(p.y - q.y);
-  if (dx + dy == 1) return sibling_arrival_ < t ? 3 : 1;
-  if (dx == 1 && dy == 1) return 1;
-  return 0;
+  return sibling_verdict(p, sibling_path_[t], sibling_arrival_, t);
 }
 
 bool Router::earlier_droplet_near(const OtherDroplet* others, int count, const Point& p, int t,
@@ -52,10 +60,5 @@ int Router::sibling_spacing(const NetRoute& own, int subnet, const Point& p, int
   if (own.arrival[s] == -1) return 0;
   // A sibling whose path has no entry at t has left through the waste reservoir.
   if (t >= static_cast<int>(own.paths[s].size())) return 0;
-  const Point& q = own.paths[s][t];
-  const int dx = abs(p.x - q.x);
-  const int dy = abs(p.y - q.y);
-  if (dx + dy == 1) return own.arrival[s] < t ? 3 : 1;
-  if (dx == 1 && dy == 1) return 1;
-  return 0;
+  return sibling_verdict(p, own.paths[s][t], own.arrival[s], t);
 }

@@ -44,16 +44,15 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
                              int rounds, int* present, std::vector<std::vector<Point>>* plan,
                              std::vector<char>* planned, bool* hopeless) {
   const bool first_pass = negotiation_rounds_.empty();
-  int nets = 0;  // the movable nets
-  for (int net = 0; net < num_nets; ++net) nets += frozen[net] ? 0 : 1;
+  std::vector<char> movable(num_nets, 0);
+  for (int net = 0; net < num_nets; ++net) movable[net] = !frozen[net];
+  const int nets = static_cast<int>(std::count(movable.begin(), movable.end(), 1));
   // A give-up rule's test: more conflicts than share percent of the movable nets, halved
   // `halvings` times.
   auto beyond = [nets](int conflicts, int share, int halvings) {
     return static_cast<long long>(conflicts) * 100 >
            (static_cast<long long>(share) * nets >> std::min(halvings, 62));
   };
-  std::vector<char> movable(num_nets, 0);
-  for (int net = 0; net < num_nets; ++net) movable[net] = !frozen[net];
   std::vector<char> reroute = movable;
   // A pass after the first starts from its best plan: every movable net is placed, or marked.
   std::vector<char> unplaced(num_nets, 0);
@@ -63,7 +62,7 @@ int Router::negotiation_pass(const NegotiationConfig& config, const std::vector<
   // The replay commits the frozen nets first and the others in net_order.
   if (config.replay_order) soft_order(net_order, num_nets);
   soft_yielding(config);
-  if (config.pass_from_plan && !negotiation_rounds_.empty()) {
+  if (config.pass_from_plan && !first_pass) {
     // A later pass goes on from the plan it is given: only the nets in its conflicts reroute.
     std::vector<char> in_conflict;
     soft_conflicts(&in_conflict, false, &movable);

@@ -603,6 +603,20 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
   // The ties of a move to the lines of the others, when priced: a cost that is never negative,
   // so the heuristic stays below what is left.
   const bool priced = s.tie_price > 0 || s.tie_share > 0;
+  // What a step from p to (q, t) pays besides its base cost: its conflicts at their price, and
+  // its ties when priced. (The search's own loop takes the same sum in two parts.)
+  auto step_price = [&](const Point& p, const Point& q, int t) -> uint64_t {
+    uint32_t ties = 0;
+    const int conflicts = soft_fluidic(net, subnet, p, q, t) +
+                          soft_electric(s.view[t], net, p, q, priced ? &ties : nullptr);
+    return price(conflicts, q, t) + ties;
+  };
+  // Whether a step may enter (q, t): on the array and free, the reservoir only as the target,
+  // and the target still within reach by T.
+  auto enterable = [&](const Point& q, bool moved, int t) {
+    return in_grid(q) && !blocked[q.x][q.y] && !(moved && q == chip.wat && q != dst) &&
+           manhattan(q, dst) <= T - t;
+  };
   // tail[a]: the price of waiting on the target from a + 1 to T; SOFT_INF when a wait is refused.
   uint32_t tail[MAX_T + 2];
   tail[T] = 0;
@@ -613,11 +627,8 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
     } else if (tail[t] == SOFT_INF || blocked[dst.x][dst.y] || !sibling_allows(net, subnet, dst, t)) {
       tail[a] = SOFT_INF;
     } else {
-      uint32_t ties = 0;
-      const int conflicts = soft_fluidic(net, subnet, dst, dst, t) +
-                            soft_electric(s.view[t], net, dst, dst, priced ? &ties : nullptr);
       tail[a] = static_cast<uint32_t>(
-          std::min<uint64_t>(tail[t] + price(conflicts, dst, t) + ties, SOFT_INF - 1));
+          std::min<uint64_t>(tail[t] + step_price(dst, dst, t), SOFT_INF - 1));
     }
   }
 
@@ -642,14 +653,10 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
       const Point& p = kp[t - 1];
       const Point& q = kp[t];
       const bool moved = p != q;
-      fits = manhattan(p, q) <= 1 && in_grid(q) && !blocked[q.x][q.y] &&
-             !(moved && q == chip.wat && q != dst) && manhattan(q, dst) <= T - t &&
-             !(to_waste && p == dst) && sibling_allows(net, subnet, q, t);
+      fits = manhattan(p, q) <= 1 && enterable(q, moved, t) && !(to_waste && p == dst) &&
+             sibling_allows(net, subnet, q, t);
       if (!fits) break;
-      uint32_t ties = 0;
-      const int conflicts = soft_fluidic(net, subnet, p, q, t) +
-                            soft_electric(s.view[t], net, p, q, priced ? &ties : nullptr);
-      g = std::min<uint64_t>(g + (moved ? 2 : 1) * SOFT_TICKS + price(conflicts, q, t) + ties,
+      g = std::min<uint64_t>(g + (moved ? 2 : 1) * SOFT_TICKS + step_price(p, q, t),
                              SOFT_INF - 1);
     }
     if (fits && g + tail[last] < (uint64_t{1} << 31)) bound = g + tail[last];
@@ -708,11 +715,9 @@ bool Router::soft_search(int net, int subnet, std::vector<Point>* path,
       const int next = t + 1;
       for (int i = 0; i < 5; ++i) {
         const Point q(p.x + move_dx[i], p.y + move_dy[i]);
-        if (!in_grid(q) || blocked[q.x][q.y]) continue;
         const bool moved = i < 4;
-        if (moved && q == chip.wat && q != dst) continue;
+        if (!enterable(q, moved, next)) continue;
         const int left = manhattan(q, dst);
-        if (left > T - next) continue;
         const int ns = soft_state(q.x, q.y, next);
         const bool known = s.cell[ns].seen == s.stamp;
         if (known && (s.cell[ns].how & SoftPlan::CLOSED)) continue;
